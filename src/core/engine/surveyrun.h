@@ -1,0 +1,85 @@
+#pragma once
+// A survey run over the input paths: resets the counts, scans every file, writes the per-file
+// reports and the summary, and computes the figures the result table is built from.
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/charcatalogue.h"
+#include "engine/filescan.h"
+#include "engine/surveyview.h"
+#include "engine/tallies.h"
+
+namespace kazoemi {
+
+// Per-group numbers of distinct used characters of the last run, and the sum of all counts.
+struct UsedCounts {
+    std::int64_t kanji1 = 0;
+    std::int64_t kanji2 = 0;
+    std::int64_t otherFull = 0;  // double-byte, neither level of kanji, ideographic space excluded
+    std::int64_t ascii = 0;      // codes 33..126
+    std::int64_t kana = 0;       // half-width kana and voiced pairs
+    std::int64_t totalCount = 0;
+
+    bool operator==(const UsedCounts&) const = default;
+};
+
+struct SurveyState {
+    // File-system paths of the run, in the order the window put them.
+    std::vector<std::string> paths;
+    std::int64_t totalSize = 0;
+    UsedCounts used;
+    HalfWidthTally totalHalf;
+    FullWidthTally totalFull;
+    HalfWidthTally fileHalf;
+    FullWidthTally fileFull;
+    // The date and time written into the report heading; local time unless replaced.
+    std::function<std::tm()> now;
+};
+
+class Survey {
+public:
+    // `catalogue` must outlive the survey.
+    Survey(CharCatalogue& catalogue, SurveyView& view, std::size_t chunkSize = kDefaultChunkSize,
+           FileOpener& opener = DefaultFileOpener());
+
+    SurveyState& state() { return m_state; }
+    const SurveyState& state() const { return m_state; }
+    CharCatalogue& catalogue() { return m_catalogue; }
+    bool running() const { return m_running; }
+
+    // The whole request: lists the files, shows the busy cursor, runs SurveyFiles, rebuilds the
+    // table after a run that processed a file, and saves the progress log. A SystemError from the
+    // scan or the log file passes through after the clean-up.
+    void RunSurvey();
+    // The run over all paths; true when at least one file was processed.
+    bool SurveyFiles();
+    // Fills state().used from the catalogue.
+    void ComputeUsedCounts();
+
+    // Number of processed and failed files of the last run.
+    int processedFiles() const { return m_processed; }
+    int errorFiles() const { return m_errors; }
+
+private:
+    void writeHeading();
+    void writeSummary();
+
+    CharCatalogue& m_catalogue;
+    SurveyView& m_view;
+    FileScanner m_scanner;
+    SurveyState m_state;
+    int m_processed = 0;
+    int m_errors = 0;
+    bool m_running = false;
+};
+
+// "    1999/04/01  9:05": the report heading's date line.
+std::string HeadingDateLine(const std::tm& when);
+
+// The file-name part of a path: the text after its last "/".
+std::string FileNamePart(const std::string& path);
+
+}  // namespace kazoemi

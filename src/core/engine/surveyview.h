@@ -1,0 +1,54 @@
+#pragma once
+// What a survey run needs of the window. The window implements it with its controls; the
+// command-line tool and the tests implement it without Qt. All texts are CP932.
+#include <string>
+#include <vector>
+
+namespace kazoemi {
+
+class SurveyView {
+public:
+    virtual ~SurveyView() = default;
+
+    // The report memo (per-file reports and the summary).
+    virtual void AppendReport(const std::string& line) = 0;
+    virtual void ClearReport() = 0;
+    // While a batched update is open, the report is not repainted.
+    virtual void BeginReportUpdate() = 0;
+    virtual void EndReportUpdate() = 0;
+    // Puts the caret at the start of the report and repaints it.
+    virtual void ShowReportStart() = 0;
+
+    // The progress-log memo.
+    virtual void AppendProgress(const std::string& line) = 0;
+    virtual void ClearProgress() = 0;
+
+    virtual void ShowProgressBar(bool visible) = 0;
+    virtual void SetProgressMax(int maximum) = 0;
+    virtual void SetProgressPosition(int position) = 0;
+    virtual void StepProgress() = 0;
+
+    virtual void ShowFileCounter(bool visible) = 0;
+    virtual void SetFileCounterText(const std::string& text) = 0;
+
+    virtual void SetStatusText(const std::string& text) = 0;
+    // Brings the page of the progress log to the front.
+    virtual void ShowProgressLogPage() = 0;
+
+    // Replaces the items of the input-file list; sets the list's title.
+    virtual void SetInputFiles(const std::vector<std::string>& names) = 0;
+    virtual void SetFilesTitle(const std::string& title) = 0;
+
+    virtual void SetBusyCursor(bool busy) = 0;
+    // Lets the event loop handle pending events once, then returns.
+    virtual void ProcessPendingEvents() = 0;
+
+    // After a run that processed at least one file: rebuild the result table from the counts
+    // with the current display conditions and sort settings.
+    virtual void RebuildResultTable() = 0;
+    // At the end of every run, also one ended by a failure: append the progress log to the log
+    // file when that option is on. May throw SystemError.
+    virtual void SaveProgressLog() = 0;
+};
+
+}  // namespace kazoemi

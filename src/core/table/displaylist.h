@@ -1,0 +1,41 @@
+#pragma once
+// Which counted characters the result table shows, in code order and in display order.
+#include <cstdint>
+#include <vector>
+
+#include "engine/charcatalogue.h"
+#include "engine/surveyrun.h"
+#include "table/gridcells.h"
+
+namespace kazoemi {
+
+// The eight display conditions, named as the settings keys of their check boxes.
+struct DisplayFilter {
+    bool Tab = true;
+    bool Space = true;
+    bool Ascii = true;
+    bool Kana = true;
+    bool ZSpace = true;
+    bool Dai1 = true;
+    bool Dai2 = true;
+    bool Sonota = true;
+};
+
+// References into the catalogue, which outlives every list. Grid row r shows SortedOrder[r - 1].
+struct DisplayList {
+    std::int64_t Count = 0;
+    std::vector<const CharEntry*> CodeOrder;    // ascending code
+    std::vector<const CharEntry*> SortedOrder;  // display order, filled by SortDisplayList
+};
+
+// Rebuilds `list` with the used entries that `filter` allows and sizes the grid to Count + 1 rows.
+// Returns false when nothing qualifies: the grid is then a header and one empty row, and the
+// caller shows kNoDisplayData and beeps. The list stays valid even when `used` does not describe
+// the catalogue's current counts.
+bool BuildDisplayList(const CharCatalogue& catalogue, const UsedCounts& used,
+                      const DisplayFilter& filter, DisplayList& list, GridCells& grid);
+
+// "表示条件に該当するデータがありません", CP932.
+const std::string& NoDisplayDataText();
+
+}  // namespace kazoemi

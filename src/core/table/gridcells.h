@@ -1,0 +1,51 @@
+#pragma once
+// The result grid as the table logic sees it: cell texts by column and row, a row count, and the
+// width of the rank column. The window's table model implements it; tests and the command-line
+// tool use PlainGridCells. Row 0 is the header row, whose captions are fixed; data rows are 1..n.
+#include <array>
+#include <string>
+#include <vector>
+
+namespace kazoemi {
+
+inline constexpr int kGridColumns = 7;
+
+class GridCells {
+public:
+    virtual ~GridCells() = default;
+    // Total rows, the header row included.
+    virtual int RowCount() const = 0;
+    virtual void SetRowCount(int rows) = 0;
+    // CP932 text of a data cell; empty for cells never written.
+    virtual std::string Cell(int column, int row) const = 0;
+    virtual void SetCell(int column, int row, const std::string& text) = 0;
+    // The rank column (1) is hidden when the table is sorted by code, shown otherwise.
+    virtual void SetRankColumnVisible(bool visible) = 0;
+    // Painting is frozen between these two; EndUpdate repaints the whole grid.
+    virtual void BeginUpdate() {}
+    virtual void EndUpdate() {}
+};
+
+// An in-memory grid: the store of the command-line tool and the tests.
+class PlainGridCells : public GridCells {
+public:
+    PlainGridCells() { SetRowCount(2); }
+    int RowCount() const override { return static_cast<int>(m_rows.size()); }
+    void SetRowCount(int rows) override { m_rows.resize(static_cast<std::size_t>(rows)); }
+    std::string Cell(int column, int row) const override
+    {
+        return m_rows.at(static_cast<std::size_t>(row))[static_cast<std::size_t>(column)];
+    }
+    void SetCell(int column, int row, const std::string& text) override
+    {
+        m_rows.at(static_cast<std::size_t>(row))[static_cast<std::size_t>(column)] = text;
+    }
+    void SetRankColumnVisible(bool visible) override { m_rankVisible = visible; }
+    bool rankColumnVisible() const { return m_rankVisible; }
+
+private:
+    std::vector<std::array<std::string, kGridColumns>> m_rows;
+    bool m_rankVisible = true;
+};
+
+}  // namespace kazoemi

@@ -1,0 +1,139 @@
+#include "util/sjistext.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace kazoemi {
+namespace {
+
+// One iconv conversion descriptor, closed on every path.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from))
+    {
+        if (m_cd == reinterpret_cast<iconv_t>(-1)) {
+            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+        }
+    }
+    ~Converter() { iconv_close(m_cd); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts `in`; on an input sequence that cannot be converted, calls `onBad`, which appends a
+    // replacement to the output and returns how many input bytes to skip (0 to give up).
+    template <typename OnBad>
+    bool convert(std::string_view in, std::string& out, OnBad onBad)
+    {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in.data());
+        std::size_t srcLeft = in.size();
+        char buffer[512];
+        while (srcLeft > 0) {
+            char* dst = buffer;
+            std::size_t dstLeft = sizeof buffer;
+            const std::size_t rc = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
+            out.append(buffer, static_cast<std::size_t>(dst - buffer));
+            if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+                const std::size_t skip = onBad(std::string_view(src, srcLeft), out);
+                if (skip == 0) {
+                    return false;
+                }
+                src += skip;
+                srcLeft -= skip;
+            }
+        }
+        char* dst = buffer;
+        std::size_t dstLeft = sizeof buffer;
+        iconv(m_cd, nullptr, nullptr, &dst, &dstLeft);
+        out.append(buffer, static_cast<std::size_t>(dst - buffer));
+        return true;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+// Length of the UTF-8 sequence starting at `rest` (at least 1), for skipping one character.
+std::size_t utf8Length(std::string_view rest)
+{
+    const auto lead = static_cast<unsigned char>(rest[0]);
+    std::size_t n = 1;
+    if (lead >= 0xF0) {
+        n = 4;
+    } else if (lead >= 0xE0) {
+        n = 3;
+    } else if (lead >= 0xC0) {
+        n = 2;
+    }
+    std::size_t valid = 1;
+    while (valid < n && valid < rest.size() &&
+           (static_cast<unsigned char>(rest[valid]) & 0xC0) == 0x80) {
+        ++valid;
+    }
+    return valid;
+}
+
+std::string padding(std::string_view text, std::size_t width)
+{
+    return text.size() >= width ? std::string() : std::string(width - text.size(), ' ');
+}
+
+}  // namespace
+
+std::string Utf8ToSjis(std::string_view utf8)
+{
+    thread_local Converter converter("CP932", "UTF-8");
+    std::string out;
+    converter.convert(utf8, out, [](std::string_view rest, std::string& o) {
+        o += '?';
+        return utf8Length(rest);
+    });
+    return out;
+}
+
+std::optional<std::string> Utf8ToSjisExact(std::string_view utf8)
+{
+    thread_local Converter converter("CP932", "UTF-8");
+    std::string out;
+    if (!converter.convert(utf8, out, [](std::string_view, std::string&) { return std::size_t{0}; })) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::string SjisToUtf8(std::string_view sjis)
+{
+    thread_local Converter converter("UTF-8", "CP932");
+    std::string out;
+    converter.convert(sjis, out, [](std::string_view rest, std::string& o) {
+        o += "\xEF\xBF\xBD";
+        // A lead byte followed by a byte that cannot trail it: drop the lead only, so the second
+        // byte is decoded on its own (it may be a line feed or an ASCII letter).
+        (void)rest;
+        return std::size_t{1};
+    });
+    return out;
+}
+
+std::string PadLeft(std::string_view text, std::size_t width)
+{
+    std::string out = padding(text, width);
+    out += text;
+    return out;
+}
+
+std::string PadRight(std::string_view text, std::size_t width)
+{
+    std::string out(text);
+    out += padding(text, width);
+    return out;
+}
+
+std::string PathText(std::string_view nativePath)
+{
+    return Utf8ToSjis(nativePath);
+}
+
+}  // namespace kazoemi
