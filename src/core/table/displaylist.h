@@ -28,10 +28,12 @@ struct DisplayList {
     std::vector<const CharEntry*> SortedOrder;  // display order, filled by SortDisplayList
 };
 
-// Rebuilds `list` with the used entries that `filter` allows and sizes the grid to Count + 1 rows.
-// Returns false when nothing qualifies: the grid is then a header and one empty row, and the
-// caller shows kNoDisplayData and beeps. The list stays valid even when `used` does not describe
-// the catalogue's current counts.
+// Rebuilds `list` with the used entries that `filter` allows, in ascending code, and sizes the
+// grid to Count + 1 rows; SortedOrder gets Count empty slots for SortDisplayList. Returns false
+// when nothing qualifies: Count is then 0 with both arrays empty, the grid is a header and one
+// empty row, and the caller shows NoDisplayDataText() and beeps. The rows are decided by the
+// catalogue's counts themselves, so the list stays exact even when `used` does not describe them
+// (a rebuild while a run is still counting); `used` is not needed for the selection.
 bool BuildDisplayList(const CharCatalogue& catalogue, const UsedCounts& used,
                       const DisplayFilter& filter, DisplayList& list, GridCells& grid);
 

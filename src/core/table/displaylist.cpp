@@ -1,0 +1,92 @@
+#include "table/displaylist.h"
+
+#include "util/sjistext.h"
+
+namespace kazoemi {
+namespace {
+
+// Whether `filter` lets `e` into the table. Only characters counted at least once are listed.
+// The group of an entry follows from its code, in catalogue order: tab, space, the rest of ASCII,
+// half-width kana with the voiced pairs (pseudo codes 224..249), the ideographic space, then the
+// two double-byte blocks.
+bool Selected(const CharEntry& e, const DisplayFilter& filter)
+{
+    if (e.count <= 0) {
+        return false;
+    }
+    const std::uint16_t code = e.code;
+    if (code == 9) {
+        return filter.Tab;
+    }
+    if (code == 32) {
+        return filter.Space;
+    }
+    if (code <= 126) {
+        return filter.Ascii;
+    }
+    if (code <= 249) {
+        return filter.Kana;
+    }
+    if (code == 0x8140) {
+        return filter.ZSpace;
+    }
+    if (code <= 0x9FFC) {
+        if ((e.classes & ccKanji1) != 0) {
+            return filter.Dai1;
+        }
+        if ((e.classes & ccKanji2) != 0) {
+            return filter.Dai2;
+        }
+        return filter.Sonota;
+    }
+    // The second block has level-2 kanji and the rest; a level-1 bit is not looked at there.
+    return (e.classes & ccKanji2) != 0 ? filter.Dai2 : filter.Sonota;
+}
+
+}  // namespace
+
+bool BuildDisplayList(const CharCatalogue& catalogue, const UsedCounts& /*used*/,
+                      const DisplayFilter& filter, DisplayList& list, GridCells& grid)
+{
+    list.Count = 0;
+    list.CodeOrder.clear();
+    list.SortedOrder.clear();
+
+    // The rows are decided by the catalogue's own counts, not by the per-group figures of the
+    // last run: those are zero while a run is still counting and stale if anything changed the
+    // counts since, and a list sized from them could be too short or too long. A counting pass
+    // sizes the array once; the fill appends, so Count is always exactly the slots filled.
+    std::size_t rows = 0;
+    for (const CharEntry& e : catalogue.entries()) {
+        if (Selected(e, filter)) {
+            ++rows;
+        }
+    }
+    list.CodeOrder.reserve(rows);
+    for (const CharEntry& e : catalogue.entries()) {
+        if (Selected(e, filter)) {
+            list.CodeOrder.push_back(&e);
+        }
+    }
+
+    if (list.CodeOrder.empty()) {
+        grid.SetRowCount(2);
+        for (int column = 0; column < kGridColumns; ++column) {
+            grid.SetCell(column, 1, std::string());
+        }
+        return false;
+    }
+
+    list.SortedOrder.assign(list.CodeOrder.size(), nullptr);
+    list.Count = static_cast<std::int64_t>(list.CodeOrder.size());
+    grid.SetRowCount(static_cast<int>(list.Count) + 1);
+    return true;
+}
+
+const std::string& NoDisplayDataText()
+{
+    static const std::string text = Utf8ToSjis("表示条件に該当するデータがありません");
+    return text;
+}
+
+}  // namespace kazoemi

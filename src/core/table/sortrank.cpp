@@ -1,0 +1,242 @@
+#include "table/sortrank.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+
+#include "util/sjistext.h"
+
+namespace kazoemi {
+namespace {
+
+// Freezes the grid's painting for the fill and releases it on every path.
+class GridUpdate {
+public:
+    explicit GridUpdate(GridCells& grid) : m_grid(grid) { m_grid.BeginUpdate(); }
+    ~GridUpdate() { m_grid.EndUpdate(); }
+    GridUpdate(const GridUpdate&) = delete;
+    GridUpdate& operator=(const GridUpdate&) = delete;
+
+private:
+    GridCells& m_grid;
+};
+
+// Ranges waiting in the quicksort. The smaller part is always taken next, so at most about
+// log2(n) + 1 ranges ever wait; 201 is far beyond any list of the catalogue's size.
+constexpr std::size_t kRangeStackSize = 201;
+
+}  // namespace
+
+void QuickSortByCount(DisplayList& list, std::int64_t lo, std::int64_t hi, bool ascending)
+{
+    auto& order = list.SortedOrder;
+    if (hi <= lo) {
+        return;  // nothing to order; an empty list would otherwise read a key that is not there
+    }
+    if (lo < 0 || hi >= static_cast<std::int64_t>(order.size())) {
+        throw std::out_of_range("QuickSortByCount: range outside the display list");
+    }
+    const auto key = [&order](std::int64_t slot) {
+        return order[static_cast<std::size_t>(slot)]->count;
+    };
+    const auto exchange = [&order](std::int64_t a, std::int64_t b) {
+        std::swap(order[static_cast<std::size_t>(a)], order[static_cast<std::size_t>(b)]);
+    };
+
+    // The steps below, not just their result, are the contract: they decide where rows with
+    // equal counts end up, starting from ascending code order.
+    std::array<std::int64_t, kRangeStackSize> stackLo;
+    std::array<std::int64_t, kRangeStackSize> stackHi;
+    std::size_t sp = 0;
+    const auto push = [&](std::int64_t from, std::int64_t to) {
+        if (sp == kRangeStackSize) {
+            throw std::length_error("QuickSortByCount: range stack exhausted");
+        }
+        stackLo[sp] = from;
+        stackHi[sp] = to;
+        ++sp;
+    };
+
+    push(lo, hi);
+    while (sp > 0) {
+        --sp;
+        const std::int64_t left = stackLo[sp];
+        const std::int64_t right = stackHi[sp];
+        std::int64_t i = left;
+        std::int64_t j = right;
+
+        std::int64_t p;
+        if (right - left < 2) {
+            p = key(left);
+        } else {
+            std::int64_t a = key(left);
+            std::int64_t b = key(right);
+            std::int64_t c = key(left + (right - left) / 2);
+            if (b < a) {
+                std::swap(a, b);
+            }
+            if (c < a) {
+                c = a;
+            }
+            p = c < b ? c : b;
+        }
+
+        // The pivot is one of the range's keys, so each scan stops inside the range: the first
+        // time at the pivot's slot at the latest, later at the slot exchanged just before.
+        do {
+            if (ascending) {
+                while (key(i) < p) {
+                    ++i;
+                }
+                while (key(j) > p) {
+                    --j;
+                }
+            } else {
+                while (key(i) > p) {
+                    ++i;
+                }
+                while (key(j) < p) {
+                    --j;
+                }
+            }
+            if (j >= i) {
+                exchange(i, j);
+                ++i;
+                --j;
+            }
+        } while (j >= i);
+
+        // The smaller part goes on top, so it is taken next.
+        if (j - left < right - i) {
+            if (i < right) {
+                push(i, right);
+            }
+            if (left < j) {
+                push(left, j);
+            }
+        } else {
+            if (left < j) {
+                push(left, j);
+            }
+            if (i < right) {
+                push(i, right);
+            }
+        }
+    }
+}
+
+void SortDisplayList(DisplayList& list, const SortSettings& settings, std::int64_t totalCount,
+                     GridCells& grid)
+{
+    const auto& codeOrder = list.CodeOrder;
+    list.SortedOrder.resize(codeOrder.size());
+    if (settings.SortKey == 1 && settings.SortJyun == 0) {
+        std::reverse_copy(codeOrder.begin(), codeOrder.end(), list.SortedOrder.begin());
+    } else {
+        std::copy(codeOrder.begin(), codeOrder.end(), list.SortedOrder.begin());
+    }
+    if (settings.SortKey != 1) {
+        QuickSortByCount(list, 0, static_cast<std::int64_t>(codeOrder.size()) - 1,
+                         settings.SortJyun == 1);
+    }
+    FillResultGrid(list, settings, totalCount, grid);
+}
+
+void FillResultGrid(const DisplayList& list, const SortSettings& settings, std::int64_t totalCount,
+                    GridCells& grid)
+{
+    GridUpdate update(grid);
+    grid.SetRankColumnVisible(settings.SortKey != 1);
+
+    const int rows = static_cast<int>(
+        std::min<std::int64_t>(list.Count, static_cast<std::int64_t>(list.SortedOrder.size())));
+    if (rows > 0 && grid.RowCount() != rows + 1) {
+        grid.SetRowCount(rows + 1);
+    }
+
+    std::int64_t rank = 0;
+    std::int64_t previous = -1;
+    for (int r = 1; r <= rows; ++r) {
+        const CharEntry& e = *list.SortedOrder[static_cast<std::size_t>(r - 1)];
+        grid.SetCell(0, r, std::to_string(r));
+        grid.SetCell(2, r, std::string(e.label()));
+        grid.SetCell(3, r, std::to_string(e.count));
+        grid.SetCell(4, r, FrequencyText(e.count, totalCount));
+        grid.SetCell(5, r, CodeText(e.code));
+        grid.SetCell(6, r, CodeText(e.jis));
+        if (settings.SortKey == 0) {
+            if (e.count != previous) {
+                if (settings.Doujyun == 0) {
+                    ++rank;
+                } else if (settings.Doujyun == 1) {
+                    rank = r;
+                }
+                previous = e.count;
+            }
+            grid.SetCell(1, r, std::to_string(rank));
+        } else {
+            grid.SetCell(1, r, std::string());
+        }
+    }
+}
+
+std::string FrequencyText(std::int64_t count, std::int64_t total)
+{
+    // A list never shows a count without a total unless the two describe different runs; show
+    // zero rather than dividing by zero.
+    if (total == 0) {
+        return "0.000";
+    }
+    // count / total * 100, rounded to thousandths with halves away from zero. Worked exactly on
+    // integers: in binary floating point a true half such as 1 of 8000 (0.0125) lands just below
+    // or above it and would round by accident. thousandths = round(count * 100000 / total).
+    __extension__ using Wide = __int128;
+    const bool negative = (count < 0) != (total < 0);
+    Wide num = static_cast<Wide>(count) * 100000;
+    Wide den = total;
+    if (num < 0) {
+        num = -num;
+    }
+    if (den < 0) {
+        den = -den;
+    }
+    Wide thousandths = (2 * num + den) / (2 * den);  // half away from zero on the magnitude
+
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(thousandths % 10)));
+        thousandths /= 10;
+    } while (thousandths > 0);
+    if (digits.size() < 4) {
+        digits.insert(0, 4 - digits.size(), '0');
+    }
+    digits.insert(digits.size() - 3, 1, '.');
+    if (negative && digits != "0.000") {
+        digits.insert(0, 1, '-');
+    }
+    return digits;
+}
+
+std::string CodeText(std::uint16_t code)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(code));
+    return text;
+}
+
+const std::string& ColumnCaption(int column)
+{
+    static const std::array<std::string, kGridColumns> captions{
+        "No",
+        Utf8ToSjis("順位"),
+        Utf8ToSjis("文字"),
+        Utf8ToSjis("使用回数"),
+        Utf8ToSjis("頻度(%)"),
+        "S-JIS",
+        "JIS",
+    };
+    return captions.at(static_cast<std::size_t>(column));
+}
+
+}  // namespace kazoemi
