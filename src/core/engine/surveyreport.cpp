@@ -1,0 +1,88 @@
+#include "engine/surveyreport.h"
+
+#include "util/sjistext.h"
+#include "util/thousandstext.h"
+
+namespace kazoemi {
+namespace {
+
+struct TallyLine {
+    const char* label;  // UTF-8; empty for an empty line
+    std::int64_t value;
+};
+
+}  // namespace
+
+std::string CountedLine(const std::string& label, std::int64_t value)
+{
+    return PadRight(label, 22) + PadLeft(ThousandsText(value), 13);
+}
+
+void WriteTallyReport(const HalfWidthTally& h, const FullWidthTally& f, const LineSink& report)
+{
+    const std::int64_t halfTotal = h.control + h.symbol + h.space + h.digit + h.upper + h.lower + h.kana;
+    const std::int64_t fullTotal = f.space + f.symbol + f.digit + f.upper + f.lower + f.hiragana +
+                                   f.katakana + f.greek + f.cyrillic + f.special + f.kanji1 +
+                                   f.kanji2 + f.gaiji;
+    // Line feed before carriage return, although the record holds them the other way round.
+    const TallyLine lines[] = {
+        {"", 0},
+        {"■半角", halfTotal},
+        {"  コントロールコード", h.control},
+        {"    タブ", h.tab},
+        {"    改行(LF)", h.lf},
+        {"    復帰(CR)", h.cr},
+        {"  記号", h.symbol},
+        {"  スペース", h.space},
+        {"  数字", h.digit},
+        {"  英字", h.upper + h.lower},
+        {"    英字大", h.upper},
+        {"    英字小", h.lower},
+        {"  カタカナ", h.kana},
+        {"    濁音・半濁音", h.voiced},
+        {"", 0},
+        {"■全角", fullTotal},
+        {"  記号", f.symbol},
+        {"  スペース", f.space},
+        {"  数字", f.digit},
+        {"  英字", f.upper + f.lower},
+        {"    英字大", f.upper},
+        {"    英字小", f.lower},
+        {"  ひらがな", f.hiragana},
+        {"  カタカナ", f.katakana},
+        {"  ギリシャ文字", f.greek},
+        {"  ロシア文字", f.cyrillic},
+        {"  特殊", f.special},
+        {"  第一水準", f.kanji1},
+        {"  第二水準", f.kanji2},
+        {"  外字", f.gaiji},
+        {"", 0},
+        {"■不正", h.invalid},
+        {"", 0},
+        {"", 0},
+    };
+    for (const TallyLine& line : lines) {
+        if (*line.label == '\0') {
+            report(std::string());
+        } else {
+            report(CountedLine(Utf8ToSjis(line.label), line.value));
+        }
+    }
+}
+
+void WriteFileReport(const std::string& path, std::int64_t size, const HalfWidthTally& half,
+                     const FullWidthTally& full, const LineSink& report)
+{
+    static const std::string nameLabel = Utf8ToSjis("ファイル名  ： ");
+    static const std::string sizeLabel = Utf8ToSjis("サイズ      ： ");
+    static const std::string linesLabel = Utf8ToSjis("行  数      ： ");
+    report(std::string());
+    report(std::string(60, '='));
+    report(nameLabel + PathText(path));
+    report(sizeLabel + ThousandsText(size));
+    report(linesLabel + ThousandsText(half.lf));
+    report(std::string(60, '-'));
+    WriteTallyReport(half, full, report);
+}
+
+}  // namespace kazoemi

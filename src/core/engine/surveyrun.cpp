@@ -1,0 +1,207 @@
+#include "engine/surveyrun.h"
+
+#include <cstdio>
+
+#include "engine/surveyreport.h"
+#include "util/sjistext.h"
+#include "util/thousandstext.h"
+
+namespace kazoemi {
+namespace {
+
+std::tm localNow()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm result{};
+    localtime_r(&t, &result);
+    return result;
+}
+
+// Runs `cleanUp` when the scope is left, by return or by exception.
+template <typename F>
+class ScopeExit {
+public:
+    explicit ScopeExit(F f) : m_f(std::move(f)) {}
+    ~ScopeExit() { m_f(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    F m_f;
+};
+
+}  // namespace
+
+std::string HeadingDateLine(const std::tm& when)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "    %04d/%02d/%02d  %d:%02d", when.tm_year + 1900,
+                  when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min);
+    return text;
+}
+
+std::string FileNamePart(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Survey::Survey(CharCatalogue& catalogue, SurveyView& view, std::size_t chunkSize, FileOpener& opener)
+    : m_catalogue(catalogue), m_view(view), m_scanner(catalogue, chunkSize, opener)
+{
+    m_state.now = localNow;
+}
+
+void Survey::RunSurvey()
+{
+    std::vector<std::string> names;
+    names.reserve(m_state.paths.size());
+    for (const std::string& path : m_state.paths) {
+        names.push_back(PathText(FileNamePart(path)));
+    }
+    m_view.SetInputFiles(names);
+    m_view.SetFilesTitle(Utf8ToSjis("入力ファイル一覧  ") + std::to_string(names.size()) + " file");
+
+    m_view.SetBusyCursor(true);
+    m_running = true;
+    const ScopeExit restore([this] {
+        m_running = false;
+        m_view.SetBusyCursor(false);
+    });
+
+    bool processed = false;
+    try {
+        processed = SurveyFiles();
+    } catch (...) {
+        // The run ended early: the log is still saved, then the failure goes on to be reported.
+        m_view.SaveProgressLog();
+        throw;
+    }
+    if (processed) {
+        m_view.RebuildResultTable();
+    }
+    m_view.SaveProgressLog();
+}
+
+bool Survey::SurveyFiles()
+{
+    ResetTallies(m_state.totalHalf, m_state.totalFull);
+    m_catalogue.ResetCatalogue();
+    m_state.totalSize = 0;
+    m_state.used = UsedCounts{};
+    m_view.ClearReport();
+    m_processed = 0;
+    m_errors = 0;
+    m_view.ClearProgress();
+
+    m_view.BeginReportUpdate();
+    writeHeading();
+
+    const int total = static_cast<int>(m_state.paths.size());
+    m_view.ShowProgressBar(true);
+    m_view.ShowFileCounter(true);
+    m_view.SetProgressMax(total);
+    m_view.SetProgressPosition(0);
+
+    const LineSink report = [this](const std::string& line) { m_view.AppendReport(line); };
+    const LineSink progress = [this](const std::string& line) { m_view.AppendProgress(line); };
+    static const std::string doneLine = Utf8ToSjis("・・・終了");
+
+    // The closing steps run also when a failure ends the loop early, with the figures reached.
+    bool closed = false;
+    auto close = [&] {
+        if (closed) {
+            return;
+        }
+        closed = true;
+        writeSummary();
+        m_view.ShowReportStart();
+        m_view.EndReportUpdate();
+        m_view.ShowProgressBar(false);
+        m_view.ShowFileCounter(false);
+        if (m_processed > 0) {
+            ComputeUsedCounts();
+        }
+        if (m_state.totalHalf.invalid + m_errors > 0) {
+            m_view.ShowProgressLogPage();
+        }
+        m_view.SetStatusText(Utf8ToSjis("・・・調査終了"));
+    };
+    const ScopeExit closeOnFailure(close);
+
+    for (int i = 0; i < total; ++i) {
+        const std::string& path = m_state.paths[static_cast<std::size_t>(i)];
+        const std::string counter = std::to_string(i + 1) + " / " + std::to_string(total);
+        m_view.SetFileCounterText(counter);
+        ResetTallies(m_state.fileHalf, m_state.fileFull);
+        m_view.AppendProgress("---  " + counter + " --- " + PathText(path));
+        m_view.ProcessPendingEvents();
+
+        const ScanResult result = m_scanner.ScanFile(path, m_state.fileHalf, m_state.fileFull, progress);
+        if (result.outcome == FileOutcome::Processed) {
+            ++m_processed;
+            m_state.totalSize += result.size;
+            m_view.AppendProgress(doneLine);
+            WriteFileReport(path, result.size, m_state.fileHalf, m_state.fileFull, report);
+            AddTallies(m_state.fileHalf, m_state.fileFull, m_state.totalHalf, m_state.totalFull);
+        } else {
+            ++m_errors;
+        }
+        m_view.StepProgress();
+    }
+    close();
+    return m_processed > 0;
+}
+
+void Survey::writeHeading()
+{
+    m_view.AppendReport(std::string(60, '*'));
+    m_view.AppendReport(PadLeft(Utf8ToSjis("ことば勘定帳"), 30));
+    m_view.AppendReport(HeadingDateLine(m_state.now()));
+    m_view.AppendReport(std::string(60, '*'));
+}
+
+void Survey::writeSummary()
+{
+    const LineSink report = [this](const std::string& line) { m_view.AppendReport(line); };
+    report(std::string());
+    report(std::string(60, '='));
+    report(PadLeft(Utf8ToSjis("集計結果"), 20));
+    report(std::string(60, '='));
+    report(Utf8ToSjis("入力ファイル数    ： ") + ThousandsText(static_cast<std::int64_t>(m_state.paths.size())));
+    report(Utf8ToSjis("エラーファイル数  ： ") + ThousandsText(m_errors));
+    report(Utf8ToSjis("処理ファイル数    ： ") + ThousandsText(m_processed));
+    report(Utf8ToSjis("合計サイズ        ： ") + ThousandsText(m_state.totalSize));
+    report(Utf8ToSjis("総行数            ： ") + ThousandsText(m_state.totalHalf.lf));
+    report(std::string(60, '-'));
+    WriteTallyReport(m_state.totalHalf, m_state.totalFull, report);
+}
+
+void Survey::ComputeUsedCounts()
+{
+    UsedCounts used;
+    for (const CharEntry& entry : m_catalogue.entries()) {
+        if (entry.count <= 0) {
+            continue;
+        }
+        used.totalCount += entry.count;
+        const unsigned code = entry.code;
+        if (code == 9 || code == 32 || code == 0x8140) {
+            continue;
+        }
+        if (code <= 126) {
+            ++used.ascii;
+        } else if (code <= 249) {
+            ++used.kana;
+        } else if (code <= 0x9FFC && (entry.classes & ccKanji1)) {
+            ++used.kanji1;
+        } else if (entry.classes & ccKanji2) {
+            ++used.kanji2;
+        } else {
+            ++used.otherFull;
+        }
+    }
+    m_state.used = used;
+}
+
+}  // namespace kazoemi
