@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kazoemi {
@@ -42,17 +43,33 @@ struct AppSettings {
     // Section "Grid"
     bool SetSize = true;
     std::array<std::int32_t, 7> Item{60, 60, 60, 60, 60, 60, 60};
-    // Section "Filters": keys "0".."4", non-empty values in key order.
+    // Section "Filters": keys "0".."4", non-empty values in key order, each at most 2047 bytes.
+    // Reading leaves it empty when the file holds none; the window then adds its text-file entry.
     std::vector<std::string> Filters;
+
+    bool operator==(const AppSettings&) const = default;
 };
 
-// Reads the file at `path`. Never fails: a missing file, section, key or an invalid value gives
-// the default.
+// Reads the file at `path`. Never fails: a missing or unreadable file, a missing section or key and
+// an invalid value give the default.
 AppSettings ReadSettings(const std::string& path);
+
+// The settings held by the bytes of a settings file, as ReadSettings reads them.
+//
+// An integer is valid when, after any leading blanks, it is an optional sign and decimal digits
+// within the signed 32-bit range, or a hexadecimal prefix ("$", "x", "X", "0x", "0X") and at most
+// eight significant hexadecimal digits, whose 32 bits are taken as signed (FFFFFFFF is -1).
+// Nothing may follow the digits. A boolean is such an integer, non-zero meaning ticked.
+AppSettings ParseSettings(std::string_view fileBytes);
 
 // Writes every key in table order, each by a write of its own that leaves a whole file behind.
 // Unknown keys, sections, comments and other lines are kept. Throws SystemError with the text
 // "<path> に書き込めません" when a write fails; the keys before it stay written.
+// Keys "0".."4" of "Filters" at or beyond the number of filters are deleted, each by a write of
+// its own, so that an entry saved earlier does not come back as an extra one.
 void WriteSettings(const std::string& path, const AppSettings& settings);
+
+// What WriteSettings leaves in a file that held `fileBytes`, built in memory.
+std::string SettingsFileText(std::string_view fileBytes, const AppSettings& settings);
 
 }  // namespace kazoemi
