@@ -1,0 +1,441 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <random>
+#include <vector>
+
+#include "engine/filescan.h"
+#include "scantestutil.h"
+#include "util/sjistext.h"
+#include "util/systemerror.h"
+
+namespace kazoemi {
+namespace {
+
+using testing::TempDir;
+
+std::string invalidLine(int line)
+{
+    return Utf8ToSjis("エラー  ==> 不正な文字コード   Line ") + std::to_string(line);
+}
+
+// Entry counts of a catalogue that are not zero, by code.
+std::map<unsigned, std::int64_t> usedEntries(const CharCatalogue& catalogue)
+{
+    std::map<unsigned, std::int64_t> used;
+    for (const CharEntry& entry : catalogue.entries()) {
+        if (entry.count != 0) {
+            used[entry.code] = entry.count;
+        }
+    }
+    return used;
+}
+
+struct CountCase {
+    const char* name;
+    std::string bytes;
+    HalfWidthTally half;
+    FullWidthTally full;
+    std::map<unsigned, std::int64_t> entries;  // every entry with a count
+    std::vector<int> invalidLines;             // line numbers of the broken-sequence lines
+};
+
+class CountBufferTest : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(CountBufferTest, CountsEntriesTalliesAndBrokenSequences)
+{
+    const CountCase& c = GetParam();
+    const auto catalogue = std::make_unique<CharCatalogue>();
+    HalfWidthTally half;
+    FullWidthTally full;
+    std::vector<std::string> log;
+    CountBuffer(c.bytes, *catalogue, half, full, [&](const std::string& line) { log.push_back(line); });
+
+    EXPECT_EQ(half, c.half);
+    EXPECT_EQ(full, c.full);
+    EXPECT_EQ(usedEntries(*catalogue), c.entries);
+    std::vector<std::string> expectedLog;
+    for (int line : c.invalidLines) {
+        expectedLog.push_back(invalidLine(line));
+    }
+    EXPECT_EQ(log, expectedLog);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, CountBufferTest,
+    ::testing::Values(
+        CountCase{"ControlCodesAndLetters", "A\x0D\x0A" "B\x09",
+                  {.control = 3, .tab = 1, .cr = 1, .lf = 1, .upper = 2}, {},
+                  {{9, 1}, {'A', 1}, {'B', 1}}, {}},
+        CountCase{"AsciiClasses", " 0a!~", {.symbol = 2, .space = 1, .digit = 1, .lower = 1}, {},
+                  {{' ', 1}, {'0', 1}, {'a', 1}, {'!', 1}, {'~', 1}}, {}},
+        CountCase{"VoicedPair", "\xB6\xDE", {.kana = 1, .voiced = 1}, {}, {{225, 1}}, {}},
+        CountCase{"MarkThatTakesNoPair", "\xB1\xDE", {.kana = 2}, {}, {{0xB1, 1}, {0xDE, 1}}, {}},
+        CountCase{"SemiVoicedPair", "\xCA\xDF", {.kana = 1, .voiced = 1}, {}, {{245, 1}}, {}},
+        CountCase{"SemiVoicedMarkAfterKa", "\xB6\xDF", {.kana = 2}, {}, {{0xB6, 1}, {0xDF, 1}}, {}},
+        CountCase{"VoicedU", "\xB3\xDE", {.kana = 1, .voiced = 1}, {}, {{224, 1}}, {}},
+        CountCase{"VoicedHo", "\xCE\xDE", {.kana = 1, .voiced = 1}, {}, {{244, 1}}, {}},
+        CountCase{"MarkFirstInFile", "\xDE", {.kana = 1}, {}, {{0xDE, 1}}, {}},
+        CountCase{"SecondMarkStandsAlone", "\xB6\xDE\xDE", {.kana = 2, .voiced = 1}, {},
+                  {{225, 1}, {0xDE, 1}}, {}},
+        CountCase{"MarkAfterAsciiTakesNoPair", "\xB6" "A\xDE", {.upper = 1, .kana = 2}, {},
+                  {{0xB6, 1}, {'A', 1}, {0xDE, 1}}, {}},
+        CountCase{"TrailByteIsNoKana", "\x83\xB6\xDE", {.kana = 1}, {.greek = 1},
+                  {{0x83B6, 1}, {0xDE, 1}}, {}},
+        CountCase{"LeadWithLineFeedTrail", "\x81\x0A" "A", {.upper = 1, .invalid = 2}, {},
+                  {{'A', 1}}, {1}},
+        CountCase{"LeadAsLastByte", "A\x81", {.upper = 1, .invalid = 1}, {}, {{'A', 1}}, {1}},
+        CountCase{"BrokenAfterTwoLines", "\n\n\x81\x20", {.control = 2, .lf = 2, .invalid = 2}, {},
+                  {}, {3}},
+        CountCase{"SwallowedLineFeedLowersLaterLines", "\x81\n\n\x9F\xFD",
+                  {.control = 1, .lf = 1, .invalid = 4}, {}, {}, {1, 2}},
+        CountCase{"TrailByte7FCounts", "\x81\x7F", {}, {.symbol = 1}, {{0x817F, 1}}, {}},
+        CountCase{"EntryWithoutCategory", "\x82\x40\xEF\x40", {}, {}, {{0x8240, 1}, {0xEF40, 1}}, {}},
+        CountCase{"FullWidthCategories",
+                  "\x81\x40\x81\x41\x82\x4F\x82\x60\x82\x81\x82\xA0\x83\x40\x83\x9F\x84\x40\x84\x9F"
+                  "\x87\x40\x88\x9F\x98\x9F\xE0\x40\xF0\x40",
+                  {},
+                  {.space = 1, .symbol = 1, .digit = 1, .upper = 1, .lower = 1, .hiragana = 1,
+                   .katakana = 1, .greek = 1, .cyrillic = 1, .special = 2, .kanji1 = 1,
+                   .kanji2 = 2, .gaiji = 1},
+                  {{0x8140, 1}, {0x8141, 1}, {0x824F, 1}, {0x8260, 1}, {0x8281, 1}, {0x82A0, 1},
+                   {0x8340, 1}, {0x839F, 1}, {0x8440, 1}, {0x849F, 1}, {0x8740, 1}, {0x889F, 1},
+                   {0x989F, 1}, {0xE040, 1}, {0xF040, 1}},
+                  {}},
+        CountCase{"BytesPassedOver", std::string("\x80\xA0\xFD\xFE\xFF\x7F\x00", 7), {}, {}, {}, {}},
+        CountCase{"EndOfFileMarkIsAControlCode", "\x1A", {.control = 1}, {}, {}, {}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(LooksLikeText, ChecksOnlyTheFirst300Bytes)
+{
+    std::string text(400, 'a');
+    EXPECT_TRUE(LooksLikeText(text));
+    text[299] = '\x1A';
+    EXPECT_FALSE(LooksLikeText(text));
+    text[299] = 'a';
+    text[300] = '\x1A';
+    EXPECT_TRUE(LooksLikeText(text));
+    for (int b = 0; b < 0x20; ++b) {
+        const bool passes = b >= 0x07 && b <= 0x0D;
+        EXPECT_EQ(LooksLikeText(std::string(1, static_cast<char>(b))), passes) << b;
+    }
+    EXPECT_TRUE(LooksLikeText("\x7F\x80\xFF"));
+}
+
+// The plain decoder: the byte table applied to the whole buffer, straight into the catalogue.
+struct Reference {
+    HalfWidthTally half;
+    FullWidthTally full;
+    std::vector<std::string> log;
+};
+Reference referenceScan(const std::string& bytes, CharCatalogue& catalogue)
+{
+    Reference r;
+    const std::size_t n = bytes.size();
+    int prevKana = -1;
+    for (std::size_t i = 0; i < n;) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const int kana = prevKana;
+        prevKana = -1;
+        if (b >= 0x01 && b <= 0x1F) {
+            ++r.half.control;
+            if (b == 0x09) {
+                ++r.half.tab;
+                ++catalogue.EntryOf(9)->count;
+            }
+            r.half.lf += b == 0x0A;
+            r.half.cr += b == 0x0D;
+            ++i;
+        } else if (b >= 0x20 && b <= 0x7E) {
+            CharEntry* e = catalogue.EntryOf(b);
+            ++e->count;
+            r.half.upper += (e->classes & ccUpper) != 0;
+            r.half.lower += (e->classes & ccLower) != 0;
+            r.half.digit += (e->classes & ccDigit) != 0;
+            r.half.space += (e->classes & ccSpace) != 0;
+            r.half.symbol += (e->classes & ccSymbol) != 0;
+            ++i;
+        } else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+            if (i + 1 == n) {
+                r.half.invalid += 1;
+                r.log.push_back(invalidLine(static_cast<int>(r.half.lf + 1)));
+                break;
+            }
+            const auto t = static_cast<unsigned char>(bytes[i + 1]);
+            if (t >= 0x40 && t <= 0xFC) {
+                CharEntry* e = catalogue.EntryOf(b * 256u + t);
+                ++e->count;
+                const CharClass c = e->classes;
+                FullWidthTally& f = r.full;
+                if (c & ccKanji1) ++f.kanji1;
+                else if (c & ccKanji2) ++f.kanji2;
+                else if (c & ccHiragana) ++f.hiragana;
+                else if (c & ccKatakana) ++f.katakana;
+                else if (c & ccUpper) ++f.upper;
+                else if (c & ccLower) ++f.lower;
+                else if (c & ccDigit) ++f.digit;
+                else if (c & ccFullSpace) ++f.space;
+                else if (c & ccSymbol) ++f.symbol;
+                else if (c & ccGreek) ++f.greek;
+                else if (c & ccCyrillic) ++f.cyrillic;
+                else if (c & ccSpecial) ++f.special;
+                else if (c & ccGaiji) ++f.gaiji;
+            } else {
+                r.half.invalid += 2;
+                r.log.push_back(invalidLine(static_cast<int>(r.half.lf + 1)));
+            }
+            i += 2;
+        } else if (b >= 0xA1 && b <= 0xDD) {
+            ++catalogue.EntryOf(b)->count;
+            ++r.half.kana;
+            prevKana = b;
+            ++i;
+        } else if (b == 0xDE || b == 0xDF) {
+            int pair = 0;
+            if (kana >= 0xCA && kana <= 0xCE) {
+                pair = b == 0xDE ? kana - 0xCA + 240 : kana - 0xCA + 245;
+            } else if (b == 0xDE && kana == 0xB3) {
+                pair = 224;
+            } else if (b == 0xDE && kana >= 0xB6 && kana <= 0xC4) {
+                pair = kana - 0xB6 + 225;
+            }
+            if (pair != 0) {
+                --catalogue.EntryOf(static_cast<unsigned>(kana))->count;
+                ++catalogue.EntryOf(static_cast<unsigned>(pair))->count;
+                ++r.half.voiced;
+            } else {
+                ++catalogue.EntryOf(b)->count;
+                ++r.half.kana;
+            }
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    return r;
+}
+
+// Random bytes weighted towards what matters: lead bytes, kana, marks, line feeds, bad trails.
+std::string randomText(std::mt19937& rng, std::size_t size)
+{
+    static const unsigned char kPool[] = {0x0A, 0x0D, 0x09, 'a', 'Z', '5', ' ', 0x81, 0x82, 0x88,
+                                          0x9F, 0xE0, 0xEA, 0xF0, 0xFC, 0x40, 0x7F, 0x80, 0xFD,
+                                          0xB3, 0xB6, 0xC4, 0xCA, 0xCE, 0xDE, 0xDF, 0xA1, 0xA0,
+                                          0x00, 0x1A, 0x9E, 0x9F, 0xFC};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kPool - 1);
+    std::uniform_int_distribution<int> any(0, 255);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(any(rng) < 32 ? any(rng) : kPool[pick(rng)]);
+    }
+    return bytes;
+}
+
+TEST(ByteCounter, MatchesTheReferenceWhateverThePiecesAreCutAt)
+{
+    std::mt19937 rng(20261215);
+    const auto expected = std::make_unique<CharCatalogue>();
+    const auto actual = std::make_unique<CharCatalogue>();
+    ByteCounter counter;
+    for (int round = 0; round < 200; ++round) {
+        const std::string bytes = randomText(rng, std::uniform_int_distribution<std::size_t>(0, 3000)(rng));
+        expected->ResetCatalogue();
+        actual->ResetCatalogue();
+        const Reference ref = referenceScan(bytes, *expected);
+
+        HalfWidthTally half;
+        FullWidthTally full;
+        std::vector<std::string> log;
+        const LineSink sink = [&](const std::string& line) { log.push_back(line); };
+        counter.Begin();
+        std::size_t pos = 0;
+        while (pos < bytes.size()) {
+            // Pieces of 1 to 64 bytes, so every edge falls on leads, trails, kana and marks.
+            const std::size_t piece = std::min(bytes.size() - pos,
+                                               std::uniform_int_distribution<std::size_t>(1, 64)(rng));
+            counter.Feed(reinterpret_cast<const unsigned char*>(bytes.data() + pos), piece, sink);
+            pos += piece;
+        }
+        counter.End(sink);
+        counter.FoldInto(*actual, half, full);
+
+        ASSERT_EQ(half, ref.half) << "round " << round;
+        ASSERT_EQ(full, ref.full) << "round " << round;
+        ASSERT_EQ(log, ref.log) << "round " << round;
+        ASSERT_EQ(usedEntries(*actual), usedEntries(*expected)) << "round " << round;
+    }
+}
+
+TEST(FileScanner, ChunkedReadsMatchTheReference)
+{
+    TempDir dir;
+    std::mt19937 rng(7);
+    for (std::size_t chunk : {std::size_t{300}, std::size_t{301}, std::size_t{1024}, std::size_t{4096}}) {
+        for (std::size_t size : {std::size_t{299}, std::size_t{300}, std::size_t{301}, chunk - 1, chunk,
+                                 chunk + 1, 2 * chunk, 3 * chunk + 17}) {
+            // A text line first, so the file passes the text check whatever follows.
+            std::string bytes = std::string(300, 'x') + randomText(rng, size);
+            const std::string path = dir.write("f.txt", bytes);
+
+            const auto expected = std::make_unique<CharCatalogue>();
+            const Reference ref = referenceScan(bytes, *expected);
+            const auto actual = std::make_unique<CharCatalogue>();
+            FileScanner scanner(*actual, chunk);
+            HalfWidthTally half;
+            FullWidthTally full;
+            std::vector<std::string> log;
+            const ScanResult result = scanner.ScanFile(path, half, full,
+                                                       [&](const std::string& line) { log.push_back(line); });
+            ASSERT_EQ(result.outcome, FileOutcome::Processed);
+            EXPECT_EQ(result.size, static_cast<std::int64_t>(bytes.size()));
+            EXPECT_EQ(half, ref.half) << chunk << ' ' << size;
+            EXPECT_EQ(full, ref.full) << chunk << ' ' << size;
+            EXPECT_EQ(log, ref.log) << chunk << ' ' << size;
+            EXPECT_EQ(usedEntries(*actual), usedEntries(*expected)) << chunk << ' ' << size;
+        }
+    }
+}
+
+struct RejectCase {
+    const char* name;
+    std::function<std::string(const TempDir&)> makePath;
+    FileOutcome outcome;
+    const char* message;
+};
+
+class FileScannerRejectTest : public ::testing::TestWithParam<RejectCase> {};
+
+TEST_P(FileScannerRejectTest, LogsTheErrorAndCountsNothing)
+{
+    const RejectCase& c = GetParam();
+    TempDir dir;
+    const std::string path = c.makePath(dir);
+    const auto catalogue = std::make_unique<CharCatalogue>();
+    FileScanner scanner(*catalogue, 1024);
+    HalfWidthTally half;
+    FullWidthTally full;
+    std::vector<std::string> log;
+    const ScanResult result =
+        scanner.ScanFile(path, half, full, [&](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(log, std::vector<std::string>{Utf8ToSjis(std::string("エラー  ==> ") + c.message)});
+    EXPECT_EQ(half, HalfWidthTally{});
+    EXPECT_EQ(full, FullWidthTally{});
+    EXPECT_TRUE(usedEntries(*catalogue).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileScannerRejectTest,
+    ::testing::Values(
+        RejectCase{"Missing", [](const TempDir& d) { return d.path("missing.txt"); },
+                   FileOutcome::OpenFailed, "ファイルのオープンエラーです"},
+        RejectCase{"Directory", [](const TempDir& d) { return d.path(""); }, FileOutcome::OpenFailed,
+                   "ファイルのオープンエラーです"},
+        RejectCase{"FifoWithoutWriter",
+                   [](const TempDir& d) {
+                       const std::string p = d.path("fifo");
+                       mkfifo(p.c_str(), 0600);
+                       return p;
+                   },
+                   FileOutcome::OpenFailed, "ファイルのオープンエラーです"},
+        RejectCase{"EndlessDevice", [](const TempDir&) { return std::string("/dev/zero"); },
+                   FileOutcome::OpenFailed, "ファイルのオープンエラーです"},
+        RejectCase{"Empty", [](const TempDir& d) { return d.write("empty.txt", ""); },
+                   FileOutcome::EmptyFile, "ファイルが空です"},
+        RejectCase{"EndOfFileMarkAt300",
+                   [](const TempDir& d) { return d.write("eof.txt", std::string(299, 'a') + "\x1A" + "b"); },
+                   FileOutcome::NotText, "テキストファイルではありません"},
+        RejectCase{"Binary",
+                   [](const TempDir& d) { return d.write("bin.dat", std::string("\x7F" "ELF\x02\x01\x01\x00", 8)); },
+                   FileOutcome::NotText, "テキストファイルではありません"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(FileScanner, EndOfFileMarkAfter300BytesIsAControlCode)
+{
+    TempDir dir;
+    const std::string path = dir.write("eof.txt", std::string(300, 'a') + "\x1A");
+    const auto catalogue = std::make_unique<CharCatalogue>();
+    FileScanner scanner(*catalogue, 256);
+    HalfWidthTally half;
+    FullWidthTally full;
+    const ScanResult result = scanner.ScanFile(path, half, full, [](const std::string&) {});
+    EXPECT_EQ(result.outcome, FileOutcome::Processed);
+    EXPECT_EQ(result.size, 301);
+    EXPECT_EQ(half.control, 1);
+    EXPECT_EQ(half.lower, 300);
+}
+
+// An opener whose files give `good` bytes and then fail, like a disk error half way.
+class FailingOpener : public FileOpener {
+public:
+    explicit FailingOpener(std::string good) : m_good(std::move(good)) {}
+    std::unique_ptr<ByteSource> open(const std::string&) override
+    {
+        class Source : public ByteSource {
+        public:
+            explicit Source(const std::string& good) : m_good(good) {}
+            std::size_t read(char* dst, std::size_t capacity) override
+            {
+                if (m_pos == m_good.size()) {
+                    throw SystemError(SystemErrorText(EIO));
+                }
+                const std::size_t n = std::min(capacity, m_good.size() - m_pos);
+                std::copy_n(m_good.data() + m_pos, n, dst);
+                m_pos += n;
+                return n;
+            }
+
+        private:
+            const std::string& m_good;
+            std::size_t m_pos = 0;
+        };
+        return std::make_unique<Source>(m_good);
+    }
+
+private:
+    std::string m_good;
+};
+
+TEST(FileScanner, ReadFailureHalfWayLeavesNoCounts)
+{
+    FailingOpener opener(std::string(5000, 'a') + "\x88\x9F");
+    const auto catalogue = std::make_unique<CharCatalogue>();
+    FileScanner scanner(*catalogue, 1024, opener);
+    HalfWidthTally half;
+    FullWidthTally full;
+    EXPECT_THROW(scanner.ScanFile("any", half, full, [](const std::string&) {}), SystemError);
+    EXPECT_EQ(half, HalfWidthTally{});
+    EXPECT_EQ(full, FullWidthTally{});
+    EXPECT_TRUE(usedEntries(*catalogue).empty());
+
+    // The next file starts from nothing: none of the failed file's counts leak into it.
+    TempDir dir;
+    FileScanner fresh(*catalogue, 1024);
+    fresh.ScanFile(dir.write("b.txt", "b"), half, full, [](const std::string&) {});
+    EXPECT_EQ(usedEntries(*catalogue), (std::map<unsigned, std::int64_t>{{'b', 1}}));
+}
+
+TEST(FileScanner, ReusedScannerForgetsThePreviousFile)
+{
+    TempDir dir;
+    const auto catalogue = std::make_unique<CharCatalogue>();
+    FileScanner scanner(*catalogue, 512);
+    HalfWidthTally half;
+    FullWidthTally full;
+    const LineSink ignore = [](const std::string&) {};
+    // The first file ends with a kana and a lead byte; neither may reach into the second.
+    scanner.ScanFile(dir.write("a.txt", "\xB6\x88"), half, full, ignore);
+    HalfWidthTally second;
+    FullWidthTally secondFull;
+    std::vector<std::string> log;
+    scanner.ScanFile(dir.write("b.txt", "\xDE\x9F"), second, secondFull,
+                     [&](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(second.kana, 1);
+    EXPECT_EQ(second.voiced, 0);
+    EXPECT_EQ(second.invalid, 1);
+    EXPECT_EQ(log, std::vector<std::string>{invalidLine(1)});
+}
+
+}  // namespace
+}  // namespace kazoemi

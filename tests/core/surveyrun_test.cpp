@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/surveyreport.h"
+#include "engine/surveyrun.h"
+#include "recordingview.h"
+#include "scantestutil.h"
+#include "util/sjistext.h"
+#include "util/systemerror.h"
+#include "util/thousandstext.h"
+
+namespace kazoemi {
+namespace {
+
+using testing::RecordingView;
+using testing::TempDir;
+
+std::string sj(const char* utf8) { return Utf8ToSjis(utf8); }
+
+std::tm fixedTime()
+{
+    std::tm t{};
+    t.tm_year = 99;
+    t.tm_mon = 3;
+    t.tm_mday = 1;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    return t;
+}
+
+class SurveyRunTest : public ::testing::Test {
+protected:
+    SurveyRunTest() : catalogue(std::make_unique<CharCatalogue>()), survey(*catalogue, view, 256)
+    {
+        survey.state().now = fixedTime;
+    }
+
+    // The summary's value after `label`, or "" when the line is missing.
+    std::string summaryValue(const char* label) const
+    {
+        const std::string prefix = sj(label);
+        for (const std::string& line : view.report) {
+            if (line.rfind(prefix, 0) == 0) {
+                return line.substr(prefix.size());
+            }
+        }
+        return {};
+    }
+
+    TempDir dir;
+    RecordingView view;
+    std::unique_ptr<CharCatalogue> catalogue;
+    Survey survey;
+};
+
+TEST_F(SurveyRunTest, OneGoodFileGivesHeadingReportAndSummary)
+{
+    const std::string path = dir.write("good.txt", "A\t\r\n");
+    survey.state().paths = {path};
+    survey.RunSurvey();
+
+    ASSERT_GE(view.report.size(), 4u + 40u + 10u + 34u);
+    EXPECT_EQ(view.report[0], std::string(60, '*'));
+    EXPECT_EQ(view.report[1], std::string(18, ' ') + sj("ことば勘定帳"));
+    EXPECT_EQ(view.report[2], "    1999/04/01  9:05");
+    EXPECT_EQ(view.report[3], std::string(60, '*'));
+    EXPECT_EQ(view.report[4], "");
+    EXPECT_EQ(view.report[6], sj("ファイル名  ： ") + path);
+    EXPECT_EQ(view.report[7], sj("サイズ      ： 4"));
+    EXPECT_EQ(view.report[8], sj("行  数      ： 1"));
+    EXPECT_EQ(view.report[9], std::string(60, '-'));
+    EXPECT_EQ(view.report[11], CountedLine(sj("■半角"), 4));
+    EXPECT_EQ(view.report.size(), 4u + 40u + 10u + 34u);
+
+    EXPECT_EQ(view.report[44 + 2], std::string(12, ' ') + sj("集計結果"));
+    EXPECT_EQ(summaryValue("入力ファイル数    ： "), "1");
+    EXPECT_EQ(summaryValue("処理ファイル数    ： "), "1");
+    EXPECT_EQ(summaryValue("総行数            ： "), "1");
+
+    EXPECT_EQ(view.progress, (std::vector<std::string>{"---  1 / 1 --- " + path, sj("・・・終了")}));
+    EXPECT_EQ(view.filesTitle, sj("入力ファイル一覧  ") + "1 file");
+    EXPECT_EQ(view.inputFiles, std::vector<std::string>{"good.txt"});
+    EXPECT_EQ(view.status, sj("・・・調査終了"));
+    EXPECT_EQ(view.tableRebuilds, 1);
+    EXPECT_EQ(view.logSaves, 1);
+    EXPECT_EQ(view.logPageShown, 0);
+    EXPECT_EQ(view.pendingEventPasses, 1);
+    EXPECT_FALSE(view.busy);
+    EXPECT_FALSE(view.barVisible);
+    EXPECT_FALSE(view.inBatch);
+    EXPECT_EQ(view.progressMax, 1);
+    EXPECT_EQ(view.progressPosition, 1);
+}
+
+TEST_F(SurveyRunTest, FailedFilesAreErrorFilesAndShowTheLogPage)
+{
+    survey.state().paths = {dir.path("missing.txt"), dir.write("empty.txt", ""),
+                            dir.write("bin.txt", std::string("\x01\x02", 2))};
+    survey.RunSurvey();
+    EXPECT_EQ(summaryValue("エラーファイル数  ： "), "3");
+    EXPECT_EQ(summaryValue("処理ファイル数    ： "), "0");
+    EXPECT_EQ(summaryValue("合計サイズ        ： "), "0");
+    EXPECT_EQ(view.tableRebuilds, 0);
+    EXPECT_EQ(view.logSaves, 1);
+    EXPECT_EQ(view.logPageShown, 1);
+    EXPECT_EQ(survey.state().used, UsedCounts{});
+    // Each failed file has its "---" line and its error line, and no "・・・終了".
+    EXPECT_EQ(view.progress.size(), 6u);
+    EXPECT_EQ(std::count(view.progress.begin(), view.progress.end(), sj("・・・終了")), 0);
+}
+
+TEST_F(SurveyRunTest, BrokenSequencesAloneShowTheLogPage)
+{
+    survey.state().paths = {dir.write("broken.txt", "a\x81")};
+    survey.RunSurvey();
+    EXPECT_EQ(view.logPageShown, 1);
+    EXPECT_EQ(summaryValue("エラーファイル数  ： "), "0");
+}
+
+TEST_F(SurveyRunTest, TotalSizeCountsOnlyProcessedFiles)
+{
+    survey.state().paths = {dir.write("a.txt", std::string(1234, 'a')),
+                            dir.write("b.txt", std::string(5000, '\x02'))};
+    survey.RunSurvey();
+    EXPECT_EQ(summaryValue("合計サイズ        ： "), "1,234");
+    EXPECT_EQ(summaryValue("総行数            ： "), "0");
+}
+
+TEST_F(SurveyRunTest, TotalsAreTheSumOfTheFiles)
+{
+    survey.state().paths = {dir.write("a.txt", "a\r\nb\xB6\xDE\x82\xA0"),
+                            dir.write("b.txt", "\x88\x9F\x81\x0A\n\n")};
+    survey.RunSurvey();
+    const SurveyState& s = survey.state();
+    EXPECT_EQ(s.totalHalf.lf, 3);
+    EXPECT_EQ(s.totalHalf.lower, 2);
+    EXPECT_EQ(s.totalHalf.voiced, 1);
+    EXPECT_EQ(s.totalHalf.invalid, 2);
+    EXPECT_EQ(s.totalFull.hiragana, 1);
+    EXPECT_EQ(s.totalFull.kanji1, 1);
+    EXPECT_EQ(s.totalSize, 14);
+}
+
+TEST_F(SurveyRunTest, UsedCountsByGroup)
+{
+    // Tab, space and ideographic space count in the total only.
+    survey.state().paths = {dir.write("a.txt", "\t a!a\xB1\xB6\xDE\x81\x40\x81\x41\x88\x9F\x98\x9F\xE0\x40\xF0\x40\x82\x40")};
+    survey.RunSurvey();
+    const UsedCounts& u = survey.state().used;
+    EXPECT_EQ(u.ascii, 2);
+    EXPECT_EQ(u.kana, 2);
+    EXPECT_EQ(u.kanji1, 1);
+    EXPECT_EQ(u.kanji2, 2);
+    EXPECT_EQ(u.otherFull, 3);  // 0x8141, 0xF040, 0x8240
+    EXPECT_EQ(u.totalCount, 14);
+}
+
+TEST_F(SurveyRunTest, SecondRunStartsFromZero)
+{
+    survey.state().paths = {dir.write("a.txt", "\tab\xB6\xDE")};
+    survey.RunSurvey();
+    const std::vector<std::string> firstReport = view.report;
+    const UsedCounts firstUsed = survey.state().used;
+    survey.RunSurvey();
+    EXPECT_EQ(view.report, firstReport);
+    EXPECT_EQ(survey.state().used, firstUsed);
+    EXPECT_EQ(catalogue->EntryOf(9)->count, 1);
+    EXPECT_EQ(catalogue->EntryOf(225)->count, 1);
+}
+
+TEST_F(SurveyRunTest, EmptyListWritesZeroSummary)
+{
+    survey.RunSurvey();
+    EXPECT_EQ(view.filesTitle, sj("入力ファイル一覧  ") + "0 file");
+    EXPECT_EQ(summaryValue("入力ファイル数    ： "), "0");
+    EXPECT_EQ(view.report.size(), 4u + 10u + 34u);
+    EXPECT_EQ(view.tableRebuilds, 0);
+}
+
+TEST_F(SurveyRunTest, InputListShowsFileNamesOnly)
+{
+    survey.state().paths = {dir.write("x.txt", "x"), "/no/such/dir/y.txt"};
+    survey.RunSurvey();
+    EXPECT_EQ(view.inputFiles, (std::vector<std::string>{"x.txt", "y.txt"}));
+    EXPECT_EQ(view.counterTexts, (std::vector<std::string>{"1 / 2", "2 / 2"}));
+}
+
+class FailAfterOpen : public FileOpener {
+public:
+    std::unique_ptr<ByteSource> open(const std::string& path) override
+    {
+        if (path.find("bad") == std::string::npos) {
+            return DefaultFileOpener().open(path);
+        }
+        struct Failing : ByteSource {
+            std::size_t read(char*, std::size_t) override { throw SystemError("Input/output error"); }
+        };
+        return std::make_unique<Failing>();
+    }
+};
+
+TEST(SurveyRunFailure, ReadFailureEndsTheRunWithSummaryAndSavedLog)
+{
+    TempDir dir;
+    RecordingView view;
+    FailAfterOpen opener;
+    const auto catalogue = std::make_unique<CharCatalogue>();
+    Survey survey(*catalogue, view, 256, opener);
+    survey.state().paths = {dir.write("good.txt", "abc\n"), dir.write("bad.txt", "zzz"),
+                            dir.write("later.txt", "later")};
+    EXPECT_THROW(survey.RunSurvey(), SystemError);
+
+    EXPECT_EQ(view.logSaves, 1);
+    EXPECT_EQ(view.tableRebuilds, 0);
+    EXPECT_FALSE(view.busy);
+    EXPECT_FALSE(view.barVisible);
+    EXPECT_FALSE(survey.running());
+    // The summary holds the figures reached: one processed file, the third never read.
+    const std::string processed = Utf8ToSjis("処理ファイル数    ： ") + "1";
+    EXPECT_NE(std::find(view.report.begin(), view.report.end(), processed), view.report.end());
+    EXPECT_EQ(survey.state().totalHalf.lower, 3);
+    EXPECT_EQ(catalogue->EntryOf('z')->count, 0);
+    EXPECT_EQ(view.progress.back(), "---  2 / 3 --- " + dir.path("bad.txt"));
+}
+
+TEST(ThousandsText, GroupsDigitsInThrees)
+{
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0"},
+        {7, "7"},
+        {999, "999"},
+        {1000, "1,000"},
+        {65536, "65,536"},
+        {999999, "999,999"},
+        {1000000, "1,000,000"},
+        {123456789, "123,456,789"},
+        {2147483647, "2,147,483,647"},
+        {-5, "-5"},
+        {-1000, "-1,000"},
+        {-2147483648LL, "-2,147,483,648"},
+        {3221225472LL, "3,221,225,472"},
+        {INT64_MIN, "-9,223,372,036,854,775,808"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(ThousandsText(value), text);
+    }
+}
+
+TEST(SurveyReport, CountedLinesPadByBytes)
+{
+    EXPECT_EQ(CountedLine(sj("■半角"), 1234), sj("■半角") + std::string(16, ' ') + std::string(8, ' ') + "1,234");
+    EXPECT_EQ(CountedLine(sj("  コントロールコード"), 0),
+              sj("  コントロールコード") + std::string(2 + 12, ' ') + "0");
+    // Too long to fit: nothing is cut.
+    EXPECT_EQ(CountedLine(std::string(23, 'x'), 12345678901234LL), std::string(23, 'x') + "12,345,678,901,234");
+}
+
+TEST(SurveyReport, TallyBlockLabelsAndFigures)
+{
+    HalfWidthTally h{.control = 3, .tab = 1, .cr = 1, .lf = 1, .upper = 1, .kana = 2, .voiced = 1, .invalid = 2};
+    FullWidthTally f{.space = 1, .kanji2 = 4};
+    std::vector<std::string> lines;
+    WriteTallyReport(h, f, [&](const std::string& line) { lines.push_back(line); });
+    ASSERT_EQ(lines.size(), 34u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], CountedLine(sj("■半角"), 6));  // control + upper + kana; voiced and invalid left out
+    EXPECT_EQ(lines[4], CountedLine(sj("    改行(LF)"), 1));
+    EXPECT_EQ(lines[5], CountedLine(sj("    復帰(CR)"), 1));
+    EXPECT_EQ(lines[9], CountedLine(sj("  英字"), 1));
+    EXPECT_EQ(lines[13], CountedLine(sj("    濁音・半濁音"), 1));
+    EXPECT_EQ(lines[15], CountedLine(sj("■全角"), 5));
+    EXPECT_EQ(lines[17], CountedLine(sj("  スペース"), 1));
+    EXPECT_EQ(lines[28], CountedLine(sj("  第二水準"), 4));
+    EXPECT_EQ(lines[29], CountedLine(sj("  外字"), 0));
+    EXPECT_EQ(lines[31], CountedLine(sj("■不正"), 2));
+    EXPECT_EQ(lines[32], "");
+    EXPECT_EQ(lines[33], "");
+}
+
+}  // namespace
+}  // namespace kazoemi

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs kazoemi-cli as a user would and checks its output byte for byte and its exit status.
+# Usage: cli_test.sh PATH-TO-kazoemi-cli SOURCE-DIR
+set -u
+cli=$1
+src=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+passes=0
+
+check() {  # name, condition result (0 = ok)
+  if [ "$2" -eq 0 ]; then
+    passes=$((passes + 1))
+  else
+    echo "FAIL: $1"
+    failures=$((failures + 1))
+  fi
+}
+
+cd "$src"
+export SOURCE_DATE_EPOCH=922957500  # 1999-04-01 09:05 UTC
+
+# The whole report of the samples, as CP932 with CR LF, against the checked-in copy.
+"$cli" --encoding sjis samples/broken.txt samples/chapter1.txt samples/morning.txt >"$work/report.txt"
+check "samples exit status" $?
+cmp -s "$work/report.txt" tests/e2e/expected/samples-report.txt
+check "samples report matches tests/e2e/expected/samples-report.txt" $?
+
+# UTF-8 output is the same report converted, with LF line ends.
+"$cli" samples/broken.txt samples/chapter1.txt samples/morning.txt >"$work/report-utf8.txt"
+iconv -f CP932 -t UTF-8 "$work/report.txt" | sed 's/\r$//' | cmp -s - "$work/report-utf8.txt"
+check "utf-8 output is the converted report" $?
+
+# The progress log file.
+"$cli" --log "$work/progress.log" samples/broken.txt >/dev/null
+printf -- '---  1 / 1 --- samples/broken.txt\r\n' >"$work/progress.expected"
+printf '\x83\x47\x83\x89\x81\x5B  ==> \x95\x73\x90\xb3\x82\xc8\x95\xb6\x8e\x9a\x83\x52\x81\x5B\x83\x68   Line 2\r\n' >>"$work/progress.expected"
+printf '\x83\x47\x83\x89\x81\x5B  ==> \x95\x73\x90\xb3\x82\xc8\x95\xb6\x8e\x9a\x83\x52\x81\x5B\x83\x68   Line 3\r\n' >>"$work/progress.expected"
+printf '\x81\x45\x81\x45\x81\x45\x8f\x49\x97\xb9\r\n' >>"$work/progress.expected"
+cmp -s "$work/progress.log" "$work/progress.expected"
+check "progress log lines" $?
+
+# Exit status: 1 when no file was processed, 2 for a usage error with one line on stderr.
+: >"$work/empty.txt"
+"$cli" "$work/empty.txt" "$work/missing.txt" >/dev/null 2>&1
+check "no file processed gives 1" $(( $? == 1 ? 0 : 1 ))
+"$cli" >/dev/null 2>"$work/err.txt"
+check "no file named gives 2" $(( $? == 2 ? 0 : 1 ))
+check "usage error is one line" $(( $(wc -l <"$work/err.txt") == 1 ? 0 : 1 ))
+"$cli" --encoding latin1 samples/morning.txt >/dev/null 2>&1
+check "bad encoding gives 2" $(( $? == 2 ? 0 : 1 ))
+"$cli" --version | grep -q '^kazoemi-cli [0-9]'
+check "--version" $?
+"$cli" --help | grep -q -- '--encoding'
+check "--help" $?
+
+# A FIFO and /dev/zero are turned away at once instead of blocking or reading forever.
+mkfifo "$work/fifo"
+timeout 20 "$cli" "$work/fifo" /dev/zero samples/morning.txt >"$work/special.txt"
+check "fifo and device are skipped" $?
+grep -q 'エラーファイル数  ： 2' "$work/special.txt"
+check "special files counted as error files" $?
+
+echo "e2e: $passes passed, $failures failed"
+[ "$failures" -eq 0 ]
