@@ -62,5 +62,44 @@ check "fifo and device are skipped" $?
 grep -q 'エラーファイル数  ： 2' "$work/special.txt"
 check "special files counted as error files" $?
 
+# The table: exported to a file in two layouts, and to standard output.
+"$cli" samples/broken.txt samples/chapter1.txt samples/morning.txt --export "$work/table.txt" >/dev/null
+cmp -s "$work/table.txt" tests/e2e/expected/samples-table.txt
+check "aligned export matches tests/e2e/expected/samples-table.txt" $?
+"$cli" samples/broken.txt samples/chapter1.txt samples/morning.txt --format comma --sort code \
+  --order asc --items char,count,sjis,jis --no-header --export - --encoding sjis >"$work/table.csv"
+cmp -s "$work/table.csv" tests/e2e/expected/samples-table-code.csv
+check "comma export by code matches tests/e2e/expected/samples-table-code.csv" $?
+
+# Search: by the character (typed in UTF-8), by its codes, a rejected word.
+found=$("$cli" samples/morning.txt --find の | tail -n 1)
+check "find by character" $([ "$found" = "・・・発見！ No.1" ]; echo $?)
+found=$("$cli" samples/morning.txt --find 244e --by jis | tail -n 1)
+check "find by JIS code" $([ "$found" = "・・・発見！ No.1" ]; echo $?)
+found=$("$cli" samples/morning.txt --find ffff --by sjis | tail -n 1)
+check "find nothing" $([ "$found" = "見つかりませんでした" ]; echo $?)
+"$cli" samples/morning.txt --find 0x82cc --by sjis >/dev/null 2>"$work/err.txt"
+check "rejected word gives 2" $(( $? == 2 ? 0 : 1 ))
+grep -q '検索語が不正です' "$work/err.txt"
+check "rejected word message" $?
+
+# Nothing to show: both messages, no file written.
+"$cli" samples/morning.txt --show tab --export "$work/none.txt" >/dev/null 2>"$work/err.txt"
+grep -q '表示条件に該当するデータがありません' "$work/err.txt" && grep -q '出力データがありません' "$work/err.txt" \
+  && [ ! -e "$work/none.txt" ]
+check "empty table writes no export" $?
+
+# The log file gets one block per run, the first left as it was.
+"$cli" samples/morning.txt --log-file "$work/runs.log" >/dev/null
+cp "$work/runs.log" "$work/first.log"
+"$cli" samples/broken.txt --log-file "$work/runs.log" >/dev/null
+first_size=$(stat -c %s "$work/first.log")
+cmp -s -n "$first_size" "$work/first.log" "$work/runs.log" && [ "$(stat -c %s "$work/runs.log")" -gt "$first_size" ]
+check "log file appended" $?
+"$cli" samples/morning.txt --export /dev/full >/dev/null 2>"$work/err.txt"
+check "export failure gives 1" $(( $? == 1 ? 0 : 1 ))
+grep -q 'No space left on device' "$work/err.txt"
+check "export failure names the system error" $?
+
 echo "e2e: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]
