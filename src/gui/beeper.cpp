@@ -1,0 +1,12 @@
+#include "beeper.h"
+
+#include <QApplication>
+
+namespace kazoemi {
+
+void QtBeeper::beep()
+{
+    QApplication::beep();
+}
+
+}  // namespace kazoemi

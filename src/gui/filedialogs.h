@@ -1,0 +1,43 @@
+#pragma once
+// The open dialog (OpenDlg) and the save dialog (SaveDlg), behind an interface so the window
+// tests can answer them.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+namespace kazoemi {
+
+struct OpenChoice {
+    QStringList files;     // full paths, in the order the dialog gives them
+    int filterIndex = 1;   // 1-based number of the filter selected when the dialog closed
+};
+
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    // Several existing files may be chosen. `nameFilters` are Qt name filters ("desc (*.txt)");
+    // `filterIndex` (1-based) is preselected. Nothing when the user cancels.
+    virtual std::optional<OpenChoice> openFiles(QWidget* parent, const QStringList& nameFilters,
+                                                int filterIndex) = 0;
+    // No filter, no default extension and no overwrite question; starts at `initialPath`.
+    virtual std::optional<QString> saveFile(QWidget* parent, const QString& initialPath) = 0;
+};
+
+class QtFileDialogs : public FileDialogs {
+public:
+    std::optional<OpenChoice> openFiles(QWidget* parent, const QStringList& nameFilters,
+                                        int filterIndex) override;
+    std::optional<QString> saveFile(QWidget* parent, const QString& initialPath) override;
+};
+
+// The open dialog's filters from the filter entries of the settings page. The entries are joined
+// with "|" and the joined text is read as alternating descriptions and patterns, so an entry
+// without "|" shifts the pairing of every entry after it; a description left without a pattern
+// at the end is dropped. Patterns separated by ";" ("*.txt;*.doc") become Qt's space-separated
+// form, and a description that already ends with its pattern in parentheses is kept as it is.
+QStringList NameFiltersFromEntries(const QStringList& entries);
+
+}  // namespace kazoemi

@@ -1,0 +1,35 @@
+#pragma once
+// A page control whose tabs all have one fixed width, as the form lays them out.
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace kazoemi {
+
+class FixedWidthTabBar : public QTabBar {
+    Q_OBJECT
+public:
+    explicit FixedWidthTabBar(QWidget* parent = nullptr);
+    int tabWidth() const { return m_tabWidth; }
+    void setTabWidth(int width);
+
+protected:
+    QSize tabSizeHint(int index) const override;
+    QSize minimumTabSizeHint(int index) const override;
+
+private:
+    int m_tabWidth = 0;  // 0: the style's own width
+};
+
+class FixedTabWidget : public QTabWidget {
+    Q_OBJECT
+    Q_PROPERTY(int tabWidth READ tabWidth WRITE setTabWidth)
+public:
+    explicit FixedTabWidget(QWidget* parent = nullptr);
+    int tabWidth() const;
+    void setTabWidth(int width);
+
+private:
+    FixedWidthTabBar* m_bar;
+};
+
+}  // namespace kazoemi

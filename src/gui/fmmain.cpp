@@ -1,0 +1,1063 @@
+#include "fmmain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <ctime>
+
+#include "beeper.h"
+#include "filedialogs.h"
+#include "gridcelldelegate.h"
+#include "helpwindow.h"
+#include "hinttracker.h"
+#include "messageboxes.h"
+#include "qtsjis.h"
+#include "resulttablemodel.h"
+#include "shell/appsettings.h"
+#include "shell/progresslog.h"
+#include "startup.h"
+#include "table/charsearch.h"
+#include "table/exporttable.h"
+#include "ui_fmmain.h"
+#include "util/sjistext.h"
+#include "util/systemerror.h"
+
+namespace kazoemi {
+namespace {
+
+constexpr int kFirstFontSize = 5;   // item 0 of the font-size lists
+constexpr int kLastFontSize = 30;
+constexpr int kRowHeight = 24;      // grid rows, whatever the font size
+constexpr int kPageLog = 2;         // Pc_Page's "処理経過ログ"
+
+const QString& DefaultFilterEntry()
+{
+    static const QString entry = QStringLiteral("テキスト (*.txt)|*.txt");
+    return entry;
+}
+
+QFont FormFont(const QString& family, int pixelSize)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+int RadioIndex(const QButtonGroup* group)
+{
+    return group->checkedId();  // -1 when no button is checked
+}
+
+// A radio group given an index below -1 takes -1 (no button checked); an index at or beyond its
+// count checks the last button.
+void SetRadioIndex(QButtonGroup* group, int index)
+{
+    const int count = static_cast<int>(group->buttons().size());
+    if (index >= count) {
+        index = count - 1;
+    }
+    if (index < 0) {
+        // An exclusive group never lets its checked button go; lift that for the moment.
+        group->setExclusive(false);
+        for (QAbstractButton* button : group->buttons()) {
+            button->setChecked(false);
+        }
+        group->setExclusive(true);
+        return;
+    }
+    group->button(index)->setChecked(true);
+}
+
+// A combo box given an index outside its items is left with no item selected.
+void SetComboIndex(QComboBox* combo, int index)
+{
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+void SetPointSize(QWidget* widget, int points)
+{
+    QFont font = widget->font();
+    font.setPointSize(points);
+    widget->setFont(font);
+}
+
+std::tm LocalNow()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm result{};
+    localtime_r(&t, &result);
+    return result;
+}
+
+}  // namespace
+
+template <typename Action>
+void TFmMain::guarded(Action&& action)
+{
+    try {
+        action();
+    } catch (const SystemError& error) {
+        showUnhandledError(error.what());
+    } catch (const std::exception& error) {
+        showUnhandledError(error.what());
+    }
+}
+
+TFmMain::TFmMain(const WindowOptions& options, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::FmMain>())
+{
+    InstallFontSubstitutions();
+    ui->setupUi(this);
+
+    if (options.messageBoxes == nullptr) {
+        m_ownBoxes = std::make_unique<QtMessageBoxes>();
+    }
+    if (options.fileDialogs == nullptr) {
+        m_ownDialogs = std::make_unique<QtFileDialogs>();
+    }
+    if (options.beeper == nullptr) {
+        m_ownBeeper = std::make_unique<QtBeeper>();
+    }
+    m_boxes = options.messageBoxes != nullptr ? options.messageBoxes : m_ownBoxes.get();
+    m_dialogs = options.fileDialogs != nullptr ? options.fileDialogs : m_ownDialogs.get();
+    m_beeper = options.beeper != nullptr ? options.beeper : m_ownBeeper.get();
+
+    const QString program = QCoreApplication::applicationFilePath();
+    m_helpPath = options.helpPath.isEmpty() ? DefaultHelpPath(program) : options.helpPath;
+    m_paths = ComputeAppPaths(program, options.configDir);
+
+    FormCreate();
+}
+
+TFmMain::~TFmMain()
+{
+    // FormDestroy. The display list and the survey state go with their members; the help window
+    // is closed here, and a busy cursor left by an interrupted run is taken back.
+    m_help.reset();
+    while (m_busyDepth > 0) {
+        QApplication::restoreOverrideCursor();
+        --m_busyDepth;
+    }
+    if (m_hints != nullptr) {
+        qApp->removeEventFilter(m_hints);
+    }
+}
+
+void TFmMain::FormCreate()
+{
+    ui->L_Address->setText(QStringLiteral("かぞえみ開発プロジェクト\n"
+                                          "ご意見・不具合のご報告はプロジェクトの窓口までお寄せください"));
+    ui->L_Comment->setText(QStringLiteral("このソフトウェアはフリーソフトウェアです。\n"
+                                          "どなたでも自由に使用・複製・再配布することができます。"));
+    ui->L_Copy->setText(QStringLiteral("Copyright (C) 2026 kazoemi developers"));
+
+    setUpControls();
+    setUpGrid();
+
+    m_hints = new HintTracker(this);
+    qApp->installEventFilter(m_hints);
+
+    m_catalogue = std::make_unique<CharCatalogue>();
+    m_survey = std::make_unique<Survey>(*m_catalogue, *this);
+    m_lastFilterIndex = 1;
+
+    // Files dropped anywhere on the window reach dropEvent: the read-only memos ignore drops and
+    // pass them up, and the edit fields are told not to take them as text.
+    setAcceptDrops(true);
+    connectHandlers();
+}
+
+void TFmMain::setUpControls()
+{
+    // A fixed single border with the system menu, the close box and the minimize button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(662, 471);
+    setWindowIcon(QIcon(AppPicture(64)));
+
+    const QString gothic = QStringLiteral("ＭＳ ゴシック");
+    setFont(FormFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
+    ui->LogWindow->setFont(FormFont(gothic, 13));
+    ui->KeikaLog->setFont(FormFont(gothic, 13));
+    ui->SgList->setFont(FormFont(gothic, 13));
+    QFont title = FormFont(QStringLiteral("ＭＳ 明朝"), 21);
+    title.setBold(true);
+    ui->Label3->setFont(title);
+    QPalette blue = ui->Label3->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    ui->Label3->setPalette(blue);
+    ui->L_Copy->setFont(FormFont(QStringLiteral("Times New Roman"), 13));
+    ui->Image1->setPixmap(AppPicture(64));
+
+    QStyle* style = this->style();
+    ui->Sp_OpenFile->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
+    ui->Sp_Exit->setIcon(style->standardIcon(QStyle::SP_DialogCloseButton));
+    ui->Sp_Help->setIcon(style->standardIcon(QStyle::SP_DialogHelpButton));
+    ui->Bt_Kousin->setIcon(style->standardIcon(QStyle::SP_BrowserReload));
+    ui->Bt_Kensaku->setIcon(style->standardIcon(QStyle::SP_FileDialogContentsView));
+    ui->Bt_Syuturyoku->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
+
+    for (int size = kFirstFontSize; size <= kLastFontSize; ++size) {
+        const QString item = QStringLiteral("%1").arg(size, 2);
+        ui->Cb_FileFontSize->addItem(item);
+        ui->Cb_MojiFontSize->addItem(item);
+    }
+    ui->Cb_FileFontSize->setCurrentIndex(9 - kFirstFontSize);
+    ui->Cb_MojiFontSize->setCurrentIndex(9 - kFirstFontSize);
+    ui->Cb_Filter->lineEdit()->setAcceptDrops(false);
+
+    m_sortKey = new QButtonGroup(this);
+    m_sortKey->addButton(ui->Rg_SortKey0, 0);
+    m_sortKey->addButton(ui->Rg_SortKey1, 1);
+    m_sortJyun = new QButtonGroup(this);
+    m_sortJyun->addButton(ui->Rg_SortJyun0, 0);
+    m_sortJyun->addButton(ui->Rg_SortJyun1, 1);
+    m_houhou = new QButtonGroup(this);
+    m_houhou->addButton(ui->Rg_Houhou0, 0);
+    m_houhou->addButton(ui->Rg_Houhou1, 1);
+    m_houhou->addButton(ui->Rg_Houhou2, 2);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PM_AllCopy = PopupMenu1->addAction(QStringLiteral("すべてコピー (&S)"));
+    PM_AllCopy->setObjectName(QStringLiteral("PM_AllCopy"));
+    PM_AllCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    PM_SelectAll = PopupMenu1->addAction(QStringLiteral("すべて選択 (&A)"));
+    PM_SelectAll->setObjectName(QStringLiteral("PM_SelectAll"));
+    PM_SelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    PM_Copy = PopupMenu1->addAction(QStringLiteral("コピー (&C)"));
+    PM_Copy->setObjectName(QStringLiteral("PM_Copy"));
+    PM_Copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    // The shortcuts act while the report has the keyboard focus.
+    for (QAction* action : {PM_AllCopy, PM_SelectAll, PM_Copy}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        ui->LogWindow->addAction(action);
+    }
+}
+
+void TFmMain::setUpGrid()
+{
+    m_model = new ResultTableModel(this);
+    QTableView* grid = ui->SgList;
+    grid->setModel(m_model);
+    grid->setItemDelegate(new GridCellDelegate(grid));
+    grid->setCornerButtonEnabled(false);
+
+    QHeaderView* header = grid->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setMinimumSectionSize(0);
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(false);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setTextElideMode(Qt::ElideNone);
+    header->setFixedHeight(kRowHeight);
+
+    QHeaderView* rows = grid->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(kRowHeight);
+    rows->setDefaultSectionSize(kRowHeight);
+
+    setDefaultColumnWidth(m_defaultColumnWidth);
+    grid->setCurrentIndex(m_model->index(0, 0));
+}
+
+void TFmMain::connectHandlers()
+{
+    connect(m_hints, &HintTracker::hintChanged, this, &TFmMain::ApplicationHint);
+    connect(ui->Sp_OpenFile, &QToolButton::clicked, this, [this] { guarded([this] { Sp_OpenFileClick(); }); });
+    connect(ui->Sp_Exit, &QToolButton::clicked, this, [this] { Sp_ExitClick(); });
+    connect(ui->Sp_Help, &QToolButton::clicked, this, [this] { guarded([this] { Sp_HelpClick(); }); });
+    connect(ui->Sp_Tuika, &QToolButton::clicked, this, [this] { Sp_TuikaClick(); });
+    connect(ui->Cb_FileFontSize, &QComboBox::currentIndexChanged, this, [this] { Cb_FileFontSizeChange(); });
+    connect(ui->Cb_MojiFontSize, &QComboBox::currentIndexChanged, this, [this] { Cb_MojiFontSizeChange(); });
+    connect(ui->LogWindow, &QWidget::customContextMenuRequested, this, &TFmMain::LogWindowContextMenu);
+    connect(PM_AllCopy, &QAction::triggered, this, [this] { PM_AllCopyClick(); });
+    connect(PM_SelectAll, &QAction::triggered, this, [this] { PM_SelectAllClick(); });
+    connect(PM_Copy, &QAction::triggered, this, [this] { PM_CopyClick(); });
+    // toggled, not clicked: a change made by loading the settings runs the reaction too.
+    connect(ui->Ck_Ascii, &QCheckBox::toggled, this, [this] { Ck_AsciiClick(); });
+    connect(ui->Ck_Zenkaku, &QCheckBox::toggled, this, [this] { Ck_ZenkakuClick(); });
+    connect(ui->Bt_Kousin, &QPushButton::clicked, this, [this] { guarded([this] { Bt_KousinClick(); }); });
+    connect(m_houhou, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked) {
+            Rg_HouhouClick();
+        }
+    });
+    connect(ui->Bt_Kensaku, &QPushButton::clicked, this, [this] { guarded([this] { Bt_KensakuClick(); }); });
+    connect(ui->Bt_Syuturyoku, &QPushButton::clicked, this, [this] { guarded([this] { Bt_SyuturyokuClick(); }); });
+    connect(m_model, &ResultTableModel::rankColumnVisibilityRequested, this, &TFmMain::setRankColumnVisible);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &TFmMain::rememberGridPosition);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TFmMain::restoreGridPosition);
+}
+
+// ---- lifecycle ------------------------------------------------------------------------------
+
+void TFmMain::showEvent(QShowEvent* event)
+{
+    // The first show event comes before the window appears on the screen.
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+    QWidget::showEvent(event);
+}
+
+void TFmMain::FormShow()
+{
+    LoadSettings();
+    Rg_HouhouClick();
+    Cb_FileFontSizeChange();
+    Cb_MojiFontSizeChange();
+}
+
+void TFmMain::closeEvent(QCloseEvent* event)
+{
+    if (m_closeSaved) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    if (m_running) {
+        // The run still uses the catalogue and the window: the settings are saved now, the
+        // window closes once the run is over.
+        m_closeAfterRun = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+bool TFmMain::FormCloseQuery()
+{
+    bool saved = false;
+    guarded([this, &saved] {
+        SaveSettings();
+        saved = true;
+    });
+    return saved;
+}
+
+void TFmMain::Sp_ExitClick()
+{
+    close();
+}
+
+void TFmMain::showUnhandledError(const std::string& sjisText)
+{
+    std::string text = sjisText;
+    if (text.empty() || text.back() != '.') {
+        text += '.';
+    }
+    m_boxes->show(ToQString(text), AppTitle(), mkError);
+}
+
+bool TFmMain::MsgBox(const std::string& text, const std::string& title, MsgKind kind)
+{
+    return kazoemi::MsgBox(*m_boxes, text, title, kind);
+}
+
+void TFmMain::beep()
+{
+    m_beeper->beep();
+}
+
+// ---- settings -------------------------------------------------------------------------------
+
+void TFmMain::LoadSettings()
+{
+    const AppSettings s = ReadSettings(PathBytes(m_paths.settingsPath));
+    move(s.Left, s.Top);
+    SetComboIndex(ui->Cb_FileFontSize, s.FileFontSize - kFirstFontSize);
+    SetComboIndex(ui->Cb_MojiFontSize, s.MojiFontSize - kFirstFontSize);
+    SetComboIndex(ui->Cb_Doujyun, s.Doujyun);
+    ui->Ck_OutLog->setChecked(s.OutLog);
+    ui->Ck_Ascii->setChecked(s.Ascii);
+    ui->Ck_Tab->setChecked(s.Tab);
+    ui->Ck_Space->setChecked(s.Space);
+    ui->Ck_Kana->setChecked(s.Kana);
+    ui->Ck_Zenkaku->setChecked(s.Zenkaku);
+    ui->Ck_Dai1->setChecked(s.Dai1);
+    ui->Ck_Dai2->setChecked(s.Dai2);
+    ui->Ck_ZSpace->setChecked(s.ZSpace);
+    ui->Ck_Sonota->setChecked(s.Sonota);
+    SetRadioIndex(m_sortKey, s.SortKey);
+    SetRadioIndex(m_sortJyun, s.SortJyun);
+    SetRadioIndex(m_houhou, s.Houhou);
+    SetComboIndex(ui->Cb_Keisiki, s.Keisiki);
+    SetComboIndex(ui->Cb_Hani, s.Hani);
+    ui->Ck_Koumoku->setChecked(s.Koumoku);
+    ui->Ck_Bangou->setChecked(s.Bangou);
+    ui->Ck_Jyuni->setChecked(s.Jyuni);
+    ui->Ck_Moji->setChecked(s.Moji);
+    ui->Ck_Kaisuu->setChecked(s.Kaisuu);
+    ui->Ck_Hindo->setChecked(s.Hindo);
+    ui->Ck_SJCode->setChecked(s.SJCode);
+    ui->Ck_JCode->setChecked(s.JCode);
+    ui->Ck_SetItemSize->setChecked(s.SetSize);
+    if (s.SetSize) {
+        for (int column = 0; column < kGridColumns; ++column) {
+            setColumnWidth(column, s.Item[static_cast<std::size_t>(column)]);
+        }
+    } else {
+        setDefaultColumnWidth(60);
+    }
+    ui->Cb_Filter->clear();
+    for (const std::string& entry : s.Filters) {
+        if (!entry.empty()) {
+            ui->Cb_Filter->addItem(ToQString(entry));
+        }
+    }
+    if (ui->Cb_Filter->count() == 0) {
+        ui->Cb_Filter->addItem(DefaultFilterEntry());
+    }
+    ui->Cb_Filter->setCurrentIndex(-1);  // the edit field starts empty
+}
+
+void TFmMain::SaveSettings()
+{
+    AppSettings s;
+    s.Top = y();
+    s.Left = x();
+    s.FileFontSize = ui->Cb_FileFontSize->currentIndex() + kFirstFontSize;
+    s.MojiFontSize = ui->Cb_MojiFontSize->currentIndex() + kFirstFontSize;
+    s.Doujyun = ui->Cb_Doujyun->currentIndex();
+    s.OutLog = ui->Ck_OutLog->isChecked();
+    s.Ascii = ui->Ck_Ascii->isChecked();
+    s.Tab = ui->Ck_Tab->isChecked();
+    s.Space = ui->Ck_Space->isChecked();
+    s.Kana = ui->Ck_Kana->isChecked();
+    s.Zenkaku = ui->Ck_Zenkaku->isChecked();
+    s.Dai1 = ui->Ck_Dai1->isChecked();
+    s.Dai2 = ui->Ck_Dai2->isChecked();
+    s.ZSpace = ui->Ck_ZSpace->isChecked();
+    s.Sonota = ui->Ck_Sonota->isChecked();
+    s.SortKey = RadioIndex(m_sortKey);
+    s.SortJyun = RadioIndex(m_sortJyun);
+    s.Houhou = RadioIndex(m_houhou);
+    s.Keisiki = ui->Cb_Keisiki->currentIndex();
+    s.Hani = ui->Cb_Hani->currentIndex();
+    s.Koumoku = ui->Ck_Koumoku->isChecked();
+    s.Bangou = ui->Ck_Bangou->isChecked();
+    s.Jyuni = ui->Ck_Jyuni->isChecked();
+    s.Moji = ui->Ck_Moji->isChecked();
+    s.Kaisuu = ui->Ck_Kaisuu->isChecked();
+    s.Hindo = ui->Ck_Hindo->isChecked();
+    s.SJCode = ui->Ck_SJCode->isChecked();
+    s.JCode = ui->Ck_JCode->isChecked();
+    s.SetSize = ui->Ck_SetItemSize->isChecked();
+    for (int column = 0; column < kGridColumns; ++column) {
+        s.Item[static_cast<std::size_t>(column)] = columnWidth(column);
+    }
+    for (int i = 0; i < ui->Cb_Filter->count(); ++i) {
+        s.Filters.push_back(ToSjis(ui->Cb_Filter->itemText(i)));
+    }
+    WriteSettings(PathBytes(m_paths.settingsPath), s);
+}
+
+void TFmMain::WriteProgressLog()
+{
+    if (!ui->Ck_OutLog->isChecked()) {
+        return;
+    }
+    const std::tm now = m_survey->state().now ? m_survey->state().now() : LocalNow();
+    kazoemi::WriteProgressLog(PathBytes(m_paths.logPath), m_progressLines, now);
+}
+
+// ---- files in -------------------------------------------------------------------------------
+
+const std::vector<std::string>& TFmMain::inputPaths() const
+{
+    return m_survey->state().paths;
+}
+
+void TFmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TFmMain::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TFmMain::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasUrls()) {
+        return;
+    }
+    if (m_running) {
+        // A second run inside the first would reset the counts the first is still adding to.
+        event->ignore();
+        beep();
+        return;
+    }
+    event->acceptProposedAction();
+    // The survey runs after the drop has been answered, so the program the files came from is
+    // not kept waiting for the whole run.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    QTimer::singleShot(0, this, [this, urls] { guarded([this, &urls] { FormDropFiles(urls); }); });
+}
+
+void TFmMain::FormDropFiles(const QList<QUrl>& urls)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : urls) {
+        // Only local files have a name to open; the name is taken whole, never cut.
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
+            paths.push_back(PathBytes(url.toLocalFile()));
+        }
+    }
+    if (paths.empty()) {
+        static const std::string text = Utf8ToSjis("ファイル名を受け取れませんでした");
+        MsgBox(text, "Drop Error", mkError);
+        return;
+    }
+    SurveyPaths(paths);
+}
+
+void TFmMain::SurveyPaths(const std::vector<std::string>& paths)
+{
+    if (m_running) {
+        beep();
+        return;
+    }
+    m_survey->state().paths = paths;
+    runSurvey();
+}
+
+void TFmMain::runSurvey()
+{
+    m_running = true;
+    struct RunEnd {
+        TFmMain* window;
+        ~RunEnd()
+        {
+            window->m_running = false;
+            window->flushProgress();
+            if (window->m_closeAfterRun) {
+                window->m_closeSaved = true;
+                QTimer::singleShot(0, window, [w = window] { w->close(); });
+            }
+        }
+    } runEnd{this};
+    m_survey->RunSurvey();
+}
+
+void TFmMain::Sp_OpenFileClick()
+{
+    if (m_running) {
+        beep();
+        return;
+    }
+    QStringList entries;
+    for (int i = 0; i < ui->Cb_Filter->count(); ++i) {
+        entries << ui->Cb_Filter->itemText(i);
+    }
+    const std::optional<OpenChoice> choice =
+        m_dialogs->openFiles(this, NameFiltersFromEntries(entries), m_lastFilterIndex);
+    if (!choice || choice->files.isEmpty()) {
+        return;
+    }
+    m_lastFilterIndex = choice->filterIndex;
+    std::vector<std::string> paths;
+    for (const QString& file : choice->files) {
+        paths.push_back(PathBytes(file));
+    }
+    SurveyPaths(paths);
+}
+
+void TFmMain::Sp_TuikaClick()
+{
+    const QString text = ui->Cb_Filter->currentText();
+    if (text.isEmpty()) {
+        return;
+    }
+    for (int i = 0; i < ui->Cb_Filter->count(); ++i) {
+        if (ui->Cb_Filter->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+            return;
+        }
+    }
+    if (ui->Cb_Filter->count() >= 5) {
+        ui->Cb_Filter->removeItem(0);
+    }
+    ui->Cb_Filter->addItem(text);
+    ui->Cb_Filter->setEditText(text);
+}
+
+// ---- the view the survey reports through ----------------------------------------------------
+
+void TFmMain::AppendReport(const std::string& line)
+{
+    if (!m_reportBatched) {
+        ui->LogWindow->appendPlainText(ToQString(line));
+        return;
+    }
+    if (!m_reportUtf8.empty()) {
+        m_reportUtf8 += '\n';
+    }
+    m_reportUtf8 += SjisToUtf8(line);
+}
+
+void TFmMain::ClearReport()
+{
+    ui->LogWindow->clear();
+    m_reportUtf8.clear();
+}
+
+void TFmMain::BeginReportUpdate()
+{
+    m_reportBatched = true;
+    m_reportStartPending = false;
+    m_reportUtf8.clear();
+}
+
+void TFmMain::EndReportUpdate()
+{
+    if (!m_reportBatched) {
+        return;
+    }
+    m_reportBatched = false;
+    // The whole report reaches the memo in one piece, so thousands of lines are laid out once.
+    const QString text = QString::fromUtf8(m_reportUtf8.data(), static_cast<qsizetype>(m_reportUtf8.size()));
+    m_reportUtf8.clear();
+    if (ui->LogWindow->document()->isEmpty()) {
+        ui->LogWindow->setPlainText(text);
+    } else {
+        ui->LogWindow->appendPlainText(text);
+    }
+    if (m_reportStartPending) {
+        m_reportStartPending = false;
+        ShowReportStart();
+    }
+}
+
+void TFmMain::ShowReportStart()
+{
+    if (m_reportBatched) {
+        m_reportStartPending = true;
+        return;
+    }
+    ui->LogWindow->moveCursor(QTextCursor::Start);
+    ui->LogWindow->ensureCursorVisible();
+    ui->LogWindow->horizontalScrollBar()->setValue(0);
+    ui->LogWindow->viewport()->update();
+}
+
+void TFmMain::AppendProgress(const std::string& line)
+{
+    m_progressLines.push_back(line);
+    // Every line but the memo's first starts on a line of its own.
+    if (m_progressLines.size() > 1) {
+        m_progressPendingUtf8 += '\n';
+    }
+    m_progressPendingUtf8 += SjisToUtf8(line);
+}
+
+void TFmMain::flushProgress()
+{
+    if (m_progressPendingUtf8.empty()) {
+        return;
+    }
+    // Lines collected since the last flush, appended at the end of the memo in one insertion.
+    QTextCursor cursor(ui->KeikaLog->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QString::fromUtf8(m_progressPendingUtf8.data(),
+                                        static_cast<qsizetype>(m_progressPendingUtf8.size())));
+    m_progressPendingUtf8.clear();
+    ui->KeikaLog->verticalScrollBar()->setValue(ui->KeikaLog->verticalScrollBar()->maximum());
+}
+
+void TFmMain::ClearProgress()
+{
+    ui->KeikaLog->clear();
+    m_progressLines.clear();
+    m_progressPendingUtf8.clear();
+}
+
+void TFmMain::ShowProgressBar(bool visible)
+{
+    ui->PBar->setVisible(visible);
+}
+
+void TFmMain::SetProgressMax(int maximum)
+{
+    // A range of 0..0 would turn the bar into a busy indicator; an empty run shows an empty bar.
+    ui->PBar->setRange(0, std::max(maximum, 1));
+}
+
+void TFmMain::SetProgressPosition(int position)
+{
+    ui->PBar->setValue(position);
+}
+
+void TFmMain::StepProgress()
+{
+    ui->PBar->setValue(std::min(ui->PBar->value() + 1, ui->PBar->maximum()));
+}
+
+void TFmMain::ShowFileCounter(bool visible)
+{
+    ui->Lb_Filecount->setVisible(visible);
+}
+
+void TFmMain::SetFileCounterText(const std::string& text)
+{
+    ui->Lb_Filecount->setText(ToQString(text));
+}
+
+void TFmMain::SetStatusText(const std::string& text)
+{
+    ui->SBar->setText(ToQString(text));
+}
+
+void TFmMain::ShowProgressLogPage()
+{
+    flushProgress();
+    ui->Pc_Page->setCurrentIndex(kPageLog);
+}
+
+void TFmMain::SetInputFiles(const std::vector<std::string>& names)
+{
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(names.size()));
+    for (const std::string& name : names) {
+        items << ToQString(name);
+    }
+    ui->Lb_InFiles->clear();
+    ui->Lb_InFiles->addItems(items);
+}
+
+void TFmMain::SetFilesTitle(const std::string& title)
+{
+    ui->L_FilesTitle->setText(ToQString(title));
+}
+
+void TFmMain::SetBusyCursor(bool busy)
+{
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ++m_busyDepth;
+    } else if (m_busyDepth > 0) {
+        QApplication::restoreOverrideCursor();
+        --m_busyDepth;
+    }
+}
+
+void TFmMain::ProcessPendingEvents()
+{
+    flushProgress();
+    QCoreApplication::processEvents();
+}
+
+void TFmMain::RebuildResultTable()
+{
+    buildResultTable();
+}
+
+void TFmMain::SaveProgressLog()
+{
+    flushProgress();
+    WriteProgressLog();
+}
+
+// ---- the result table -----------------------------------------------------------------------
+
+DisplayFilter TFmMain::currentFilter() const
+{
+    DisplayFilter filter;
+    filter.Tab = ui->Ck_Tab->isChecked();
+    filter.Space = ui->Ck_Space->isChecked();
+    filter.Ascii = ui->Ck_Ascii->isChecked();
+    filter.Kana = ui->Ck_Kana->isChecked();
+    filter.ZSpace = ui->Ck_ZSpace->isChecked();
+    filter.Dai1 = ui->Ck_Dai1->isChecked();
+    filter.Dai2 = ui->Ck_Dai2->isChecked();
+    filter.Sonota = ui->Ck_Sonota->isChecked();
+    return filter;
+}
+
+SortSettings TFmMain::currentSort() const
+{
+    SortSettings sort;
+    sort.SortKey = RadioIndex(m_sortKey);
+    sort.SortJyun = RadioIndex(m_sortJyun);
+    sort.Doujyun = ui->Cb_Doujyun->currentIndex();
+    return sort;
+}
+
+void TFmMain::buildResultTable()
+{
+    const SurveyState& state = m_survey->state();
+    if (!BuildDisplayList(*m_catalogue, state.used, currentFilter(), m_displayList, *m_model)) {
+        SetStatusText(NoDisplayDataText());
+        beep();
+        return;
+    }
+    SortDisplayList(m_displayList, currentSort(), state.used.totalCount, *m_model);
+    beep();
+}
+
+void TFmMain::Ck_AsciiClick()
+{
+    const bool on = ui->Ck_Ascii->isChecked();
+    ui->Ck_Tab->setEnabled(on);
+    ui->Ck_Space->setEnabled(on);
+}
+
+void TFmMain::Ck_ZenkakuClick()
+{
+    const bool on = ui->Ck_Zenkaku->isChecked();
+    ui->Ck_Dai1->setEnabled(on);
+    ui->Ck_Dai2->setEnabled(on);
+    ui->Ck_ZSpace->setEnabled(on);
+    ui->Ck_Sonota->setEnabled(on);
+}
+
+void TFmMain::Bt_KousinClick()
+{
+    if (m_running) {
+        // The counts are still being added to; the table is rebuilt at the end of the run.
+        beep();
+        return;
+    }
+    SetBusyCursor(true);
+    struct Restore {
+        TFmMain* window;
+        ~Restore() { window->SetBusyCursor(false); }
+    } restore{this};
+    buildResultTable();
+}
+
+void TFmMain::Rg_HouhouClick()
+{
+    ui->Lb_Mess->setText(ToQString(SearchPrompt(RadioIndex(m_houhou))));
+}
+
+void TFmMain::Bt_KensakuClick()
+{
+    ui->SBar->clear();
+    if (m_displayList.Count <= 0) {
+        return;
+    }
+    const std::optional<SearchTarget> target =
+        ParseSearchWord(RadioIndex(m_houhou), ToSjis(ui->Ed_Goku->text()));
+    if (!target) {
+        MsgBox(SearchErrorText(), SearchErrorTitle(), mkError);
+        return;
+    }
+    const std::int64_t row = FindSearchRow(m_displayList, *target);
+    if (row == 0) {
+        SetStatusText(NotFoundText());
+        beep();
+        return;
+    }
+    QTableView* grid = ui->SgList;
+    const int modelRow = static_cast<int>(row - 1);
+    const int column = std::max(0, grid->columnAt(0));
+    const QModelIndex found = m_model->index(modelRow, column);
+    if (grid->currentIndex().row() != modelRow) {
+        grid->selectionModel()->setCurrentIndex(
+            found, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    grid->scrollTo(found, QAbstractItemView::PositionAtTop);
+    SetStatusText(FoundText(row));
+}
+
+void TFmMain::Bt_SyuturyokuClick()
+{
+    struct BeepAtEnd {
+        TFmMain* window;
+        ~BeepAtEnd() { window->beep(); }
+    } beepAtEnd{this};
+
+    if (m_displayList.Count < 1) {
+        SetStatusText(NoExportDataText());
+        return;
+    }
+    const std::optional<QString> file = m_dialogs->saveFile(this, m_lastExportPath);
+    if (!file || file->isEmpty()) {
+        return;
+    }
+    m_lastExportPath = *file;
+
+    ExportOptions options;
+    options.format = ui->Cb_Keisiki->currentIndex();
+    options.allRows = ui->Cb_Hani->currentIndex() == 0;
+    if (!options.allRows) {
+        // The rows of the selection from its top to its bottom; at least the current row.
+        QTableView* grid = ui->SgList;
+        int first = std::max(grid->currentIndex().row(), 0);
+        int last = first;
+        for (const QItemSelectionRange& range : grid->selectionModel()->selection()) {
+            first = std::min(first, range.top());
+            last = std::max(last, range.bottom());
+        }
+        options.firstRow = first + 1;
+        options.lastRow = last + 1;
+    }
+    options.header = ui->Ck_Koumoku->isChecked();
+    options.items = {ui->Ck_Bangou->isChecked(), ui->Ck_Jyuni->isChecked(),
+                     ui->Ck_Moji->isChecked(),   ui->Ck_Kaisuu->isChecked(),
+                     ui->Ck_Hindo->isChecked(),  ui->Ck_SJCode->isChecked(),
+                     ui->Ck_JCode->isChecked()};
+    try {
+        ExportTable(PathBytes(*file), options, *m_model, m_displayList.Count);
+    } catch (const SystemError& error) {
+        MsgBox(error.what(), ExportErrorTitle(), mkError);
+        return;
+    }
+    SetStatusText(ExportedText());
+}
+
+// ---- grid columns ---------------------------------------------------------------------------
+
+int TFmMain::columnWidth(int column) const
+{
+    return ui->SgList->isColumnHidden(column) ? 0 : ui->SgList->columnWidth(column);
+}
+
+void TFmMain::setColumnWidth(int column, int width)
+{
+    // A column of no width is hidden, so it takes no room and cannot be dragged open by mistake.
+    if (width <= 0) {
+        ui->SgList->setColumnHidden(column, true);
+        return;
+    }
+    ui->SgList->setColumnHidden(column, false);
+    ui->SgList->setColumnWidth(column, width);
+}
+
+void TFmMain::setDefaultColumnWidth(int width)
+{
+    m_defaultColumnWidth = width;
+    ui->SgList->horizontalHeader()->setDefaultSectionSize(width);
+    for (int column = 0; column < kGridColumns; ++column) {
+        setColumnWidth(column, width);
+    }
+}
+
+void TFmMain::setRankColumnVisible(bool visible)
+{
+    setColumnWidth(1, visible ? m_defaultColumnWidth : 0);
+}
+
+void TFmMain::rememberGridPosition()
+{
+    m_savedCurrentRow = std::max(ui->SgList->currentIndex().row(), 0);
+    m_savedTopValue = ui->SgList->verticalScrollBar()->value();
+}
+
+void TFmMain::restoreGridPosition()
+{
+    // A refilled table keeps its current row and scroll position where they still exist, as a
+    // grid whose rows are rewritten in place would.
+    const int rows = m_model->rowCount();
+    if (rows <= 0) {
+        return;
+    }
+    const int row = std::min(m_savedCurrentRow, rows - 1);
+    ui->SgList->selectionModel()->setCurrentIndex(
+        m_model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ui->SgList->verticalScrollBar()->setValue(m_savedTopValue);
+}
+
+// ---- small handlers -------------------------------------------------------------------------
+
+void TFmMain::ApplicationHint(const QString& hint)
+{
+    ui->SBar->setText(hint);
+}
+
+void TFmMain::Sp_HelpClick()
+{
+    if (!QFileInfo::exists(m_helpPath)) {
+        MsgBox(ToSjis(QStringLiteral("ヘルプファイル %1 が見つかりません").arg(m_helpPath)), std::string(), mkError);
+        return;
+    }
+    if (!m_help) {
+        m_help = std::make_unique<HelpWindow>();
+    }
+    m_help->showPage(m_helpPath);
+}
+
+void TFmMain::Cb_FileFontSizeChange()
+{
+    const int points = ui->Cb_FileFontSize->currentIndex() + kFirstFontSize;
+    SetPointSize(ui->LogWindow, points);
+    SetPointSize(ui->KeikaLog, points);
+    SetPointSize(ui->Lb_InFiles, points);
+}
+
+void TFmMain::Cb_MojiFontSizeChange()
+{
+    SetPointSize(ui->SgList, ui->Cb_MojiFontSize->currentIndex() + kFirstFontSize);
+}
+
+void TFmMain::LogWindowContextMenu(const QPoint& pos)
+{
+    PopupMenu1->popup(ui->LogWindow->viewport()->mapToGlobal(pos));
+}
+
+void TFmMain::PM_AllCopyClick()
+{
+    ui->LogWindow->selectAll();
+    ui->LogWindow->copy();
+}
+
+void TFmMain::PM_SelectAllClick()
+{
+    ui->LogWindow->selectAll();
+}
+
+void TFmMain::PM_CopyClick()
+{
+    ui->LogWindow->copy();
+}
+
+void TFmMain::keyPressEvent(QKeyEvent* event)
+{
+    // Bt_Kensaku is the window's default button: Enter that no control took clicks it while the
+    // search page is showing.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier && ui->Bt_Kensaku->isVisible() &&
+        ui->Bt_Kensaku->isEnabled()) {
+        ui->Bt_Kensaku->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFmMain::showPage(int page, int sidePage)
+{
+    ui->Pc_Page->setCurrentIndex(page);
+    if (sidePage >= 0) {
+        ui->PageControl2->setCurrentIndex(sidePage);
+    }
+}
+
+}  // namespace kazoemi

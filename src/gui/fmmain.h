@@ -1,0 +1,214 @@
+#pragma once
+// The main window FmMain (class TFmMain): the form, its handlers, and the survey view that the
+// engine reports through. The controls keep the names of the form (Sp_OpenFile, SgList, ...), so
+// each handler can be traced to the control it belongs to.
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apppaths.h"
+#include "engine/charcatalogue.h"
+#include "engine/surveyrun.h"
+#include "engine/surveyview.h"
+#include "table/displaylist.h"
+#include "table/sortrank.h"
+#include "util/msgkind.h"
+
+class QAction;
+class QButtonGroup;
+class QMenu;
+class QUrl;
+
+namespace Ui {
+class FmMain;
+}
+
+namespace kazoemi {
+
+class Beeper;
+class FileDialogs;
+class HelpWindow;
+class HintTracker;
+class MessageBoxes;
+class ResultTableModel;
+
+// What the window is given from outside. Every pointer may stay null: the window then uses the
+// real Qt dialogs, boxes and beep. A service passed in must outlive the window.
+struct WindowOptions {
+    // Folder of the settings and log files; empty: next to the program (see ComputeAppPaths).
+    QString configDir;
+    // The help page; empty: kazoemi.html next to the program.
+    QString helpPath;
+    MessageBoxes* messageBoxes = nullptr;
+    FileDialogs* fileDialogs = nullptr;
+    Beeper* beeper = nullptr;
+};
+
+class TFmMain : public QWidget, public SurveyView {
+    Q_OBJECT
+public:
+    // FormCreate: builds the catalogue, fixes the settings and log paths, prepares the controls.
+    explicit TFmMain(const WindowOptions& options = WindowOptions(), QWidget* parent = nullptr);
+    // FormDestroy: releases the survey state and the display list, closes the help window.
+    ~TFmMain() override;
+
+    // Replaces the input paths (file-system bytes) and runs a survey, as a drop does; refused
+    // with a beep while a run is under way.
+    void SurveyPaths(const std::vector<std::string>& paths);
+    // FormDropFiles: the local files among `urls`; none gives the "Drop Error" box.
+    void FormDropFiles(const QList<QUrl>& urls);
+
+    // Brings page `page` of Pc_Page to the front and, when `sidePage` >= 0, that page of
+    // PageControl2 (the side pages of the table).
+    void showPage(int page, int sidePage = -1);
+
+    const AppPaths& appPaths() const { return m_paths; }
+    const std::vector<std::string>& inputPaths() const;
+    const DisplayList& displayList() const { return m_displayList; }
+    const Survey& survey() const { return *m_survey; }
+    ResultTableModel& resultTable() { return *m_model; }
+    bool surveyRunning() const { return m_running; }
+    // The progress log as the memo holds it, CP932, one string per line.
+    const std::vector<std::string>& progressLines() const { return m_progressLines; }
+    int LastFilterIndex() const { return m_lastFilterIndex; }
+
+    // SurveyView: the engine's view of this window. Texts are CP932.
+    void AppendReport(const std::string& line) override;
+    void ClearReport() override;
+    void BeginReportUpdate() override;
+    void EndReportUpdate() override;
+    void ShowReportStart() override;
+    void AppendProgress(const std::string& line) override;
+    void ClearProgress() override;
+    void ShowProgressBar(bool visible) override;
+    void SetProgressMax(int maximum) override;
+    void SetProgressPosition(int position) override;
+    void StepProgress() override;
+    void ShowFileCounter(bool visible) override;
+    void SetFileCounterText(const std::string& text) override;
+    void SetStatusText(const std::string& text) override;
+    void ShowProgressLogPage() override;
+    void SetInputFiles(const std::vector<std::string>& names) override;
+    void SetFilesTitle(const std::string& title) override;
+    void SetBusyCursor(bool busy) override;
+    void ProcessPendingEvents() override;
+    void RebuildResultTable() override;
+    void SaveProgressLog() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void setUpControls();
+    void setUpGrid();
+    void connectHandlers();
+
+    void LoadSettings();
+    void SaveSettings();
+    void WriteProgressLog();
+
+    void ApplicationHint(const QString& hint);
+    void Sp_OpenFileClick();
+    void Sp_ExitClick();
+    void Sp_HelpClick();
+    void Sp_TuikaClick();
+    void Cb_FileFontSizeChange();
+    void Cb_MojiFontSizeChange();
+    void PM_AllCopyClick();
+    void PM_SelectAllClick();
+    void PM_CopyClick();
+    void LogWindowContextMenu(const QPoint& pos);
+    void Ck_AsciiClick();
+    void Ck_ZenkakuClick();
+    void Bt_KousinClick();
+    void Rg_HouhouClick();
+    void Bt_KensakuClick();
+    void Bt_SyuturyokuClick();
+
+    // BuildDisplayList, then SortDisplayList when rows qualify; the status text and the beep of
+    // either outcome.
+    void buildResultTable();
+    DisplayFilter currentFilter() const;
+    SortSettings currentSort() const;
+    void runSurvey();
+    void flushProgress();
+
+    // Column widths as the settings file sees them: a hidden column is 0 wide.
+    int columnWidth(int column) const;
+    void setColumnWidth(int column, int width);
+    void setDefaultColumnWidth(int width);
+    void setRankColumnVisible(bool visible);
+    void rememberGridPosition();
+    void restoreGridPosition();
+
+    bool MsgBox(const std::string& text, const std::string& title, MsgKind kind);
+    void beep();
+    // The general error box: a failure that no handler deals with, captioned with the
+    // application's title.
+    void showUnhandledError(const std::string& sjisText);
+    // Runs one user action; a failure that escapes it is shown in the general error box.
+    template <typename Action>
+    void guarded(Action&& action);
+
+    std::unique_ptr<Ui::FmMain> ui;
+    std::unique_ptr<MessageBoxes> m_ownBoxes;
+    std::unique_ptr<FileDialogs> m_ownDialogs;
+    std::unique_ptr<Beeper> m_ownBeeper;
+    MessageBoxes* m_boxes = nullptr;
+    FileDialogs* m_dialogs = nullptr;
+    Beeper* m_beeper = nullptr;
+
+    AppPaths m_paths;
+    QString m_helpPath;
+    std::unique_ptr<HelpWindow> m_help;
+
+    std::unique_ptr<CharCatalogue> m_catalogue;
+    std::unique_ptr<Survey> m_survey;
+    DisplayList m_displayList;
+    ResultTableModel* m_model = nullptr;
+    HintTracker* m_hints = nullptr;
+
+    QButtonGroup* m_sortKey = nullptr;
+    QButtonGroup* m_sortJyun = nullptr;
+    QButtonGroup* m_houhou = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* PM_AllCopy = nullptr;
+    QAction* PM_SelectAll = nullptr;
+    QAction* PM_Copy = nullptr;
+
+    int m_lastFilterIndex = 1;
+    int m_defaultColumnWidth = 56;  // the form's; 60 when the settings do not restore widths
+    QString m_lastExportPath;
+
+    bool m_shown = false;
+    bool m_running = false;
+    bool m_closeAfterRun = false;  // a close request came during a run; settings already saved
+    bool m_closeSaved = false;     // the deferred close goes ahead without saving again
+    int m_busyDepth = 0;
+
+    // The report of a run is collected and shown at once at the end of the batched update.
+    bool m_reportBatched = false;
+    bool m_reportStartPending = false;
+    std::string m_reportUtf8;
+    // The progress log: the CP932 lines (written to the log file as they are) and the lines not
+    // yet shown, which reach the memo in one append per file.
+    std::vector<std::string> m_progressLines;
+    std::string m_progressPendingUtf8;
+
+    int m_savedCurrentRow = 0;
+    int m_savedTopValue = 0;
+};
+
+}  // namespace kazoemi

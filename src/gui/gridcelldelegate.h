@@ -1,0 +1,25 @@
+#pragma once
+// Drawing of the result grid's data cells (SgListDrawCell).
+#include <QStyledItemDelegate>
+
+namespace kazoemi {
+
+class GridCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+    // Draws one data cell in `rect`: the whole rectangle filled (button face for the fixed
+    // column 0, highlight for a selected cell, the window colour otherwise), then the text on
+    // one line, 8 pixels in from the left and right edges, centred for column 2 and right-aligned
+    // for the others, "&" drawn as itself, and cut at the inset rectangle without an ellipsis.
+    static void SgListDrawCell(QPainter* painter, const QRect& rect, int column, bool selected,
+                               const QString& text, const QPalette& palette, const QFont& font);
+
+    static constexpr int kInset = 8;
+};
+
+}  // namespace kazoemi

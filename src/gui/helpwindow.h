@@ -1,0 +1,15 @@
+#pragma once
+// The program's help window: the HTML help page shown in a browser window of its own.
+#include <QTextBrowser>
+
+namespace kazoemi {
+
+class HelpWindow : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit HelpWindow(QWidget* parent = nullptr);
+    // Shows the page at `path` (a local file) and brings the window to the front.
+    void showPage(const QString& path);
+};
+
+}  // namespace kazoemi

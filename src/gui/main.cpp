@@ -1,0 +1,48 @@
+// kazoemi: the window program. Files named on the command line are surveyed at start as if they
+// had been dropped on the window.
+#include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fmmain.h"
+#include "qtsjis.h"
+#include "screenshots.h"
+#include "startup.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    kazoemi::SetUpApplication(app);
+
+    std::vector<std::string> files;
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        files.push_back(kazoemi::PathBytes(QFileInfo(arguments[i]).absoluteFilePath()));
+    }
+
+    kazoemi::WindowOptions options;
+    // Lets a test run or a screenshot keep its settings and log files away from the program.
+    options.configDir = qEnvironmentVariable("KAZOEMI_CONFIG_DIR");
+    kazoemi::TFmMain window(options);
+    window.show();
+
+    // Not a user option: pictures of every page for checking the layout, then the program ends.
+    const QString screenshotDir = qEnvironmentVariable("KAZOEMI_SCREENSHOT_DIR");
+    QTimer::singleShot(0, &window, [&window, &files, screenshotDir] {
+        if (!files.empty()) {
+            window.SurveyPaths(files);
+        }
+        if (!screenshotDir.isEmpty()) {
+            for (const QString& file : kazoemi::SaveScreenshots(window, screenshotDir)) {
+                std::printf("%s\n", file.toLocal8Bit().constData());
+            }
+            window.close();
+        }
+    });
+    return QApplication::exec();
+}

@@ -1,0 +1,63 @@
+#include "messageboxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "qtsjis.h"
+
+namespace kazoemi {
+namespace {
+
+QMessageBox::Icon IconOf(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ButtonsOf(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case MsgButtons::Ok: break;
+    }
+    return QMessageBox::Ok;
+}
+
+MsgAnswer AnswerOf(int button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return MsgAnswer::Ok;
+    case QMessageBox::Cancel: return MsgAnswer::Cancel;
+    case QMessageBox::Retry: return MsgAnswer::Retry;
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    default: return MsgAnswer::None;
+    }
+}
+
+}  // namespace
+
+MsgAnswer QtMessageBoxes::show(const QString& text, const QString& title, MsgKind kind)
+{
+    const MsgStyle style = StyleOf(kind);
+    QMessageBox box(IconOf(style.icon), title, text, ButtonsOf(style.buttons),
+                    QApplication::activeWindow());
+    // Plain text: a report line or a path may hold "<" and must not be read as markup.
+    box.setTextFormat(Qt::PlainText);
+    return AnswerOf(box.exec());
+}
+
+bool MsgBox(MessageBoxes& boxes, const std::string& text, const std::string& title, MsgKind kind)
+{
+    return IsAffirmative(boxes.show(ToQString(text), ToQString(TitleFor(title, kind)), kind));
+}
+
+}  // namespace kazoemi

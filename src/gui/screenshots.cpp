@@ -1,0 +1,40 @@
+#include "screenshots.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
+
+#include "fmmain.h"
+
+namespace kazoemi {
+
+QStringList SaveScreenshots(TFmMain& window, const QString& folder)
+{
+    struct Shot {
+        const char* file;
+        int page;
+        int sidePage;
+    };
+    static constexpr Shot kShots[] = {
+        {"1-file-info.png", 0, -1},
+        {"2-table-conditions.png", 1, 0},
+        {"3-table-search.png", 1, 1},
+        {"4-table-export.png", 1, 2},
+        {"5-progress-log.png", 2, -1},
+        {"6-settings.png", 3, -1},
+    };
+    QDir().mkpath(folder);
+    QStringList written;
+    for (const Shot& shot : kShots) {
+        window.showPage(shot.page, shot.sidePage);
+        QCoreApplication::processEvents();
+        const QString path = QDir(folder).filePath(QString::fromLatin1(shot.file));
+        if (window.grab().save(path, "PNG")) {
+            written << path;
+        }
+    }
+    window.showPage(0, 0);
+    return written;
+}
+
+}  // namespace kazoemi

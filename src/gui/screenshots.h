@@ -1,0 +1,14 @@
+#pragma once
+// Pictures of every page of the window, for checking the layout without a person at a screen.
+#include <QString>
+#include <QStringList>
+
+namespace kazoemi {
+
+class TFmMain;
+
+// Brings each page (and each side page of the table) to the front in turn and saves a PNG of the
+// whole window into `folder`, created when missing. Returns the files written.
+QStringList SaveScreenshots(TFmMain& window, const QString& folder);
+
+}  // namespace kazoemi

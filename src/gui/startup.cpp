@@ -1,0 +1,65 @@
+#include "startup.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace kazoemi {
+
+QString AppTitle()
+{
+    return QStringLiteral("かぞえみ");
+}
+
+void InstallFontSubstitutions()
+{
+    static const bool installed = [] {
+        QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
+        QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+        QFont::insertSubstitution(QStringLiteral("ＭＳ 明朝"), QStringLiteral("IPAMincho"));
+        QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+        return true;
+    }();
+    (void)installed;
+}
+
+void SetUpApplication(QApplication& app)
+{
+    QApplication::setApplicationName(QStringLiteral("kazoemi"));
+    QApplication::setApplicationDisplayName(AppTitle());
+    QApplication::setDesktopFileName(QStringLiteral("kazoemi"));
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(translator);
+    }
+    InstallFontSubstitutions();
+}
+
+QPixmap AppPicture(int size)
+{
+    QPixmap picture(size, size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 0, size);
+    gradient.setColorAt(0, QColor(0x4a, 0x7f, 0xd0));
+    gradient.setColorAt(1, QColor(0x1c, 0x3f, 0x86));
+    const qreal margin = size / 16.0;
+    const QRectF box(margin, margin, size - 2 * margin, size - 2 * margin);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawRoundedRect(box, size / 8.0, size / 8.0);
+    QFont font(QStringLiteral("ＭＳ 明朝"));
+    font.setPixelSize(size * 5 / 8);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, QStringLiteral("数"));
+    return picture;
+}
+
+}  // namespace kazoemi

@@ -1,0 +1,30 @@
+#pragma once
+// Program-wide set-up shared by the program and the window tests.
+#include <QString>
+
+class QApplication;
+
+namespace kazoemi {
+
+// "かぞえみ": the application's title, also the caption of the general error box.
+QString AppTitle();
+
+// The form names Windows fonts ("ＭＳ ゴシック", "ＭＳ Ｐゴシック", "ＭＳ 明朝", "Times New Roman");
+// they are mapped to the IPA and Liberation fonts so the same names give the same look, with
+// a monospaced Japanese font wherever the reports line columns up by bytes. Idempotent.
+void InstallFontSubstitutions();
+
+// Application name "kazoemi" (window class, desktop file), display name "かぞえみ", and Qt's own
+// dialogs in Japanese to match the rest of the window, whatever the locale.
+void SetUpApplication(QApplication& app);
+
+}  // namespace kazoemi
+
+class QPixmap;
+
+namespace kazoemi {
+
+// The program's picture (the version box, the window icon), drawn rather than shipped as a file.
+QPixmap AppPicture(int size);
+
+}  // namespace kazoemi
