@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "shell/progresslog.h"
+#include "util/sjistext.h"
+#include "util/systemerror.h"
+
+namespace kazoemi {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::tm At(int year, int month, int day, int hour, int minute)
+{
+    std::tm when{};
+    when.tm_year = year - 1900;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = hour;
+    when.tm_min = minute;
+    return when;
+}
+
+class ProgressLogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() /
+              ("kazoemi_progresslog_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        logPath = dir / "kazoemi.log";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path dir;
+    fs::path logPath;
+};
+
+TEST(ProgressLogHeading, DateWithZerosHourWithout)
+{
+    struct Case {
+        std::tm when;
+        const char* text;  // after the mark
+    };
+    const Case cases[] = {
+        {At(1999, 5, 12, 9, 5), "1999/05/12  9:05"},
+        {At(2024, 12, 31, 23, 59), "2024/12/31  23:59"},
+        {At(2000, 1, 1, 0, 0), "2000/01/01  0:00"},
+        {At(2010, 10, 9, 12, 30), "2010/10/09  12:30"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProgressLogHeading(c.when), std::string("\x81\x9C") + c.text);
+    }
+}
+
+TEST_F(ProgressLogTest, TwoRunsAppendTwoBlocksLeavingTheFirstAsItWas)
+{
+    const std::vector<std::string> first = {
+        Utf8ToSjis("---  1 / 2 --- /data/a.txt"),
+        Utf8ToSjis("・・・終了"),
+        Utf8ToSjis("---  2 / 2 --- /data/empty.txt"),
+        Utf8ToSjis("エラー  ==> ファイルサイズが０です"),
+    };
+    WriteProgressLog(logPath.string(), first, At(1999, 5, 12, 9, 5));
+    const std::string firstBlock = Utf8ToSjis(
+        "●1999/05/12  9:05\r\n"
+        "---  1 / 2 --- /data/a.txt\r\n"
+        "・・・終了\r\n"
+        "---  2 / 2 --- /data/empty.txt\r\n"
+        "エラー  ==> ファイルサイズが０です\r\n"
+        "\r\n");
+    ASSERT_EQ(ReadFile(logPath), firstBlock);
+
+    // Lines are written whole and as they are, empty ones and trailing spaces included.
+    const std::string longLine(3000, 'x');
+    WriteProgressLog(logPath.string(), {"", "  b  ", longLine}, At(1999, 5, 12, 14, 0));
+    EXPECT_EQ(ReadFile(logPath),
+              firstBlock + Utf8ToSjis("●1999/05/12  14:00\r\n") + "\r\n  b  \r\n" + longLine +
+                  "\r\n\r\n");
+}
+
+TEST_F(ProgressLogTest, EmptyMemoGivesHeadingAndOneEmptyLine)
+{
+    WriteProgressLog(logPath.string(), {}, At(2001, 2, 3, 4, 5));
+    EXPECT_EQ(ReadFile(logPath), "\x81\x9C" "2001/02/03  4:05\r\n\r\n");
+}
+
+TEST_F(ProgressLogTest, FailuresThrowWithTheSystemText)
+{
+    const fs::path plain = dir / "plain";
+    std::ofstream(plain) << "x";
+    try {
+        WriteProgressLog((plain / "kazoemi.log").string(), {"a"}, At(2001, 2, 3, 4, 5));
+        ADD_FAILURE() << "a log below a regular file was reported as written";
+    } catch (const SystemError& e) {
+        EXPECT_EQ(std::string(e.what()), SystemErrorText(ENOTDIR));
+    }
+
+    try {
+        WriteProgressLog("/dev/full", {"a"}, At(2001, 2, 3, 4, 5));
+        ADD_FAILURE() << "a write to /dev/full was reported as success";
+    } catch (const SystemError& e) {
+        EXPECT_EQ(std::string(e.what()), "No space left on device");
+    }
+
+    EXPECT_THROW(WriteProgressLog((dir / "missing" / "k.log").string(), {}, At(2001, 2, 3, 4, 5)),
+                 SystemError);
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+}  // namespace
+}  // namespace kazoemi

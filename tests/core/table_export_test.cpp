@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/charcatalogue.h"
+#include "table/displaylist.h"
+#include "table/exporttable.h"
+#include "table/gridcells.h"
+#include "table/sortrank.h"
+#include "util/sjistext.h"
+#include "util/systemerror.h"
+
+namespace kazoemi {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    EXPECT_EQ(start, text.size()) << "text after the last CR LF";
+    return lines;
+}
+
+// The table of the worked example: sorted by count, two rows.
+PlainGridCells WorkedGrid()
+{
+    PlainGridCells grid;
+    grid.SetRowCount(3);
+    const std::vector<std::vector<std::string>> rows = {
+        {"1", "1", Utf8ToSjis("の"), "120", "12.000", "82CC", "244E"},
+        {"2", "2", Utf8ToSjis("日"), "45", "4.500", "93FA", "467C"},
+    };
+    for (int r = 1; r <= 2; ++r) {
+        for (int column = 0; column < kGridColumns; ++column) {
+            grid.SetCell(column, r, rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(column)]);
+        }
+    }
+    return grid;
+}
+
+class ExportFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() /
+              ("kazoemi_export_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path dir;
+};
+
+struct LayoutCase {
+    const char* name;
+    ExportFormat format;
+    std::string expected;  // UTF-8 for readability; converted before comparing
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkedExampleTest : public ExportFileTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(WorkedExampleTest, WritesTheFileByteForByte)
+{
+    const LayoutCase& c = GetParam();
+    const PlainGridCells grid = WorkedGrid();
+    ExportOptions options;
+    options.format = c.format;
+    const fs::path path = dir / "table.txt";
+    ExportTable(path.string(), options, grid, 2);
+    const std::string expected = Utf8ToSjis(c.expected);
+    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_EQ(ExportText(options, grid, 2), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, WorkedExampleTest,
+    ::testing::Values(
+        LayoutCase{"Aligned", efAligned,
+                   "     No   順位  文字  使用回数  頻度(%) S-JIS   JIS\r\n"
+                   "      1      1    の       120   12.000  82CC  244E\r\n"
+                   "      2      2    日        45    4.500  93FA  467C\r\n"},
+        LayoutCase{"Comma", efComma,
+                   "No,順位,文字,使用回数,頻度(%),S-JIS,JIS\r\n"
+                   "1,1,の,120,12.000,82CC,244E\r\n"
+                   "2,2,日,45,4.500,93FA,467C\r\n"},
+        LayoutCase{"Tab", efTab,
+                   "No\t順位\t文字\t使用回数\t頻度(%)\tS-JIS\tJIS\r\n"
+                   "1\t1\tの\t120\t12.000\t82CC\t244E\r\n"
+                   "2\t2\t日\t45\t4.500\t93FA\t467C\r\n"},
+        LayoutCase{"Space", efSpace,
+                   "No 順位 文字 使用回数 頻度(%) S-JIS JIS\r\n"
+                   "1 1 の 120 12.000 82CC 244E\r\n"
+                   "2 2 日 45 4.500 93FA 467C\r\n"}),
+    [](const ::testing::TestParamInfo<LayoutCase>& p) { return p.param.name; });
+
+TEST(ExportText, WorkedExampleLineLengths)
+{
+    const PlainGridCells grid = WorkedGrid();
+    ExportOptions options;
+    for (const std::string& line : Lines(ExportText(options, grid, 2))) {
+        EXPECT_EQ(line.size(), 51u);
+    }
+    options.format = efComma;
+    const auto lines = Lines(ExportText(options, grid, 2));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].size(), 39u);
+    EXPECT_EQ(lines[1].size(), 27u);
+    EXPECT_EQ(lines[2].size(), 25u);
+}
+
+TEST(ExportText, RankItemIsDroppedWhenTheTableIsSortedByCode)
+{
+    auto catalogue = std::make_unique<CharCatalogue>();
+    for (const std::uint32_t code : {9u, 65u, 0x82CCu, 0x93FAu}) {
+        catalogue->EntryOf(code)->count = 3;
+    }
+    DisplayList list;
+    PlainGridCells grid;
+    ASSERT_TRUE(BuildDisplayList(*catalogue, UsedCounts{}, DisplayFilter{}, list, grid));
+    SortDisplayList(list, SortSettings{1, 1, 0}, 12, grid);
+
+    const std::string rankCaption = Utf8ToSjis("順位");
+    for (const ExportFormat format : {efAligned, efComma, efTab, efSpace}) {
+        ExportOptions options;
+        options.format = format;
+        const auto lines = Lines(ExportText(options, grid, list.Count));
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[0].find(rankCaption), std::string::npos) << "layout " << format;
+        if (format == efAligned) {
+            for (const std::string& line : lines) {
+                EXPECT_EQ(line.size(), 44u);
+            }
+            EXPECT_EQ(lines[1], "      1   TAB         3   25.000  0009  0009");
+        } else {
+            const std::string sep(1, format == efComma ? ',' : format == efTab ? '\t' : ' ');
+            EXPECT_EQ(lines[2], "2" + sep + "A" + sep + "3" + sep + "25.000" + sep + "0041" + sep + "0041");
+        }
+    }
+
+    // Sorted by count the same table has ranks, and they are written.
+    SortDisplayList(list, SortSettings{0, 0, 0}, 12, grid);
+    EXPECT_EQ(Lines(ExportText(ExportOptions{}, grid, list.Count))[0].size(), 51u);
+}
+
+TEST(ExportText, RankTestLooksAtTheFirstRowAlsoForASelection)
+{
+    PlainGridCells grid = WorkedGrid();
+    grid.SetCell(1, 1, "");
+    ExportOptions options;
+    options.format = efComma;
+    options.header = false;
+    options.allRows = false;
+    options.firstRow = 2;
+    options.lastRow = 2;
+    EXPECT_EQ(ExportText(options, grid, 2), Utf8ToSjis("2,日,45,4.500,93FA,467C\r\n"));
+}
+
+struct SelectionCase {
+    const char* name;
+    ExportOptions options;
+    std::string expected;
+};
+
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
+
+ExportOptions Options(ExportFormat format, bool allRows, int first, int last, bool header,
+                      std::array<bool, kGridColumns> items)
+{
+    ExportOptions o;
+    o.format = format;
+    o.allRows = allRows;
+    o.firstRow = first;
+    o.lastRow = last;
+    o.header = header;
+    o.items = items;
+    return o;
+}
+
+constexpr std::array<bool, kGridColumns> kAll{true, true, true, true, true, true, true};
+constexpr std::array<bool, kGridColumns> kNone{};
+constexpr std::array<bool, kGridColumns> kNoAndChar{true, false, true, false, false, false, false};
+
+class ExportChoicesTest : public ::testing::TestWithParam<SelectionCase> {};
+
+TEST_P(ExportChoicesTest, WritesTheChosenRowsAndItems)
+{
+    // Five rows: No 1..5, characters a..e.
+    PlainGridCells grid;
+    grid.SetRowCount(6);
+    for (int r = 1; r <= 5; ++r) {
+        grid.SetCell(0, r, std::to_string(r));
+        grid.SetCell(1, r, std::to_string(r));
+        grid.SetCell(2, r, std::string(1, static_cast<char>('a' + r - 1)));
+        grid.SetCell(3, r, std::to_string(10 - r));
+        grid.SetCell(4, r, "1.000");
+        grid.SetCell(5, r, "0061");
+        grid.SetCell(6, r, "0061");
+    }
+    const SelectionCase& c = GetParam();
+    EXPECT_EQ(ExportText(c.options, grid, 5), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ExportChoicesTest,
+    ::testing::Values(
+        SelectionCase{"NoItemsOnlyLineEnds", Options(efAligned, true, 1, 1, true, kNone),
+                      "\r\n\r\n\r\n\r\n\r\n\r\n"},
+        SelectionCase{"NoItemsSeparatedLayout", Options(efComma, true, 1, 1, false, kNone),
+                      "\r\n\r\n\r\n\r\n\r\n"},
+        SelectionCase{"NoHeaderStartsWithRowOne", Options(efComma, true, 1, 1, false, kNoAndChar),
+                      "1,a\r\n2,b\r\n3,c\r\n4,d\r\n5,e\r\n"},
+        SelectionCase{"SelectionWithHeaderOnTop", Options(efComma, false, 2, 4, true, kNoAndChar),
+                      Utf8ToSjis("No,文字\r\n2,b\r\n3,c\r\n4,d\r\n")},
+        SelectionCase{"SelectionDraggedUpwards", Options(efTab, false, 4, 2, false, kNoAndChar),
+                      "2\tb\r\n3\tc\r\n4\td\r\n"},
+        SelectionCase{"CurrentRowOnly", Options(efSpace, false, 3, 3, false, kNoAndChar),
+                      "3 c\r\n"},
+        SelectionCase{"SelectionBeyondTheTableIsCut", Options(efComma, false, 4, 9, false,
+                                                              kNoAndChar),
+                      "4,d\r\n5,e\r\n"},
+        SelectionCase{"AlignedSubset", Options(efAligned, false, 5, 5, false, kNoAndChar),
+                      "      5     e\r\n"},
+        SelectionCase{"NoLayoutWritesNothing", Options(-1, true, 1, 1, true, kAll), ""},
+        SelectionCase{"UnknownLayoutWritesNothing", Options(4, true, 1, 1, true, kAll), ""}),
+    [](const ::testing::TestParamInfo<SelectionCase>& p) { return p.param.name; });
+
+TEST(ExportText, FieldsAreNeverCutAndTextsAreBare)
+{
+    PlainGridCells grid;
+    grid.SetRowCount(3);
+    const std::vector<std::string> row1 = {"1", "1", ",", "1234567890", "100.000", "002C", "002C"};
+    const std::vector<std::string> row2 = {"2", "2", "A", "12345678901", "0.001", "0041", "0041"};
+    for (int column = 0; column < kGridColumns; ++column) {
+        grid.SetCell(column, 1, row1[static_cast<std::size_t>(column)]);
+        grid.SetCell(column, 2, row2[static_cast<std::size_t>(column)]);
+    }
+    ExportOptions options;
+    options.header = false;
+    EXPECT_EQ(ExportText(options, grid, 2),
+              "      1      1     ,1234567890  100.000  002C  002C\r\n"
+              "      2      2     A12345678901    0.001  0041  0041\r\n");
+    options.format = efComma;
+    EXPECT_EQ(ExportText(options, grid, 2),
+              "1,1,,,1234567890,100.000,002C,002C\r\n"
+              "2,2,A,12345678901,0.001,0041,0041\r\n");
+}
+
+TEST_F(ExportFileTest, ExistingFileIsEmptiedAndRewritten)
+{
+    const fs::path path = dir / "old.txt";
+    WriteFile(path, std::string(5000, 'x'));
+    const PlainGridCells grid = WorkedGrid();
+    ExportOptions options;
+    options.format = efComma;
+    options.header = false;
+    ExportTable(path.string(), options, grid, 2);
+    EXPECT_EQ(ReadFile(path), Utf8ToSjis("1,1,の,120,12.000,82CC,244E\r\n2,2,日,45,4.500,93FA,467C\r\n"));
+}
+
+TEST_F(ExportFileTest, NoLayoutLeavesAnEmptyFile)
+{
+    const fs::path path = dir / "old.txt";
+    WriteFile(path, "previous contents\r\n");
+    ExportOptions options;
+    options.format = -1;
+    ExportTable(path.string(), options, WorkedGrid(), 2);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST_F(ExportFileTest, FailuresThrowWithTheSystemText)
+{
+    const PlainGridCells grid = WorkedGrid();
+    const ExportOptions options;
+
+    // A full device: the write fails, and is not taken for success.
+    try {
+        ExportTable("/dev/full", options, grid, 2);
+        ADD_FAILURE() << "a write to /dev/full was reported as success";
+    } catch (const SystemError& e) {
+        EXPECT_EQ(std::string(e.what()), SystemErrorText(ENOSPC));
+        EXPECT_EQ(std::string(e.what()), "No space left on device");
+    }
+
+    // A path below a regular file cannot be opened.
+    const fs::path file = dir / "plain";
+    WriteFile(file, "x");
+    try {
+        ExportTable((file / "table.txt").string(), options, grid, 2);
+        ADD_FAILURE() << "opening below a regular file was reported as success";
+    } catch (const SystemError& e) {
+        EXPECT_EQ(std::string(e.what()), SystemErrorText(ENOTDIR));
+    }
+    EXPECT_EQ(ReadFile(file), "x");
+
+    // A folder that does not exist.
+    EXPECT_THROW(ExportTable((dir / "missing" / "t.txt").string(), options, grid, 2), SystemError);
+}
+
+TEST(ExportTexts, StatusAndTitleInCp932)
+{
+    EXPECT_EQ(NoExportDataText(),
+              "\x8F\x6F\x97\xCD\x83\x66\x81\x5B\x83\x5E\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1");
+    EXPECT_EQ(ExportedText(), "\x81\x45\x81\x45\x81\x45\x8F\x6F\x97\xCD\x82\xB5\x82\xDC\x82\xB5\x82\xBD");
+    EXPECT_EQ(ExportErrorTitle(), "\x8F\x6F\x97\xCD\x83\x47\x83\x89\x81\x5B");
+}
+
+}  // namespace
+}  // namespace kazoemi
