@@ -16,7 +16,8 @@ inline constexpr ExportFormat efSpace = 3;
 
 struct ExportOptions {
     ExportFormat format = efAligned;  // -1..3; any other value writes an empty file
-    bool allRows = true;              // false: rows firstRow..lastRow
+    bool allRows = true;              // false: rows firstRow..lastRow, in either order,
+                                      // cut to the rows the table has
     int firstRow = 1;
     int lastRow = 1;
     bool header = true;

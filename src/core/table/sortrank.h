@@ -20,14 +20,20 @@ struct SortSettings {
 void SortDisplayList(DisplayList& list, const SortSettings& settings, std::int64_t totalCount,
                      GridCells& grid);
 
-// The in-place, non-recursive quicksort of list.SortedOrder[lo..hi] by count; its exact steps
-// decide the order of equal counts.
+// The in-place, non-recursive quicksort of list.SortedOrder[lo..hi] by count (64-bit), with a
+// fixed stack of 201 ranges and a median-of-three pivot; its exact steps decide the order of
+// equal counts, so they are kept as they are. An empty range does nothing; a range outside
+// SortedOrder throws std::out_of_range.
 void QuickSortByCount(DisplayList& list, std::int64_t lo, std::int64_t hi, bool ascending);
 
+// Writes the seven cells of rows 1..Count from SortedOrder; ranks only when SortKey is 0, and the
+// rank column hidden exactly when SortKey is 1. Painting is frozen (BeginUpdate/EndUpdate) for
+// the fill and released on every path.
 void FillResultGrid(const DisplayList& list, const SortSettings& settings, std::int64_t totalCount,
                     GridCells& grid);
 
-// count / total * 100 as "#0.000".
+// count / total * 100 as "#0.000": three decimals, halves away from zero, worked exactly so that
+// a true half (1 of 8000 is 0.0125) never rounds the wrong way. A total of 0 gives "0.000".
 std::string FrequencyText(std::int64_t count, std::int64_t total);
 // Four upper-case hexadecimal digits.
 std::string CodeText(std::uint16_t code);
