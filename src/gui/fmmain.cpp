@@ -556,6 +556,7 @@ void TFmMain::runSurvey()
         ~RunEnd()
         {
             window->m_running = false;
+            ++window->m_completedRuns;
             window->flushProgress();
             if (window->m_closeAfterRun) {
                 window->m_closeSaved = true;

@@ -72,6 +72,8 @@ public:
     const Survey& survey() const { return *m_survey; }
     ResultTableModel& resultTable() { return *m_model; }
     bool surveyRunning() const { return m_running; }
+    // Number of survey runs that have ended since the window was created.
+    int completedRuns() const { return m_completedRuns; }
     // The progress log as the memo holds it, CP932, one string per line.
     const std::vector<std::string>& progressLines() const { return m_progressLines; }
     int LastFilterIndex() const { return m_lastFilterIndex; }
@@ -197,6 +199,7 @@ private:
     bool m_closeAfterRun = false;  // a close request came during a run; settings already saved
     bool m_closeSaved = false;     // the deferred close goes ahead without saving again
     int m_busyDepth = 0;
+    int m_completedRuns = 0;
 
     // The report of a run is collected and shown at once at the end of the batched update.
     bool m_reportBatched = false;

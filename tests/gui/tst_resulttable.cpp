@@ -1,0 +1,575 @@
+// The result grid: its look, the rebuild with the display conditions, the search and the export.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+
+#include <algorithm>
+
+#include "gridcelldelegate.h"
+#include "qtsjis.h"
+#include "resulttablemodel.h"
+#include "startup.h"
+#include "table/charsearch.h"
+#include "windowtestkit.h"
+
+using namespace kazoemi;
+using namespace kazoemi::testkit;
+
+namespace {
+
+// の twice, 日 once: two rows with known cells.
+const QByteArray kTwoKanji("\x82\xcc\x82\xcc\x93\xfa");
+
+// One of each kind the display conditions tell apart: tab, A, space, ｱ, the voiced pair ｶﾞ,
+// the ideographic space, 亜 (level 1), 弌 (level 2) and ○ (other double-byte).
+const QByteArray kEveryKind("\tA \xb1\xb6\xde\x81\x40\x88\x9f\x98\x9f\x81\x9b\r\n");
+
+const QStringList kClassBoxes{
+    QStringLiteral("Ck_Ascii"), QStringLiteral("Ck_Tab"),  QStringLiteral("Ck_Space"),
+    QStringLiteral("Ck_Kana"),  QStringLiteral("Ck_Zenkaku"), QStringLiteral("Ck_Dai1"),
+    QStringLiteral("Ck_Dai2"),  QStringLiteral("Ck_ZSpace"), QStringLiteral("Ck_Sonota")};
+
+// Tab, space, A, ｶﾞ, the ideographic space and 282 kanji (every code of the lead bytes 0x88
+// and 0x89): a table long enough to scroll.
+QByteArray ManyCharacters()
+{
+    QByteArray bytes("\t A\xb6\xde\x81\x40");
+    for (int lead = 0x88; lead <= 0x89; ++lead) {
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F || (lead == 0x88 && trail < 0x9F)) {
+                continue;
+            }
+            bytes.append(static_cast<char>(lead));
+            bytes.append(static_cast<char>(trail));
+        }
+    }
+    return bytes;
+}
+
+QStringList Column(ResultTableModel& model, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        texts << model.index(row, column).data().toString();
+    }
+    return texts;
+}
+
+// The grid row (1-based) whose `column` reads `text`; 0 when none does.
+int RowOf(ResultTableModel& model, int column, const QString& text)
+{
+    return static_cast<int>(Column(model, column).indexOf(text)) + 1;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QImage DrawCell(int column, bool selected, const QString& text, const QPalette& palette)
+{
+    QImage image(60, 24, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("ＭＳ ゴシック"));
+    font.setPixelSize(13);
+    GridCellDelegate::SgListDrawCell(&painter, image.rect(), column, selected, text, palette, font);
+    return image;
+}
+
+bool ColumnsAreAll(const QImage& image, int fromX, int toX, QRgb colour)
+{
+    for (int x = fromX; x < toX; ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != colour) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+class ResultTableTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+
+    void gridBeforeAnySurvey();
+    void cellsAfterASurvey();
+    void drawCellFill_data();
+    void drawCellFill();
+    void drawCellText();
+    void rankColumnHiddenWhenSortedByCode();
+    void rebuildWithDisplayConditions_data();
+    void rebuildWithDisplayConditions();
+    void rebuildWithNothingToShow();
+    void search_data();
+    void search();
+    void searchMethodChangesOnlyThePrompt();
+    void searchOnAnEmptyTable();
+    void enterInTheSearchFieldSearches();
+    void exportLayouts_data();
+    void exportLayouts();
+    void exportSelectedRows();
+    void exportCancelled();
+    void exportWithoutRows();
+    void exportFailureShowsTheErrorBox();
+};
+
+void ResultTableTest::gridBeforeAnySurvey()
+{
+    WindowHarness h;
+    auto* grid = h.child<QTableView>("SgList");
+    ResultTableModel& model = h.window().resultTable();
+    QCOMPARE(grid->model(), &model);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.columnCount(), 7);
+    QCOMPARE(Column(model, 0), QStringList{QString()});
+    QStringList captions;
+    for (int column = 0; column < 7; ++column) {
+        captions << model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    QCOMPARE(captions, QStringList({QStringLiteral("No"), Text("順位"), Text("文字"), Text("使用回数"),
+                                    Text("頻度(%)"), QStringLiteral("S-JIS"), QStringLiteral("JIS")}));
+    QVERIFY(!grid->verticalHeader()->isVisible());
+    QCOMPARE(grid->rowHeight(0), 24);
+    QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(grid->selectionMode(), QAbstractItemView::ContiguousSelection);
+    QCOMPARE(grid->textElideMode(), Qt::ElideNone);
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    // No settings file: the saved widths (60 each) are restored.
+    for (int column = 0; column < 7; ++column) {
+        QCOMPARE(grid->columnWidth(column), 60);
+    }
+}
+
+void ResultTableTest::cellsAfterASurvey()
+{
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("two.txt"), kTwoKanji)});
+    ResultTableModel& model = h.window().resultTable();
+    QCOMPARE(model.rowCount(), 2);
+    QStringList row1, row2;
+    for (int column = 0; column < 7; ++column) {
+        row1 << model.index(0, column).data().toString();
+        row2 << model.index(1, column).data().toString();
+    }
+    QCOMPARE(row1, QStringList({QStringLiteral("1"), QStringLiteral("1"), Text("の"), QStringLiteral("2"),
+                                QStringLiteral("66.667"), QStringLiteral("82CC"), QStringLiteral("244E")}));
+    QCOMPARE(row2, QStringList({QStringLiteral("2"), QStringLiteral("2"), Text("日"), QStringLiteral("1"),
+                                QStringLiteral("33.333"), QStringLiteral("93FA"), QStringLiteral("467C")}));
+    for (int column = 0; column < 7; ++column) {
+        const auto alignment = model.index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        QCOMPARE(alignment & Qt::AlignHorizontal_Mask, column == 2 ? Qt::AlignHCenter : Qt::AlignRight);
+    }
+    // The fill ended with one beep.
+    QCOMPARE(h.beeper.beeps, 1);
+}
+
+void ResultTableTest::drawCellFill_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QColor>("fill");
+    const QColor face(0xC0, 0xC0, 0xC0), highlight(0x00, 0x00, 0x80), base(Qt::white);
+    QTest::newRow("fixed column keeps the button face") << 0 << false << face;
+    QTest::newRow("selected fixed column keeps the button face") << 0 << true << face;
+    QTest::newRow("selected cell in highlight") << 3 << true << highlight;
+    QTest::newRow("ordinary cell in the window colour") << 3 << false << base;
+    QTest::newRow("selected character cell in highlight") << 2 << true << highlight;
+}
+
+void ResultTableTest::drawCellFill()
+{
+    QFETCH(int, column);
+    QFETCH(bool, selected);
+    QFETCH(QColor, fill);
+    QPalette palette;
+    palette.setColor(QPalette::Button, QColor(0xC0, 0xC0, 0xC0));
+    palette.setColor(QPalette::Highlight, QColor(0x00, 0x00, 0x80));
+    palette.setColor(QPalette::Base, Qt::white);
+    const QImage image = DrawCell(column, selected, QStringLiteral("1"), palette);
+    // The whole rectangle is filled: corners and the inset margins included.
+    QCOMPARE(QColor(image.pixel(0, 0)), fill);
+    QCOMPARE(QColor(image.pixel(59, 23)), fill);
+    QVERIFY(ColumnsAreAll(image, 0, 8, fill.rgb()));
+}
+
+void ResultTableTest::drawCellText()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    const QRgb white = QColor(Qt::white).rgb();
+
+    // "&" is a character, not the mark of an underlined accelerator.
+    QVERIFY(!ColumnsAreAll(DrawCell(2, false, QStringLiteral("&"), palette), 0, 60, white));
+
+    // A number wider than its space loses its leading digits at the inset, 8 pixels inside the
+    // border, without an ellipsis: nothing is drawn in either margin.
+    const QImage wide = DrawCell(3, false, QStringLiteral("12345678901234567890"), palette);
+    QVERIFY(ColumnsAreAll(wide, 0, 8, white));
+    QVERIFY(ColumnsAreAll(wide, 52, 60, white));
+    QVERIFY(!ColumnsAreAll(wide, 8, 52, white));
+
+    // A short number sits flush right against the right inset.
+    const QImage right = DrawCell(3, false, QStringLiteral("7"), palette);
+    QVERIFY(ColumnsAreAll(right, 0, 36, white));
+    QVERIFY(!ColumnsAreAll(right, 36, 52, white));
+}
+
+void ResultTableTest::rankColumnHiddenWhenSortedByCode()
+{
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("two.txt"), kTwoKanji)});
+    auto* grid = h.child<QTableView>("SgList");
+    QVERIFY(!grid->isColumnHidden(1));
+
+    h.child<QRadioButton>("Rg_SortKey1")->click();
+    h.child<QPushButton>("Bt_Kousin")->click();
+    QVERIFY(grid->isColumnHidden(1));
+    QCOMPARE(Column(h.window().resultTable(), 1), QStringList({QString(), QString()}));
+    // Descending code order: the higher code first.
+    QCOMPARE(Column(h.window().resultTable(), 2), QStringList({Text("日"), Text("の")}));
+
+    h.child<QRadioButton>("Rg_SortKey0")->click();
+    h.child<QPushButton>("Bt_Kousin")->click();
+    QVERIFY(!grid->isColumnHidden(1));
+    // The saved widths were restored at start, so the default width is still the form's 56.
+    QCOMPARE(grid->columnWidth(1), 56);
+}
+
+void ResultTableTest::rebuildWithDisplayConditions_data()
+{
+    QTest::addColumn<QStringList>("cleared");
+    QTest::addColumn<QStringList>("labels");
+    const QStringList everything{QStringLiteral("TAB"), QStringLiteral("A"), QStringLiteral("SPC"),
+                                 Text("ｱ"), Text("ｶﾞ"), QStringLiteral("WSP"), Text("亜"), Text("弌"), Text("○")};
+    auto allBut = [](QStringList boxes) {
+        QStringList cleared = kClassBoxes;
+        for (const QString& box : boxes) {
+            cleared.removeAll(box);
+        }
+        return cleared;
+    };
+    QTest::newRow("every box") << QStringList{} << everything;
+    QTest::newRow("no Ascii: tab and space still listed")
+        << QStringList{QStringLiteral("Ck_Ascii")}
+        << QStringList{QStringLiteral("TAB"), QStringLiteral("SPC"), Text("ｱ"), Text("ｶﾞ"),
+                       QStringLiteral("WSP"), Text("亜"), Text("弌"), Text("○")};
+    QTest::newRow("no Zenkaku: its four boxes still count") << QStringList{QStringLiteral("Ck_Zenkaku")} << everything;
+    QTest::newRow("only level-1 kanji") << allBut({QStringLiteral("Ck_Dai1")}) << QStringList{Text("亜")};
+    QTest::newRow("only the ideographic space") << allBut({QStringLiteral("Ck_ZSpace")})
+                                                << QStringList{QStringLiteral("WSP")};
+    QTest::newRow("only half-width kana, pairs included") << allBut({QStringLiteral("Ck_Kana")})
+                                                          << QStringList{Text("ｱ"), Text("ｶﾞ")};
+}
+
+void ResultTableTest::rebuildWithDisplayConditions()
+{
+    QFETCH(QStringList, cleared);
+    QFETCH(QStringList, labels);
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("kinds.txt"), kEveryKind)});
+    // Cleared directly: a box already disabled by its parent box takes no clicks.
+    for (const QString& box : cleared) {
+        h.window().findChild<QCheckBox*>(box)->setChecked(false);
+    }
+    QCOMPARE(h.child<QCheckBox>("Ck_Tab")->isEnabled(), h.child<QCheckBox>("Ck_Ascii")->isChecked());
+    QCOMPARE(h.child<QCheckBox>("Ck_Dai1")->isEnabled(), h.child<QCheckBox>("Ck_Zenkaku")->isChecked());
+    const int beeps = h.beeper.beeps;
+
+    h.child<QPushButton>("Bt_Kousin")->click();
+
+    QStringList shown = Column(h.window().resultTable(), 2);
+    std::sort(shown.begin(), shown.end());
+    std::sort(labels.begin(), labels.end());
+    QCOMPARE(shown, labels);
+    QCOMPARE(h.beeper.beeps, beeps + 1);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void ResultTableTest::rebuildWithNothingToShow()
+{
+    WindowHarness h;
+    // Before any survey nothing was counted.
+    h.child<QPushButton>("Bt_Kousin")->click();
+    QCOMPARE(h.child<QLabel>("SBar")->text(), Text("表示条件に該当するデータがありません"));
+    QCOMPARE(h.beeper.beeps, 1);
+
+    h.dropFiles({h.writeFile(QStringLiteral("two.txt"), kTwoKanji)});
+    QCOMPARE(h.window().displayList().Count, 2);
+    for (const QString& box : kClassBoxes) {
+        h.window().findChild<QCheckBox*>(box)->setChecked(false);
+    }
+    h.child<QLabel>("SBar")->clear();
+    h.child<QPushButton>("Bt_Kousin")->click();
+
+    QCOMPARE(h.child<QLabel>("SBar")->text(), Text("表示条件に該当するデータがありません"));
+    QCOMPARE(h.beeper.beeps, 3);
+    QCOMPARE(h.window().displayList().Count, 0);
+    QCOMPARE(h.window().resultTable().rowCount(), 1);
+    QCOMPARE(Column(h.window().resultTable(), 2), QStringList{QString()});
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void ResultTableTest::search_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("word");
+    // The cell that identifies the expected row (column, text); column -1: not found, -2: rejected.
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("cell");
+    const QString in = QString::fromUtf8("院");  // 0x8940, JIS 3121, in the middle of the table
+    QTest::newRow("word tab") << 0 << QStringLiteral("tab") << 2 << QStringLiteral("TAB");
+    QTest::newRow("word Tab") << 0 << QStringLiteral("Tab") << 2 << QStringLiteral("TAB");
+    QTest::newRow("one space") << 0 << QStringLiteral(" ") << 2 << QStringLiteral("SPC");
+    QTest::newRow("word wsp") << 0 << QStringLiteral("wsp") << 2 << QStringLiteral("WSP");
+    QTest::newRow("ideographic space") << 0 << Text("　") << 2 << QStringLiteral("WSP");
+    QTest::newRow("voiced pair") << 0 << Text("ｶﾞ") << 2 << Text("ｶﾞ");
+    QTest::newRow("kanji") << 0 << in << 5 << QStringLiteral("8940");
+    QTest::newRow("a is not A") << 0 << QStringLiteral("a") << -1 << QString();
+    QTest::newRow("two letters find nothing") << 0 << QStringLiteral("ab") << -1 << QString();
+    QTest::newRow("four bytes rejected") << 0 << in + in << -2 << QString();
+    QTest::newRow("empty word rejected") << 0 << QString() << -2 << QString();
+    QTest::newRow("S-JIS lower case") << 1 << QStringLiteral("8940") << 5 << QStringLiteral("8940");
+    QTest::newRow("S-JIS leading zero") << 1 << QStringLiteral("0889f") << 5 << QStringLiteral("889F");
+    QTest::newRow("S-JIS 41 is A") << 1 << QStringLiteral("41") << 2 << QStringLiteral("A");
+    QTest::newRow("JIS 41 is A") << 2 << QStringLiteral("41") << 2 << QStringLiteral("A");
+    QTest::newRow("JIS of a kanji") << 2 << QStringLiteral("3121") << 5 << QStringLiteral("8940");
+    QTest::newRow("S-JIS with dollar rejected") << 1 << QStringLiteral("$41") << -2 << QString();
+    QTest::newRow("S-JIS with 0x rejected") << 1 << QStringLiteral("0x41") << -2 << QString();
+    QTest::newRow("S-JIS with a trailing space rejected") << 1 << QStringLiteral("41 ") << -2 << QString();
+    QTest::newRow("nine significant digits rejected") << 1 << QStringLiteral("123456789") << -2 << QString();
+    QTest::newRow("eight F digits seek FFFF") << 1 << QStringLiteral("FFFFFFFF") << -1 << QString();
+}
+
+void ResultTableTest::search()
+{
+    QFETCH(int, method);
+    QFETCH(QString, word);
+    QFETCH(int, column);
+    QFETCH(QString, cell);
+
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("many.txt"), ManyCharacters())});
+    // In code order the rows are known: tab, space, A, ｶﾞ, the ideographic space, the kanji.
+    h.child<QRadioButton>("Rg_SortKey1")->click();
+    h.child<QRadioButton>("Rg_SortJyun1")->click();
+    h.child<QPushButton>("Bt_Kousin")->click();
+    ResultTableModel& model = h.window().resultTable();
+    QCOMPARE(model.rowCount(), 287);
+    auto* grid = h.child<QTableView>("SgList");
+    grid->setCurrentIndex(model.index(9, 0));
+    h.window().showPage(1, 1);
+    h.window().findChild<QRadioButton*>(QStringLiteral("Rg_Houhou%1").arg(method))->click();
+    h.child<QLineEdit>("Ed_Goku")->setText(word);
+    h.child<QLabel>("SBar")->setText(QStringLiteral("before"));
+    const int beeps = h.beeper.beeps;
+
+    h.child<QPushButton>("Bt_Kensaku")->click();
+
+    auto* status = h.child<QLabel>("SBar");
+    if (column == -2) {
+        QCOMPARE(h.boxes.shown.size(), 1);
+        QCOMPARE(h.boxes.shown[0].text, Text("検索語が不正です"));
+        QCOMPARE(h.boxes.shown[0].title, Text("検索エラー"));
+        QCOMPARE(h.boxes.shown[0].kind, mkError);
+        QCOMPARE(status->text(), QString());
+        QCOMPARE(h.beeper.beeps, beeps);
+        QCOMPARE(grid->currentIndex().row(), 9);
+    } else if (column == -1) {
+        QCOMPARE(status->text(), Text("見つかりませんでした"));
+        QCOMPARE(h.beeper.beeps, beeps + 1);
+        QCOMPARE(grid->currentIndex().row(), 9);
+        QVERIFY(h.boxes.shown.isEmpty());
+    } else {
+        const int row = RowOf(model, column, cell);
+        QVERIFY(row > 0);
+        QCOMPARE(status->text(), Text("・・・発見！ No.") + QString::number(row));
+        QCOMPARE(grid->currentIndex().row(), row - 1);
+        const QModelIndexList selected = grid->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected[0].row(), row - 1);
+        // The found row is the first row below the header.
+        QCOMPARE(grid->rowAt(0), row - 1);
+        QCOMPARE(h.beeper.beeps, beeps);
+        QVERIFY(h.boxes.shown.isEmpty());
+    }
+}
+
+void ResultTableTest::searchMethodChangesOnlyThePrompt()
+{
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("two.txt"), kTwoKanji)});
+    auto* prompt = h.child<QLabel>("Lb_Mess");
+    QCOMPARE(prompt->text(), Text("検索する文字を入力"));
+    h.child<QLineEdit>("Ed_Goku")->setText(QStringLiteral("82CC"));
+    h.child<QRadioButton>("Rg_Houhou1")->click();
+    QCOMPARE(prompt->text(), Text("S-JISｺｰﾄﾞを16進数で入力"));
+    h.child<QRadioButton>("Rg_Houhou2")->click();
+    QCOMPARE(prompt->text(), Text("JISｺｰﾄﾞを16進数で入力"));
+    QCOMPARE(h.child<QLineEdit>("Ed_Goku")->text(), QStringLiteral("82CC"));
+    QCOMPARE(h.child<QTableView>("SgList")->currentIndex().row(), 0);
+}
+
+void ResultTableTest::searchOnAnEmptyTable()
+{
+    WindowHarness h;
+    h.child<QLabel>("SBar")->setText(QStringLiteral("before"));
+    h.child<QLineEdit>("Ed_Goku")->setText(QStringLiteral("$$"));
+    h.child<QPushButton>("Bt_Kensaku")->click();
+    QCOMPARE(h.child<QLabel>("SBar")->text(), QString());
+    QVERIFY(h.boxes.shown.isEmpty());
+    QCOMPARE(h.beeper.beeps, 0);
+}
+
+void ResultTableTest::enterInTheSearchFieldSearches()
+{
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("two.txt"), kTwoKanji)});
+    h.window().showPage(1, 1);
+    auto* field = h.child<QLineEdit>("Ed_Goku");
+    field->setText(Text("日"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(h.child<QLabel>("SBar")->text(), Text("・・・発見！ No.2"));
+
+    // Not while another side page is showing: the button is not on the screen then.
+    h.window().showPage(1, 0);
+    h.child<QLabel>("SBar")->clear();
+    QTest::keyClick(h.child<QTableView>("SgList"), Qt::Key_Return);
+    QCOMPARE(h.child<QLabel>("SBar")->text(), QString());
+}
+
+void ResultTableTest::exportLayouts_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("fixed-width columns")
+        << 0
+        << Sjis("     No   順位  文字  使用回数  頻度(%) S-JIS   JIS\r\n"
+                "      1      1    の         2   66.667  82CC  244E\r\n"
+                "      2      2    日         1   33.333  93FA  467C\r\n");
+    QTest::newRow("comma separated")
+        << 1
+        << Sjis("No,順位,文字,使用回数,頻度(%),S-JIS,JIS\r\n"
+                "1,1,の,2,66.667,82CC,244E\r\n"
+                "2,2,日,1,33.333,93FA,467C\r\n");
+    QTest::newRow("tab separated")
+        << 2
+        << Sjis("No\t順位\t文字\t使用回数\t頻度(%)\tS-JIS\tJIS\r\n"
+                "1\t1\tの\t2\t66.667\t82CC\t244E\r\n"
+                "2\t2\t日\t1\t33.333\t93FA\t467C\r\n");
+}
+
+void ResultTableTest::exportLayouts()
+{
+    QFETCH(int, layout);
+    QFETCH(QByteArray, expected);
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("two.txt"), kTwoKanji)});
+    const QString out = h.folder() + QStringLiteral("/out.txt");
+    h.writeFile(QStringLiteral("out.txt"), QByteArray("old content that must go away"));
+    h.dialogs.saveAnswer = out;
+    h.child<QComboBox>("Cb_Keisiki")->setCurrentIndex(layout);
+    const int beeps = h.beeper.beeps;
+
+    h.child<QPushButton>("Bt_Syuturyoku")->click();
+
+    QCOMPARE(h.dialogs.saveCalls, 1);
+    QCOMPARE(ReadAll(out), expected);
+    QCOMPARE(h.child<QLabel>("SBar")->text(), Text("・・・出力しました"));
+    QCOMPARE(h.beeper.beeps, beeps + 1);
+    QVERIFY(h.boxes.shown.isEmpty());
+
+    // The dialog starts with the name chosen last time.
+    h.child<QPushButton>("Bt_Syuturyoku")->click();
+    QCOMPARE(h.dialogs.lastSaveInitial, out);
+}
+
+void ResultTableTest::exportSelectedRows()
+{
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("two.txt"), kTwoKanji)});
+    const QString out = h.folder() + QStringLiteral("/sel.txt");
+    h.dialogs.saveAnswer = out;
+    h.child<QComboBox>("Cb_Keisiki")->setCurrentIndex(1);
+    h.child<QComboBox>("Cb_Hani")->setCurrentIndex(1);
+    auto* grid = h.child<QTableView>("SgList");
+    ResultTableModel& model = h.window().resultTable();
+
+    // Only the current row, with nothing else selected.
+    grid->selectionModel()->setCurrentIndex(model.index(1, 0), QItemSelectionModel::NoUpdate);
+    grid->selectionModel()->clearSelection();
+    h.child<QPushButton>("Bt_Syuturyoku")->click();
+    QCOMPARE(ReadAll(out), Sjis("No,順位,文字,使用回数,頻度(%),S-JIS,JIS\r\n2,2,日,1,33.333,93FA,467C\r\n"));
+
+    // A selection dragged upwards is still written from its top row to its bottom row.
+    grid->selectionModel()->select(QItemSelection(model.index(0, 0), model.index(1, 6)),
+                                   QItemSelectionModel::ClearAndSelect);
+    grid->selectionModel()->setCurrentIndex(model.index(0, 0), QItemSelectionModel::NoUpdate);
+    h.child<QCheckBox>("Ck_Koumoku")->setChecked(false);
+    h.child<QPushButton>("Bt_Syuturyoku")->click();
+    QCOMPARE(ReadAll(out), Sjis("1,1,の,2,66.667,82CC,244E\r\n2,2,日,1,33.333,93FA,467C\r\n"));
+}
+
+void ResultTableTest::exportCancelled()
+{
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("two.txt"), kTwoKanji)});
+    h.dialogs.saveAnswer = std::nullopt;
+    const QString status = h.child<QLabel>("SBar")->text();
+    const int beeps = h.beeper.beeps;
+
+    h.child<QPushButton>("Bt_Syuturyoku")->click();
+
+    QCOMPARE(h.dialogs.saveCalls, 1);
+    QCOMPARE(h.child<QLabel>("SBar")->text(), status);
+    QCOMPARE(h.beeper.beeps, beeps + 1);
+    QVERIFY(h.boxes.shown.isEmpty());
+}
+
+void ResultTableTest::exportWithoutRows()
+{
+    WindowHarness h;
+    h.child<QPushButton>("Bt_Syuturyoku")->click();
+    QCOMPARE(h.dialogs.saveCalls, 0);
+    QCOMPARE(h.child<QLabel>("SBar")->text(), Text("出力データがありません"));
+    QCOMPARE(h.beeper.beeps, 1);
+}
+
+void ResultTableTest::exportFailureShowsTheErrorBox()
+{
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("two.txt"), kTwoKanji)});
+    // A path below a regular file cannot be created, whoever runs the test.
+    h.dialogs.saveAnswer = h.writeFile(QStringLiteral("plain"), QByteArray("x")) + QStringLiteral("/out.txt");
+    const QString status = h.child<QLabel>("SBar")->text();
+    const int beeps = h.beeper.beeps;
+
+    h.child<QPushButton>("Bt_Syuturyoku")->click();
+
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QCOMPARE(h.boxes.shown[0].title, Text("出力エラー"));
+    QCOMPARE(h.boxes.shown[0].kind, mkError);
+    QVERIFY(!h.boxes.shown[0].text.isEmpty());
+    QCOMPARE(h.child<QLabel>("SBar")->text(), status);
+    QCOMPARE(h.beeper.beeps, beeps + 1);
+}
+
+QTEST_MAIN(ResultTableTest)
+#include "tst_resulttable.moc"

@@ -1,0 +1,328 @@
+// Files reaching the window (drop, open dialog, command line) and the survey runs they start.
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include "filedialogs.h"
+#include "qtsjis.h"
+#include "resulttablemodel.h"
+#include "startup.h"
+#include "windowtestkit.h"
+
+using namespace kazoemi;
+using namespace kazoemi::testkit;
+
+namespace {
+
+// "abc", あい
+const QByteArray kFileA("abc\r\n\x82\xa0\x82\xa2\r\n");
+// 日本語
+const QByteArray kFileB("\x93\xfa\x96\x7b\x8c\xea\r\n");
+// a tab, a space and an ideographic space
+const QByteArray kFileC("A\tB C\x81\x40\r\n");
+
+std::vector<std::string> Bytes(const QStringList& paths)
+{
+    std::vector<std::string> out;
+    for (const QString& path : paths) {
+        out.push_back(PathBytes(path));
+    }
+    return out;
+}
+
+QStringList Items(QListWidget* list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) {
+        items << list->item(i)->text();
+    }
+    return items;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class SurveyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+
+    void dropReplacesThePathsAndRunsOneSurvey();
+    void dropWithoutLocalFileShowsDropError();
+    void dropDuringARunIsRefused();
+    void closeDuringARunWaitsForTheRun();
+    void openDialogSurveysTheChosenFiles();
+    void cancelledOpenChangesNothing();
+    void nameFiltersFromEntries_data();
+    void nameFiltersFromEntries();
+    void progressLogIsAppendedPerRun();
+    void progressLogOffWritesNothing();
+    void logWriteFailureShowsTheGeneralErrorBox();
+    void commandLineFilesAreSurveyedAtStart();
+};
+
+void SurveyTest::dropReplacesThePathsAndRunsOneSurvey()
+{
+    WindowHarness h;
+    const QString a = h.writeFile(QStringLiteral("a.txt"), kFileA);
+    const QString b = h.writeFile(QStringLiteral("b.txt"), kFileB);
+    const QString c = h.writeFile(QStringLiteral("c.txt"), kFileC);
+
+    h.dropFiles({c});
+    h.dropFiles({a, b, c});
+
+    QCOMPARE(h.window().completedRuns(), 2);
+    QCOMPARE(h.window().inputPaths(), Bytes({a, b, c}));
+    QCOMPARE(h.window().windowTitle(), Text("ことば勘定帳　かぞえみ"));
+    QCOMPARE(Items(h.child<QListWidget>("Lb_InFiles")),
+             QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
+    QCOMPARE(h.child<QLabel>("L_FilesTitle")->text(), Text("入力ファイル一覧  3 file"));
+
+    const QString report = h.child<QPlainTextEdit>("LogWindow")->toPlainText();
+    QVERIFY(report.startsWith(QString(60, QLatin1Char('*')) + QLatin1Char('\n')));
+    QVERIFY(report.contains(Text("入力ファイル数    ： 3\n")));
+    QVERIFY(report.contains(Text("処理ファイル数    ： 3\n")));
+    QVERIFY(report.contains(Text("エラーファイル数  ： 0\n")));
+    // The report is shown from its first line.
+    QCOMPARE(h.child<QPlainTextEdit>("LogWindow")->textCursor().position(), 0);
+
+    const QString progress = h.child<QPlainTextEdit>("KeikaLog")->toPlainText();
+    QCOMPARE(progress.split(QLatin1Char('\n')).first(), QStringLiteral("---  1 / 3 --- ") + a);
+    QVERIFY(progress.contains(QStringLiteral("---  3 / 3 --- ") + c));
+    QVERIFY(!progress.contains(QStringLiteral("1 / 1")));  // the first run's lines are gone
+
+    QVERIFY(!h.child<QProgressBar>("PBar")->isVisible());
+    QVERIFY(!h.child<QLabel>("Lb_Filecount")->isVisible());
+    QCOMPARE(h.child<QLabel>("SBar")->text(), Text("・・・調査終了"));
+    // あ, い, 日, 本, 語, a, b, c, A, B, C, the tab, the space and the ideographic space.
+    QCOMPARE(h.window().displayList().Count, 14);
+    QCOMPARE(h.window().resultTable().rowCount(), 14);
+    QVERIFY(h.boxes.shown.isEmpty());
+}
+
+void SurveyTest::dropWithoutLocalFileShowsDropError()
+{
+    WindowHarness h;
+    const QString a = h.writeFile(QStringLiteral("a.txt"), kFileA);
+    h.dropFiles({a});
+    const QString report = h.child<QPlainTextEdit>("LogWindow")->toPlainText();
+
+    h.sendDrop({QUrl(QStringLiteral("https://example.com/remote.txt"))});
+    QCoreApplication::processEvents();
+
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QCOMPARE(h.boxes.shown[0].text, Text("ファイル名を受け取れませんでした"));
+    QCOMPARE(h.boxes.shown[0].title, QStringLiteral("Drop Error"));
+    QCOMPARE(h.boxes.shown[0].kind, mkError);
+    QCOMPARE(h.window().completedRuns(), 1);
+    QCOMPARE(h.window().inputPaths(), Bytes({a}));
+    QCOMPARE(h.child<QPlainTextEdit>("LogWindow")->toPlainText(), report);
+}
+
+void SurveyTest::dropDuringARunIsRefused()
+{
+    WindowHarness h;
+    const QString a = h.writeFile(QStringLiteral("a.txt"), kFileA);
+    const QString b = h.writeFile(QStringLiteral("b.txt"), kFileB);
+    const QString c = h.writeFile(QStringLiteral("c.txt"), kFileC);
+
+    // The second drop is queued behind the start of the first run, so it arrives while the run
+    // lets the event loop handle pending events.
+    h.sendDrop(LocalUrls({a, b}));
+    h.postDrop({c});
+    QVERIFY(h.waitForRuns(1));
+    QTest::qWait(50);
+
+    QCOMPARE(h.window().completedRuns(), 1);
+    QCOMPARE(h.window().inputPaths(), Bytes({a, b}));
+    QVERIFY(h.child<QPlainTextEdit>("LogWindow")->toPlainText().contains(Text("入力ファイル数    ： 2\n")));
+    // One beep refused the drop, one ended the table fill.
+    QCOMPARE(h.beeper.beeps, 2);
+}
+
+void SurveyTest::closeDuringARunWaitsForTheRun()
+{
+    WindowHarness h;
+    const QString a = h.writeFile(QStringLiteral("a.txt"), kFileA);
+    const QString b = h.writeFile(QStringLiteral("b.txt"), kFileB);
+    QVERIFY(!QFile::exists(h.window().appPaths().settingsPath));
+
+    h.sendDrop(LocalUrls({a, b}));
+    QCoreApplication::postEvent(&h.window(), new QCloseEvent);
+    QVERIFY(h.waitForRuns(1));
+    QTRY_VERIFY(!h.window().isVisible());
+
+    QCOMPARE(h.window().completedRuns(), 1);
+    QVERIFY(h.child<QPlainTextEdit>("LogWindow")->toPlainText().contains(Text("処理ファイル数    ： 2\n")));
+    QVERIFY(QFile::exists(h.window().appPaths().settingsPath));
+    QVERIFY(h.boxes.shown.isEmpty());
+}
+
+void SurveyTest::openDialogSurveysTheChosenFiles()
+{
+    WindowHarness h;
+    const QString a = h.writeFile(QStringLiteral("a.txt"), kFileA);
+    const QString c = h.writeFile(QStringLiteral("c.txt"), kFileC);
+    h.dialogs.openAnswer = OpenChoice{{c, a}, 2};
+
+    h.child<QToolButton>("Sp_OpenFile")->click();
+
+    QCOMPARE(h.dialogs.openCalls, 1);
+    QCOMPARE(h.dialogs.lastFilters, QStringList({Text("テキスト (*.txt)")}));
+    QCOMPARE(h.dialogs.lastFilterIndex, 1);
+    QCOMPARE(h.window().completedRuns(), 1);
+    QCOMPARE(h.window().inputPaths(), Bytes({c, a}));  // in the dialog's order
+    QCOMPARE(h.window().LastFilterIndex(), 2);
+
+    h.dialogs.openAnswer = OpenChoice{{a}, 2};
+    h.child<QToolButton>("Sp_OpenFile")->click();
+    QCOMPARE(h.dialogs.lastFilterIndex, 2);  // the filter chosen last time is preselected
+    QCOMPARE(h.window().inputPaths(), Bytes({a}));
+}
+
+void SurveyTest::cancelledOpenChangesNothing()
+{
+    WindowHarness h;
+    const QString a = h.writeFile(QStringLiteral("a.txt"), kFileA);
+    h.dropFiles({a});
+    h.dialogs.openAnswer = std::nullopt;
+
+    h.child<QToolButton>("Sp_OpenFile")->click();
+
+    QCOMPARE(h.dialogs.openCalls, 1);
+    QCOMPARE(h.window().completedRuns(), 1);
+    QCOMPARE(h.window().inputPaths(), Bytes({a}));
+    QCOMPARE(h.window().LastFilterIndex(), 1);
+}
+
+void SurveyTest::nameFiltersFromEntries_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("filters");
+    QTest::newRow("one entry") << QStringList{Text("テキスト (*.txt)|*.txt")}
+                               << QStringList{Text("テキスト (*.txt)")};
+    QTest::newRow("two entries joined by one bar")
+        << QStringList{Text("テキスト (*.txt)|*.txt"), QStringLiteral("C (*.c)|*.c")}
+        << QStringList{Text("テキスト (*.txt)"), QStringLiteral("C (*.c)")};
+    QTest::newRow("description without its pattern gets it")
+        << QStringList{QStringLiteral("Logs|*.log")} << QStringList{QStringLiteral("Logs (*.log)")};
+    QTest::newRow("semicolon patterns")
+        << QStringList{QStringLiteral("Text|*.txt;*.doc")} << QStringList{QStringLiteral("Text (*.txt *.doc)")};
+    QTest::newRow("entry without a bar shifts the pairs after it")
+        << QStringList{QStringLiteral("All"), QStringLiteral("*.*|Text|*.txt")}
+        << QStringList{QStringLiteral("All (*.*)"), QStringLiteral("Text (*.txt)")};
+    QTest::newRow("a lone description at the end is dropped")
+        << QStringList{QStringLiteral("Text|*.txt"), QStringLiteral("Lone")}
+        << QStringList{QStringLiteral("Text (*.txt)")};
+}
+
+void SurveyTest::nameFiltersFromEntries()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, filters);
+    QCOMPARE(NameFiltersFromEntries(entries), filters);
+}
+
+void SurveyTest::progressLogIsAppendedPerRun()
+{
+    WindowHarness h;
+    const QString a = h.writeFile(QStringLiteral("a.txt"), kFileA);
+    const QString missing = h.folder() + QStringLiteral("/missing.txt");
+    const QString logPath = h.window().appPaths().logPath;
+
+    h.dropFiles({a});
+    const QByteArray first = ReadAll(logPath);
+    QVERIFY(first.startsWith(Sjis("●")));
+    QVERIFY(first.contains(QByteArray("\r\n---  1 / 1 --- ") + QFile::encodeName(a) + "\r\n"));
+    QVERIFY(first.endsWith(Sjis("・・・終了") + "\r\n\r\n"));
+
+    h.dropFiles({missing});
+    const QByteArray both = ReadAll(logPath);
+    QVERIFY(both.startsWith(first));  // the first block stays byte for byte
+    const QByteArray second = both.mid(first.size());
+    QVERIFY(second.startsWith(Sjis("●")));
+    QVERIFY(second.contains(Sjis("エラー  ==> ")));
+    // The error file turned the window to the progress log.
+    QCOMPARE(h.child<QTabWidget>("Pc_Page")->currentIndex(), 2);
+}
+
+void SurveyTest::progressLogOffWritesNothing()
+{
+    WindowHarness h;
+    const QString a = h.writeFile(QStringLiteral("a.txt"), kFileA);
+    h.child<QCheckBox>("Ck_OutLog")->setChecked(false);
+    h.dropFiles({a});
+    QVERIFY(!QFile::exists(h.window().appPaths().logPath));
+}
+
+void SurveyTest::logWriteFailureShowsTheGeneralErrorBox()
+{
+    WindowHarness h;
+    const QString a = h.writeFile(QStringLiteral("a.txt"), kFileA);
+    // A folder where the log file should be: opening it for appending fails.
+    QVERIFY(QDir().mkpath(h.window().appPaths().logPath));
+
+    h.dropFiles({a});
+
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QCOMPARE(h.boxes.shown[0].title, AppTitle());
+    QCOMPARE(h.boxes.shown[0].kind, mkError);
+    QVERIFY(h.boxes.shown[0].text.endsWith(QLatin1Char('.')));
+    // The run itself was complete before the log was written.
+    QVERIFY(h.child<QPlainTextEdit>("LogWindow")->toPlainText().contains(Text("処理ファイル数    ： 1\n")));
+    QCOMPARE(h.window().displayList().Count, 5);
+    QVERIFY(!h.window().surveyRunning());
+}
+
+void SurveyTest::commandLineFilesAreSurveyedAtStart()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.txt"));
+    const QString b = dir.filePath(QStringLiteral("b.txt"));
+    for (const auto& [path, bytes] : {std::pair{a, kFileA}, std::pair{b, kFileB}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString shots = dir.filePath(QStringLiteral("shots"));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("KAZOEMI_CONFIG_DIR"), config);
+    // The picture mode makes the program end on its own once the start-up survey is done.
+    environment.insert(QStringLiteral("KAZOEMI_SCREENSHOT_DIR"), shots);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(KAZOEMI_GUI_PATH), {QStringLiteral("a.txt"), b});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    // A relative name is surveyed under its full path, in command-line order.
+    const QByteArray log = ReadAll(QDir(config).filePath(QStringLiteral("kazoemi.log")));
+    QVERIFY(log.contains(QByteArray("---  1 / 2 --- ") + QFile::encodeName(a) + "\r\n"));
+    QVERIFY(log.contains(QByteArray("---  2 / 2 --- ") + QFile::encodeName(b) + "\r\n"));
+    QVERIFY(QFile::exists(QDir(config).filePath(QStringLiteral("kazoemi.ini"))));
+    QCOMPARE(QDir(shots).entryList({QStringLiteral("*.png")}).size(), 6);
+}
+
+QTEST_MAIN(SurveyTest)
+#include "tst_survey.moc"

@@ -1,0 +1,109 @@
+#pragma once
+// What every window test needs: stand-ins for the message box, the file dialogs and the beep,
+// and a window built around them in a temporary folder that holds its settings, its log file
+// and the test's input files.
+#include <QByteArray>
+#include <QList>
+#include <QMimeData>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "beeper.h"
+#include "filedialogs.h"
+#include "fmmain.h"
+#include "messageboxes.h"
+
+namespace kazoemi::testkit {
+
+class FakeMessageBoxes : public MessageBoxes {
+public:
+    struct Shown {
+        QString text;
+        QString title;
+        MsgKind kind;
+    };
+    MsgAnswer show(const QString& text, const QString& title, MsgKind kind) override;
+
+    QList<Shown> shown;
+    MsgAnswer answer = MsgAnswer::Ok;
+};
+
+class FakeFileDialogs : public FileDialogs {
+public:
+    std::optional<OpenChoice> openFiles(QWidget* parent, const QStringList& nameFilters,
+                                        int filterIndex) override;
+    std::optional<QString> saveFile(QWidget* parent, const QString& initialPath) override;
+
+    // What the next dialog answers; nothing means the user cancels.
+    std::optional<OpenChoice> openAnswer;
+    std::optional<QString> saveAnswer;
+    // What the dialogs were shown with.
+    int openCalls = 0;
+    QStringList lastFilters;
+    int lastFilterIndex = 0;
+    int saveCalls = 0;
+    QString lastSaveInitial;
+};
+
+class CountingBeeper : public Beeper {
+public:
+    void beep() override { ++beeps; }
+    int beeps = 0;
+};
+
+// CP932 bytes of a UTF-8 literal.
+QByteArray Sjis(const char* utf8);
+// A window text as UTF-8, for comparing with literals.
+QString Text(const char* utf8);
+
+class WindowHarness {
+public:
+    // `configDir`: empty for a fresh folder inside the harness's temporary folder.
+    explicit WindowHarness(const QString& configDir = QString(), bool show = true);
+    ~WindowHarness();
+
+    TFmMain& window() { return *m_window; }
+    template <typename T>
+    T* child(const char* name)
+    {
+        return m_window->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    QString folder() const { return m_dir.path(); }
+    QString configDir() const { return m_configDir; }
+    // Writes `bytes` to the file `name` in the temporary folder; returns its full path.
+    QString writeFile(const QString& name, const QByteArray& bytes);
+    // Writes the settings file the window reads when it is first shown.
+    void writeSettings(const QByteArray& iniText);
+
+    // Drops `paths` on the window as the desktop does and waits for the run to end.
+    void dropFiles(const QStringList& paths);
+    // Sends a drop of `urls` and returns at once; the run starts at the next event loop pass.
+    void sendDrop(const QList<QUrl>& urls);
+    // Queues a drop of `paths` to arrive when the event loop next runs.
+    void postDrop(const QStringList& paths);
+    // Waits until `runs` survey runs have ended in total.
+    bool waitForRuns(int runs);
+
+    void show();
+
+    FakeMessageBoxes boxes;
+    FakeFileDialogs dialogs;
+    CountingBeeper beeper;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_configDir;
+    std::vector<std::unique_ptr<QMimeData>> m_mime;  // drop data lives until the harness ends
+    std::unique_ptr<TFmMain> m_window;
+};
+
+QList<QUrl> LocalUrls(const QStringList& paths);
+
+}  // namespace kazoemi::testkit
