@@ -1,8 +1,7 @@
 #include "engine/surveyrun.h"
 
-#include <cstdio>
-
 #include "engine/surveyreport.h"
+#include "util/datetimetext.h"
 #include "util/sjistext.h"
 #include "util/thousandstext.h"
 
@@ -34,10 +33,7 @@ private:
 
 std::string HeadingDateLine(const std::tm& when)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "    %04d/%02d/%02d  %d:%02d", when.tm_year + 1900,
-                  when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min);
-    return text;
+    return "    " + DateTimeText(when);
 }
 
 std::string FileNamePart(const std::string& path)

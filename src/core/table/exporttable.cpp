@@ -1,14 +1,10 @@
 #include "table/exporttable.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "table/sortrank.h"
+#include "util/outputfile.h"
 #include "util/sjistext.h"
-#include "util/systemerror.h"
 
 namespace kazoemi {
 namespace {
@@ -17,61 +13,6 @@ namespace {
 constexpr std::array<std::size_t, kGridColumns> kAlignedWidths{7, 7, 6, 10, 9, 6, 6};
 
 constexpr const char* kLineEnd = "\r\n";
-
-[[noreturn]] void ThrowSystemError(int errnum)
-{
-    throw SystemError(SystemErrorText(errnum));
-}
-
-// An output file opened for writing from its start; closed on every path. Unbuffered, so a
-// failing write (a full disk) is seen at the write itself and the close reports the rest.
-class OutputFile {
-public:
-    explicit OutputFile(const std::string& path)
-        : m_fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666))
-    {
-        if (m_fd < 0) {
-            ThrowSystemError(errno);
-        }
-    }
-    ~OutputFile()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);  // only reached on a failure already being reported
-        }
-    }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    void write(const std::string& bytes)
-    {
-        const char* data = bytes.data();
-        std::size_t left = bytes.size();
-        while (left > 0) {
-            const ssize_t n = ::write(m_fd, data, left);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                ThrowSystemError(errno);
-            }
-            data += n;
-            left -= static_cast<std::size_t>(n);
-        }
-    }
-
-    void close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;  // the descriptor is gone whatever close says
-        if (::close(fd) != 0) {
-            ThrowSystemError(errno);
-        }
-    }
-
-private:
-    int m_fd;
-};
 
 }  // namespace
 
@@ -137,7 +78,7 @@ void ExportTable(const std::string& path, const ExportOptions& options, const Gr
     // The whole text is built first (about 53 bytes a row, some 800 KB for the largest table);
     // a failing write stops at once and leaves what was written before it.
     const std::string text = ExportText(options, grid, rowCount);
-    OutputFile file(path);
+    OutputFile file(path, OutputFile::Mode::Truncate);
     file.write(text);
     file.close();
 }

@@ -1,0 +1,11 @@
+#pragma once
+#include <ctime>
+#include <string>
+
+namespace kazoemi {
+
+// "1999/04/01  9:05": the date and time as the reports and the log file write them, in the
+// Japanese form whatever the locale (24-hour clock, hour without a leading zero).
+std::string DateTimeText(const std::tm& when);
+
+}  // namespace kazoemi
