@@ -100,7 +100,7 @@ const ReadCase kReadCases[] = {
     {"a double-byte section name matches itself", "[\x82" "a]\r\nTop=1\r\n", "\x82" "a", "Top", "1"},
 };
 
-TEST(IniFile, ReadsLinesAsWindowsDoes)
+TEST(SettingsIniFile, ReadsLinesAsWindowsDoes)
 {
     for (const ReadCase& c : kReadCases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +108,7 @@ TEST(IniFile, ReadsLinesAsWindowsDoes)
     }
 }
 
-TEST(IniFile, ReadCutsLongValuesAfterRemovingQuotes)
+TEST(SettingsIniFile, ReadCutsLongValuesAfterRemovingQuotes)
 {
     const std::string value(IniFile::kMaxValueBytes + 10, 'v');
     EXPECT_EQ(IniFile("[F]\r\n0=" + value + "\r\n").readString("F", "0"),
@@ -153,7 +153,7 @@ const WriteCase kWriteCases[] = {
     {"cuts a value at its line feed", "", "F", "0", "a\nTop=1", "[F]\r\n0=a\r\n"},
 };
 
-TEST(IniFile, WriteChangesOnlyWhatItMust)
+TEST(SettingsIniFile, WriteChangesOnlyWhatItMust)
 {
     for (const WriteCase& c : kWriteCases) {
         SCOPED_TRACE(c.name);
@@ -163,7 +163,7 @@ TEST(IniFile, WriteChangesOnlyWhatItMust)
     }
 }
 
-TEST(IniFile, WrittenValuesReadBackAsGiven)
+TEST(SettingsIniFile, WrittenValuesReadBackAsGiven)
 {
     const char* const values[] = {"", "a", " a", "a ", "\"x\"", "'x'", "\"\"", "\"", "'", "a\rb", "\t",
                                   "\r", "\x83", "\x83]", "a=b", ";x", "[x]"};
@@ -178,7 +178,7 @@ TEST(IniFile, WrittenValuesReadBackAsGiven)
     }
 }
 
-TEST(IniFile, DeleteRemovesEveryLineOfTheKeyInTheSectionThatCounts)
+TEST(SettingsIniFile, DeleteRemovesEveryLineOfTheKeyInTheSectionThatCounts)
 {
     IniFile file("[Filters]\r\n2=a\r\nNote=n\r\n2=b\r\n[Other]\r\n2=c\r\n[filters]\r\n2=d\r\n");
     EXPECT_TRUE(file.deleteKey("FILTERS", "2"));
@@ -187,7 +187,7 @@ TEST(IniFile, DeleteRemovesEveryLineOfTheKeyInTheSectionThatCounts)
     EXPECT_FALSE(file.deleteKey("Missing", "2"));
 }
 
-TEST(ReadWholeFile, TellsMissingFromUnreadable)
+TEST(SettingsReadWholeFile, TellsMissingFromUnreadable)
 {
     TempDir dir;
     WriteBytes(dir.path("a.ini"), "[Opt]\r\nTop=1\r\n");
@@ -200,7 +200,7 @@ TEST(ReadWholeFile, TellsMissingFromUnreadable)
     EXPECT_EQ(ReadWholeFile("/dev/zero"), std::nullopt);
 }
 
-TEST(ReplaceFileAtomically, CreatesAFileAndLeavesNothingElse)
+TEST(SettingsReplaceFile, CreatesAFileAndLeavesNothingElse)
 {
     TempDir dir;
     const std::string path = dir.path("k.ini");
@@ -214,7 +214,7 @@ TEST(ReplaceFileAtomically, CreatesAFileAndLeavesNothingElse)
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
-TEST(ReplaceFileAtomically, KeepsPermissionBitsOfTheOldFile)
+TEST(SettingsReplaceFile, KeepsPermissionBitsOfTheOldFile)
 {
     TempDir dir;
     const std::string path = dir.path("k.ini");
@@ -227,7 +227,7 @@ TEST(ReplaceFileAtomically, KeepsPermissionBitsOfTheOldFile)
     EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
-TEST(ReplaceFileAtomically, WritesThroughASymbolicLink)
+TEST(SettingsReplaceFile, WritesThroughASymbolicLink)
 {
     TempDir dir;
     WriteBytes(dir.path("real.ini"), "old");
@@ -238,7 +238,7 @@ TEST(ReplaceFileAtomically, WritesThroughASymbolicLink)
     EXPECT_EQ(dir.names(), (std::set<std::string>{"link.ini", "real.ini"}));
 }
 
-TEST(ReplaceFileAtomically, FailsWithoutLeavingATrace)
+TEST(SettingsReplaceFile, FailsWithoutLeavingATrace)
 {
     TempDir dir;
     WriteBytes(dir.path("plain"), "x");

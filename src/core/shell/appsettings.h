@@ -59,14 +59,20 @@ AppSettings ReadSettings(const std::string& path);
 // An integer is valid when, after any leading blanks, it is an optional sign and decimal digits
 // within the signed 32-bit range, or a hexadecimal prefix ("$", "x", "X", "0x", "0X") and at most
 // eight significant hexadecimal digits, whose 32 bits are taken as signed (FFFFFFFF is -1).
-// Nothing may follow the digits. A boolean is such an integer, non-zero meaning ticked.
+// Nothing may follow the digits. A boolean is such an integer, non-zero meaning ticked. A string
+// is read as stored, without one pair of quotes around it, at most its first 2047 bytes.
 AppSettings ParseSettings(std::string_view fileBytes);
 
-// Writes every key in table order, each by a write of its own that leaves a whole file behind.
-// Unknown keys, sections, comments and other lines are kept. Throws SystemError with the text
-// "<path> に書き込めません" when a write fails; the keys before it stay written.
-// Keys "0".."4" of "Filters" at or beyond the number of filters are deleted, each by a write of
-// its own, so that an entry saved earlier does not come back as an extra one.
+// Writes every key in table order, each by a write of its own that replaces the whole file at
+// once, so a failure leaves the keys before it written and never a torn file. Integers go in
+// decimal, booleans as "1" or "0", strings as given (cut at a line feed; put in double quotes
+// when blanks or quotes at their ends would otherwise be lost on reading). Unknown keys,
+// sections, comments and other lines are kept byte for byte (an unended last line gains a line end
+// when a line is added after it). Keys "0".."4" of "Filters" at or
+// beyond the number of filters are deleted, each by a write of its own, so that an entry saved
+// earlier does not come back as an extra one.
+// Throws SystemError with the text "<path> に書き込めません" when a write fails, and before any
+// write when the file exists but cannot be read (its content could not be kept).
 void WriteSettings(const std::string& path, const AppSettings& settings);
 
 // What WriteSettings leaves in a file that held `fileBytes`, built in memory.
