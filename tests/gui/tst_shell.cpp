@@ -1,0 +1,548 @@
+// The window's shell: settings onto the controls and back, closing, the status-line hints, font
+// sizes, the report's copy menu, the filter list, help, keyboard accelerators and file places.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+#include <map>
+
+#include "apppaths.h"
+#include "helpwindow.h"
+#include "qtsjis.h"
+#include "resulttablemodel.h"
+#include "shell/appsettings.h"
+#include "startup.h"
+#include "windowtestkit.h"
+
+using namespace kazoemi;
+using namespace kazoemi::testkit;
+
+namespace {
+
+const QByteArray kFileA("abc\r\n\x82\xa0\x82\xa2\r\n");
+
+const char* const kBooleanBoxes[] = {
+    "Ck_OutLog",   "Ck_Ascii",  "Ck_Tab",   "Ck_Space",   "Ck_Kana",   "Ck_Zenkaku",  "Ck_Dai1",
+    "Ck_Dai2",     "Ck_ZSpace", "Ck_Sonota", "Ck_Koumoku", "Ck_Bangou", "Ck_Jyuni",   "Ck_Moji",
+    "Ck_Kaisuu",   "Ck_Hindo",  "Ck_SJCode", "Ck_JCode",   "Ck_SetItemSize"};
+
+// Index of the checked button of the radio group `name` (buttons name0, name1, ...), or -1.
+int RadioIndex(WindowHarness& h, const QString& name)
+{
+    for (int i = 0;; ++i) {
+        auto* button = h.window().findChild<QRadioButton*>(name + QString::number(i));
+        if (button == nullptr) {
+            return -1;
+        }
+        if (button->isChecked()) {
+            return i;
+        }
+    }
+}
+
+// The index a control shows: a combo box's current item or a radio group's checked button.
+int ControlIndex(WindowHarness& h, const QString& control)
+{
+    if (auto* combo = h.window().findChild<QComboBox*>(control)) {
+        return combo->currentIndex();
+    }
+    return RadioIndex(h, control);
+}
+
+int SavedValue(const AppSettings& s, const QString& key)
+{
+    const std::map<QString, std::function<int()>> fields{
+        {QStringLiteral("FileFontSize"), [&] { return s.FileFontSize; }},
+        {QStringLiteral("MojiFontSize"), [&] { return s.MojiFontSize; }},
+        {QStringLiteral("Doujyun"), [&] { return s.Doujyun; }},
+        {QStringLiteral("SortKey"), [&] { return s.SortKey; }},
+        {QStringLiteral("SortJyun"), [&] { return s.SortJyun; }},
+        {QStringLiteral("Houhou"), [&] { return s.Houhou; }},
+        {QStringLiteral("Keisiki"), [&] { return s.Keisiki; }},
+        {QStringLiteral("Hani"), [&] { return s.Hani; }},
+    };
+    return fields.at(key)();
+}
+
+QStringList Items(QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) {
+        items << combo->itemText(i);
+    }
+    return items;
+}
+
+}  // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SetUpApplication(*qApp); }
+
+    void settingsDefaults();
+    void settingsOutOfRange_data();
+    void settingsOutOfRange();
+    void settingsClearedParentBoxesDisableTheirChildren();
+    void settingsColumnWidths();
+    void settingsFilterEntries();
+    void settingsSavedAtClose();
+    void failingSaveRefusesTheClose();
+    void hintInTheStatusLine_data();
+    void hintInTheStatusLine();
+    void statusTextStaysUntilTheHintChanges();
+    void fontSizes();
+    void copyMenu();
+    void copyShortcuts();
+    void addFilterEntry_data();
+    void addFilterEntry();
+    void helpWindow();
+    void missingHelpFile();
+    void accelerators();
+    void replaceExtension_data();
+    void replaceExtension();
+    void unwritableProgramFolderUsesTheConfigFolder();
+};
+
+void ShellTest::settingsDefaults()
+{
+    WindowHarness h;
+    QCOMPARE(h.window().pos(), QPoint(10, 10));
+    QCOMPARE(h.child<QComboBox>("Cb_FileFontSize")->currentText(), QStringLiteral(" 9"));
+    QCOMPARE(h.child<QComboBox>("Cb_MojiFontSize")->currentText(), QStringLiteral(" 9"));
+    QCOMPARE(h.child<QComboBox>("Cb_Doujyun")->currentIndex(), 0);
+    for (const char* box : kBooleanBoxes) {
+        QVERIFY2(h.child<QCheckBox>(box)->isChecked(), box);
+    }
+    QCOMPARE(RadioIndex(h, QStringLiteral("Rg_SortKey")), 0);
+    QCOMPARE(RadioIndex(h, QStringLiteral("Rg_SortJyun")), 0);
+    QCOMPARE(RadioIndex(h, QStringLiteral("Rg_Houhou")), 0);
+    QCOMPARE(h.child<QComboBox>("Cb_Keisiki")->currentIndex(), 0);
+    QCOMPARE(h.child<QComboBox>("Cb_Hani")->currentIndex(), 0);
+    QCOMPARE(Items(h.child<QComboBox>("Cb_Filter")), QStringList{Text("テキスト (*.txt)|*.txt")});
+    QCOMPARE(h.child<QComboBox>("Cb_Filter")->currentText(), QString());
+    QCOMPARE(h.child<QLabel>("Lb_Mess")->text(), Text("検索する文字を入力"));
+    QCOMPARE(h.child<QPlainTextEdit>("LogWindow")->font().pointSize(), 9);
+    QCOMPARE(h.child<QTableView>("SgList")->font().pointSize(), 9);
+    QCOMPARE(h.child<QTableView>("SgList")->font().family(), Text("ＭＳ ゴシック"));
+}
+
+void ShellTest::settingsOutOfRange_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("index");  // what the control shows after loading
+    QTest::addColumn<int>("saved");  // what the next save writes
+    QTest::newRow("font size 4: no item") << "FileFontSize" << "4" << "Cb_FileFontSize" << -1 << 4;
+    QTest::newRow("font size 31: no item") << "FileFontSize" << "31" << "Cb_FileFontSize" << -1 << 4;
+    QTest::newRow("font size 12") << "FileFontSize" << "12" << "Cb_FileFontSize" << 7 << 12;
+    QTest::newRow("grid font size 30") << "MojiFontSize" << "30" << "Cb_MojiFontSize" << 25 << 30;
+    QTest::newRow("rank mode 2: no item") << "Doujyun" << "2" << "Cb_Doujyun" << -1 << -1;
+    QTest::newRow("sort key 7: last item") << "SortKey" << "7" << "Rg_SortKey" << 1 << 1;
+    QTest::newRow("sort key -5: no button") << "SortKey" << "-5" << "Rg_SortKey" << -1 << -1;
+    QTest::newRow("sort key -1: no button") << "SortKey" << "-1" << "Rg_SortKey" << -1 << -1;
+    QTest::newRow("method 3: last item") << "Houhou" << "3" << "Rg_Houhou" << 2 << 2;
+    QTest::newRow("order in hexadecimal") << "SortJyun" << "$1" << "Rg_SortJyun" << 1 << 1;
+    QTest::newRow("layout 4: no item") << "Keisiki" << "4" << "Cb_Keisiki" << -1 << -1;
+    QTest::newRow("range -1: no item") << "Hani" << "-1" << "Cb_Hani" << -1 << -1;
+}
+
+void ShellTest::settingsOutOfRange()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, control);
+    QFETCH(int, index);
+    QFETCH(int, saved);
+
+    WindowHarness h(QString(), false);
+    h.writeSettings("[Opt]\r\n" + key.toLatin1() + "=" + value.toLatin1() + "\r\n");
+    h.show();
+    QCOMPARE(ControlIndex(h, control), index);
+    if (control == QLatin1String("Cb_FileFontSize")) {
+        // With no item selected the size is 4.
+        QCOMPARE(h.child<QPlainTextEdit>("LogWindow")->font().pointSize(), index + 5);
+        QCOMPARE(h.child<QPlainTextEdit>("KeikaLog")->font().pointSize(), index + 5);
+    }
+    if (control == QLatin1String("Rg_Houhou")) {
+        QCOMPARE(h.child<QLabel>("Lb_Mess")->text(), Text("JISｺｰﾄﾞを16進数で入力"));
+    }
+
+    QVERIFY(h.window().close());
+    const AppSettings s = ReadSettings(PathBytes(h.window().appPaths().settingsPath));
+    QCOMPARE(SavedValue(s, key), saved);
+}
+
+void ShellTest::settingsClearedParentBoxesDisableTheirChildren()
+{
+    WindowHarness h(QString(), false);
+    h.writeSettings("[Opt]\r\nAscii=0\r\nZenkaku=0x0\r\nOutLog=0\r\nKana=yes\r\n");
+    h.show();
+    QVERIFY(!h.child<QCheckBox>("Ck_Ascii")->isChecked());
+    QVERIFY(!h.child<QCheckBox>("Ck_OutLog")->isChecked());
+    QVERIFY(h.child<QCheckBox>("Ck_Kana")->isChecked());  // an invalid value takes the default
+    for (const char* box : {"Ck_Tab", "Ck_Space", "Ck_Dai1", "Ck_Dai2", "Ck_ZSpace", "Ck_Sonota"}) {
+        QVERIFY2(!h.child<QCheckBox>(box)->isEnabled(), box);
+        QVERIFY2(h.child<QCheckBox>(box)->isChecked(), box);  // disabling keeps the tick
+    }
+    h.child<QCheckBox>("Ck_Ascii")->click();
+    QVERIFY(h.child<QCheckBox>("Ck_Tab")->isEnabled());
+    QVERIFY(h.child<QCheckBox>("Ck_Space")->isEnabled());
+    QVERIFY(!h.child<QCheckBox>("Ck_Dai1")->isEnabled());
+}
+
+void ShellTest::settingsColumnWidths()
+{
+    {
+        WindowHarness h(QString(), false);
+        h.writeSettings("[Grid]\r\nSetSize=1\r\nItem0=30\r\nItem1=0\r\nItem3=100\r\n");
+        h.show();
+        auto* grid = h.child<QTableView>("SgList");
+        QCOMPARE(grid->columnWidth(0), 30);
+        QVERIFY(grid->isColumnHidden(1));
+        QCOMPARE(grid->columnWidth(2), 60);  // missing key: its default
+        QCOMPARE(grid->columnWidth(3), 100);
+        QVERIFY(h.window().close());
+        const AppSettings s = ReadSettings(PathBytes(h.window().appPaths().settingsPath));
+        QCOMPARE(s.Item, (std::array<std::int32_t, 7>{30, 0, 60, 100, 60, 60, 60}));
+    }
+    {
+        WindowHarness h(QString(), false);
+        h.writeSettings("[Grid]\r\nSetSize=0\r\nItem0=30\r\nItem1=0\r\n");
+        h.show();
+        auto* grid = h.child<QTableView>("SgList");
+        for (int column = 0; column < 7; ++column) {
+            QCOMPARE(grid->columnWidth(column), 60);
+            QVERIFY(!grid->isColumnHidden(column));
+        }
+        // Not restored, so the default width is 60 from now on, also for the rank column.
+        h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kFileA)});
+        QCOMPARE(grid->columnWidth(1), 60);
+    }
+}
+
+void ShellTest::settingsFilterEntries()
+{
+    WindowHarness h(QString(), false);
+    h.writeSettings("[Filters]\r\n0=" + Sjis("テキスト (*.txt)|*.txt") + "\r\n2=C (*.c)|*.c\r\n");
+    h.show();
+    auto* filters = h.child<QComboBox>("Cb_Filter");
+    QCOMPARE(Items(filters), QStringList({Text("テキスト (*.txt)|*.txt"), QStringLiteral("C (*.c)|*.c")}));
+
+    QVERIFY(h.window().close());
+    const AppSettings s = ReadSettings(PathBytes(h.window().appPaths().settingsPath));
+    QCOMPARE(s.Filters, (std::vector<std::string>{Sjis("テキスト (*.txt)|*.txt").toStdString(), "C (*.c)|*.c"}));
+}
+
+void ShellTest::settingsSavedAtClose()
+{
+    WindowHarness h;
+    h.window().move(30, 40);
+    h.child<QComboBox>("Cb_FileFontSize")->setCurrentIndex(7);
+    h.child<QCheckBox>("Ck_Kana")->setChecked(false);
+    h.child<QRadioButton>("Rg_SortJyun1")->click();
+    h.child<QComboBox>("Cb_Keisiki")->setCurrentIndex(3);
+    h.child<QTableView>("SgList")->setColumnWidth(3, 90);
+    h.child<QComboBox>("Cb_Filter")->setEditText(QStringLiteral("C (*.c)|*.c"));
+    h.child<QToolButton>("Sp_Tuika")->click();
+
+    h.child<QToolButton>("Sp_Exit")->click();
+
+    QVERIFY(!h.window().isVisible());
+    const AppSettings s = ReadSettings(PathBytes(h.window().appPaths().settingsPath));
+    QCOMPARE(s.Left, 30);
+    QCOMPARE(s.Top, 40);
+    QCOMPARE(s.FileFontSize, 12);
+    QCOMPARE(s.Kana, false);
+    QCOMPARE(s.Ascii, true);
+    QCOMPARE(s.SortJyun, 1);
+    QCOMPARE(s.Keisiki, 3);
+    QCOMPARE(s.Item[3], 90);
+    QCOMPARE(s.Filters.size(), std::size_t{2});
+    QCOMPARE(s.Filters[1], std::string("C (*.c)|*.c"));
+    QVERIFY(h.boxes.shown.isEmpty());
+}
+
+void ShellTest::failingSaveRefusesTheClose()
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    QFile file(plain);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    // A folder below a regular file can be neither created nor written, whoever runs the test.
+    WindowHarness h(plain + QStringLiteral("/config"));
+    const QString settingsPath = h.window().appPaths().settingsPath;
+
+    QVERIFY(!h.window().close());
+    QVERIFY(h.window().isVisible());
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QCOMPARE(h.boxes.shown[0].title, Text("かぞえみ"));
+    QCOMPARE(h.boxes.shown[0].kind, mkError);
+    QCOMPARE(h.boxes.shown[0].text, settingsPath + Text(" に書き込めません."));
+
+    // The next request runs the whole save again.
+    QVERIFY(!h.window().close());
+    QCOMPARE(h.boxes.shown.size(), 2);
+}
+
+void ShellTest::hintInTheStatusLine_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("sidePage");
+    QTest::addColumn<QString>("before");  // hovered first: a hint that differs from the one sought
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("report") << 0 << -1 << "Sp_Help" << "LogWindow" << Text("ファイルごとの調査結果を表示します");
+    QTest::newRow("file list") << 0 << -1 << "Sp_Help" << "Lb_InFiles" << Text("調査ファイルの一覧を表示します");
+    QTest::newRow("box inside its group") << 1 << 0 << "Sp_Help" << "Ck_Ascii"
+                                          << Text("どの文字種のデータを表示するか指定します");
+    QTest::newRow("radio button of the sort key") << 1 << 0 << "Sp_Help" << "Rg_SortKey1"
+                                                  << Text("何を基準に並べ替えるか指定します");
+    QTest::newRow("search field") << 1 << 1 << "Sp_Help" << "Ed_Goku" << Text("検索する文字・コードを入力します");
+    QTest::newRow("export column box") << 1 << 2 << "Sp_Help" << "Ck_Moji"
+                                       << Text("どの項目のデータを出力するか指定します");
+    QTest::newRow("layout list") << 1 << 2 << "Sp_Help" << "Cb_Keisiki" << Text("どのような形式で出力するか指定します");
+    QTest::newRow("progress log") << 2 << -1 << "Sp_Help" << "KeikaLog" << Text("エラー状況などを表示します");
+    QTest::newRow("open button has none") << 0 << -1 << "LogWindow" << "Sp_OpenFile" << QString();
+    QTest::newRow("grid has none") << 1 << 0 << "Ck_Kana" << "SgList" << QString();
+}
+
+void ShellTest::hintInTheStatusLine()
+{
+    QFETCH(int, page);
+    QFETCH(int, sidePage);
+    QFETCH(QString, before);
+    QFETCH(QString, widget);
+    QFETCH(QString, hint);
+    WindowHarness h;
+    h.window().showPage(page, sidePage);
+    auto* first = h.window().findChild<QWidget*>(before);
+    auto* target = h.window().findChild<QWidget*>(widget);
+    QVERIFY(first != nullptr && target != nullptr);
+    QTest::mouseMove(first, first->rect().center());
+    // A text written in between is replaced only because the hint changes.
+    h.child<QLabel>("SBar")->setText(QStringLiteral("something else"));
+    QTest::mouseMove(target, target->rect().center());
+    QCOMPARE(h.child<QLabel>("SBar")->text(), hint);
+}
+
+void ShellTest::statusTextStaysUntilTheHintChanges()
+{
+    WindowHarness h;
+    h.window().showPage(1, 0);
+    auto* status = h.child<QLabel>("SBar");
+    QTest::mouseMove(h.child<QWidget>("Ck_Ascii"));
+    QCOMPARE(status->text(), Text("どの文字種のデータを表示するか指定します"));
+
+    status->setText(Text("表示条件に該当するデータがありません"));
+    QTest::mouseMove(h.child<QWidget>("Ck_Tab"));  // the same hint, from the same group
+    QCOMPARE(status->text(), Text("表示条件に該当するデータがありません"));
+
+    QTest::mouseMove(h.child<QWidget>("Rg_SortJyun0"));
+    QCOMPARE(status->text(), Text("どういう順番に並べ替えるか指定します"));
+    QTest::mouseMove(h.child<QWidget>("Sp_OpenFile"));
+    QCOMPARE(status->text(), QString());
+}
+
+void ShellTest::fontSizes()
+{
+    WindowHarness h;
+    auto* grid = h.child<QTableView>("SgList");
+    h.child<QComboBox>("Cb_FileFontSize")->setCurrentIndex(7);  // "12"
+    QCOMPARE(h.child<QPlainTextEdit>("LogWindow")->font().pointSize(), 12);
+    QCOMPARE(h.child<QPlainTextEdit>("KeikaLog")->font().pointSize(), 12);
+    QCOMPARE(h.child<QListWidget>("Lb_InFiles")->font().pointSize(), 12);
+    QCOMPARE(grid->font().pointSize(), 9);
+
+    h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kFileA)});
+    h.child<QComboBox>("Cb_MojiFontSize")->setCurrentIndex(25);  // "30"
+    QCOMPARE(grid->font().pointSize(), 30);
+    QCOMPARE(h.child<QPlainTextEdit>("LogWindow")->font().pointSize(), 12);
+    // Rows stay 24 pixels high whatever the font.
+    QCOMPARE(grid->rowHeight(0), 24);
+    QCOMPARE(grid->rowHeight(h.window().resultTable().rowCount() - 1), 24);
+}
+
+void ShellTest::copyMenu()
+{
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kFileA)});
+    auto* report = h.child<QPlainTextEdit>("LogWindow");
+    auto* menu = h.window().findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+    QVERIFY(menu != nullptr);
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        texts << action->text() + QLatin1Char('\t') + action->shortcut().toString();
+    }
+    QCOMPARE(texts, QStringList({Text("すべてコピー (&S)\tCtrl+S"), Text("すべて選択 (&A)\tCtrl+A"),
+                                 Text("コピー (&C)\tCtrl+C")}));
+
+    emit report->customContextMenuRequested(QPoint(10, 10));
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
+
+    QApplication::clipboard()->clear();
+    h.window().findChild<QAction*>(QStringLiteral("PM_AllCopy"))->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), report->toPlainText());
+    QCOMPARE(report->textCursor().selectedText().size(), report->toPlainText().size());
+
+    QTextCursor cursor = report->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    report->setTextCursor(cursor);
+    h.window().findChild<QAction*>(QStringLiteral("PM_Copy"))->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("*****"));
+
+    h.window().findChild<QAction*>(QStringLiteral("PM_SelectAll"))->trigger();
+    QCOMPARE(report->textCursor().selectedText().size(), report->toPlainText().size());
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("*****"));  // selecting copies nothing
+}
+
+void ShellTest::copyShortcuts()
+{
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kFileA)});
+    h.window().showPage(0);
+    h.window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+    auto* report = h.child<QPlainTextEdit>("LogWindow");
+    report->setFocus();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(report, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), report->toPlainText());
+}
+
+void ShellTest::addFilterEntry_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("after");
+    const QString text = Text("テキスト (*.txt)|*.txt");
+    const QStringList five{QStringLiteral("1|*.1"), QStringLiteral("2|*.2"), QStringLiteral("3|*.3"),
+                           QStringLiteral("4|*.4"), QStringLiteral("5|*.5")};
+    QTest::newRow("new entry appended") << QStringList{text} << QStringLiteral("C|*.c")
+                                        << QStringList{text, QStringLiteral("C|*.c")};
+    QTest::newRow("same but for letter case") << QStringList{text} << Text("テキスト (*.TXT)|*.TXT")
+                                              << QStringList{text};
+    QTest::newRow("empty text") << QStringList{text} << QString() << QStringList{text};
+    QTest::newRow("sixth entry drops the first")
+        << five << QStringLiteral("6|*.6") << (five.mid(1) << QStringLiteral("6|*.6"));
+}
+
+void ShellTest::addFilterEntry()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, text);
+    QFETCH(QStringList, after);
+    WindowHarness h;
+    auto* filters = h.child<QComboBox>("Cb_Filter");
+    filters->clear();
+    filters->addItems(entries);
+    filters->setEditText(text);
+    h.child<QToolButton>("Sp_Tuika")->click();
+    QCOMPARE(Items(filters), after);
+    QCOMPARE(filters->currentText(), text);  // the edit field keeps the text
+}
+
+void ShellTest::helpWindow()
+{
+    QPointer<HelpWindow> help;
+    {
+        WindowHarness h;
+        h.writeFile(QStringLiteral("kazoemi.html"), QByteArray("<html><body><h1>help page</h1></body></html>"));
+        h.child<QToolButton>("Sp_Help")->click();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* window = qobject_cast<HelpWindow*>(widget)) {
+                help = window;
+            }
+        }
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        QVERIFY(help->toPlainText().contains(QStringLiteral("help page")));
+        QVERIFY(h.boxes.shown.isEmpty());
+    }
+    // Destroying the main window closes the help window.
+    QVERIFY(!help);
+}
+
+void ShellTest::missingHelpFile()
+{
+    WindowHarness h;
+    h.child<QToolButton>("Sp_Help")->click();
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QCOMPARE(h.boxes.shown[0].kind, mkError);
+    QVERIFY(h.boxes.shown[0].text.contains(QStringLiteral("kazoemi.html")));
+}
+
+void ShellTest::accelerators()
+{
+    WindowHarness h;
+    h.window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+    // A mnemonic clicks its button with a short animation, so the click comes a moment later.
+    QTest::keyClick(&h.window(), Qt::Key_O, Qt::AltModifier);
+    QTRY_COMPARE(h.dialogs.openCalls, 1);
+    QTest::keyClick(&h.window(), Qt::Key_X, Qt::AltModifier);
+    QTRY_VERIFY(!h.window().isVisible());
+}
+
+void ShellTest::replaceExtension_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no extension: added") << "/opt/kazoemi/kazoemi" << "/opt/kazoemi/kazoemi.ini";
+    QTest::newRow("extension replaced") << "/opt/kazoemi.exe" << "/opt/kazoemi.ini";
+    QTest::newRow("only the last extension") << "/opt/k.v1.bin" << "/opt/k.v1.ini";
+    QTest::newRow("a dot in a folder name") << "/opt/v1.1/kazoemi" << "/opt/v1.1/kazoemi.ini";
+}
+
+void ShellTest::replaceExtension()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(ReplaceExtension(path, QStringLiteral(".ini")), expected);
+}
+
+void ShellTest::unwritableProgramFolderUsesTheConfigFolder()
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    QFile file(plain);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("xdg"))));
+
+    // A program whose folder cannot hold files.
+    const AppPaths paths = ComputeAppPaths(plain + QStringLiteral("/kazoemi"), QString());
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+
+    QCOMPARE(paths.settingsPath, dir.filePath(QStringLiteral("xdg/kazoemi/kazoemi.ini")));
+    QCOMPARE(paths.logPath, dir.filePath(QStringLiteral("xdg/kazoemi/kazoemi.log")));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("xdg/kazoemi"))).isDir());
+
+    // A writable program folder keeps both files next to the program.
+    const AppPaths beside = ComputeAppPaths(dir.filePath(QStringLiteral("kazoemi")), QString());
+    QCOMPARE(beside.settingsPath, dir.filePath(QStringLiteral("kazoemi.ini")));
+}
+
+QTEST_MAIN(ShellTest)
+#include "tst_shell.moc"
