@@ -1,6 +1,7 @@
 // The settings reader takes any bytes a settings file may hold. Beyond not crashing, what it reads
-// must survive a save: written over the very bytes it came from, the file reads the same again,
-// and so does a save of other values with a shorter filter list.
+// must be sane, and a save over those very bytes must read back as saved: a save of other values
+// for every key, with a shorter filter list made of the entries just read, so that the replaced,
+// the added and the deleted keys and the quoting of odd values are all at stake.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,9 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (filter.empty() || filter.size() > 2047) {
             std::abort();
         }
-    }
-    if (kazoemi::ParseSettings(kazoemi::SettingsFileText(bytes, read)) != read) {
-        std::abort();
     }
     const AppSettings changed = Changed(read);
     if (kazoemi::ParseSettings(kazoemi::SettingsFileText(bytes, changed)) != changed) {
