@@ -545,7 +545,9 @@ void TFmMain::SurveyPaths(const std::vector<std::string>& paths)
         return;
     }
     m_survey->state().paths = paths;
-    runSurvey();
+    // Also an entry point of its own (files named on the command line): a failure that ends
+    // the run is shown here rather than left to the event loop.
+    guarded([this] { runSurvey(); });
 }
 
 void TFmMain::runSurvey()

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -146,14 +147,19 @@ void SurveyTest::dropDuringARunIsRefused()
     // lets the event loop handle pending events.
     h.sendDrop(LocalUrls({a, b}));
     h.postDrop({c});
+    // So do a click on 開く and one on 更新.
+    h.dialogs.openAnswer = OpenChoice{{c}, 1};
+    QMetaObject::invokeMethod(h.child<QToolButton>("Sp_OpenFile"), "click", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(h.child<QPushButton>("Bt_Kousin"), "click", Qt::QueuedConnection);
     QVERIFY(h.waitForRuns(1));
     QTest::qWait(50);
 
     QCOMPARE(h.window().completedRuns(), 1);
     QCOMPARE(h.window().inputPaths(), Bytes({a, b}));
     QVERIFY(h.child<QPlainTextEdit>("LogWindow")->toPlainText().contains(Text("入力ファイル数    ： 2\n")));
-    // One beep refused the drop, one ended the table fill.
-    QCOMPARE(h.beeper.beeps, 2);
+    QCOMPARE(h.dialogs.openCalls, 0);
+    // Three beeps refused the drop, the open and the rebuild; one ended the table fill.
+    QCOMPARE(h.beeper.beeps, 4);
 }
 
 void SurveyTest::closeDuringARunWaitsForTheRun()
