@@ -5,23 +5,67 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 
+#if defined(__GNUC__) || defined(__clang__)
+#define KAZOEMI_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define KAZOEMI_ALWAYS_INLINE inline
+#endif
+
+// On x86-64 the block loop is compiled twice: for every processor, and for those with the bit
+// instructions of the last decade (POPCNT, BMI1/2, AVX2), picked once at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KAZOEMI_BLOCK_DISPATCH 1
+#else
+#define KAZOEMI_BLOCK_DISPATCH 0
+#endif
+
 namespace kazoemi {
 namespace {
 
-constexpr std::size_t kCodeSlots = 0x10000;
+constexpr std::size_t kCellCount = 0x10000;
+constexpr std::ptrdiff_t kBlockBytes = 64;
+constexpr std::size_t kSingleCopies = 4;
+constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
+constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 
-bool isLeadByte(unsigned b)
+constexpr bool isLeadByte(unsigned b)
 {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+constexpr bool isTrailByte(unsigned b)
+{
+    return b >= 0x40 && b <= 0xFC;
+}
+
+struct LeadRange {
+    unsigned first;
+    unsigned last;
+};
+constexpr LeadRange kLeadRanges[] = {{0x81, 0x9F}, {0xE0, 0xFC}};
+constexpr std::size_t kLeadCount = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
+
+// The cell of a double-byte character: its two bytes as one number in the machine's byte order,
+// so that counting it takes one 16-bit load. Never below 256: no character has a zero byte.
+constexpr unsigned pairKey(unsigned lead, unsigned trail)
+{
+    return std::endian::native == std::endian::little ? trail << 8 | lead : lead << 8 | trail;
+}
+
 // Pseudo code of the voiced pair that `mark` forms after the half-width kana `base`, or 0.
-unsigned voicedCode(unsigned base, unsigned mark)
+constexpr unsigned voicedCode(unsigned base, unsigned mark)
 {
     if (base >= 0xCA && base <= 0xCE) {
         return mark == 0xDE ? base - 0xCA + 240 : base - 0xCA + 245;
@@ -35,6 +79,331 @@ unsigned voicedCode(unsigned base, unsigned mark)
         }
     }
     return 0;
+}
+
+// The one double-byte category a character of these classes adds to, in order of precedence.
+void addToFullTally(CharClass classes, std::int64_t n, FullWidthTally& full)
+{
+    if (classes & ccKanji1) {
+        full.kanji1 += n;
+    } else if (classes & ccKanji2) {
+        full.kanji2 += n;
+    } else if (classes & ccHiragana) {
+        full.hiragana += n;
+    } else if (classes & ccKatakana) {
+        full.katakana += n;
+    } else if (classes & ccUpper) {
+        full.upper += n;
+    } else if (classes & ccLower) {
+        full.lower += n;
+    } else if (classes & ccDigit) {
+        full.digit += n;
+    } else if (classes & ccFullSpace) {
+        full.space += n;
+    } else if (classes & ccSymbol) {
+        full.symbol += n;
+    } else if (classes & ccGreek) {
+        full.greek += n;
+    } else if (classes & ccCyrillic) {
+        full.cyrillic += n;
+    } else if (classes & ccSpecial) {
+        full.special += n;
+    } else if (classes & ccGaiji) {
+        full.gaiji += n;
+    }
+}
+
+// ---- The block loop ----------------------------------------------------------------------------
+
+// Bit i of each mask describes byte p[i] of a 64-byte block.
+struct BlockMasks {
+    std::uint64_t lead;      // 0x81..0x9F, 0xE0..0xFC
+    std::uint64_t badTrail;  // 0x00..0x3F, 0xFD..0xFF: cannot follow a lead byte
+    std::uint64_t mark;      // 0xDE, 0xDF
+};
+
+#if defined(__SSE2__)
+
+struct Block {
+    __m128i v[4];
+};
+
+KAZOEMI_ALWAYS_INLINE Block loadBlock(const unsigned char* p)
+{
+    const auto* v = reinterpret_cast<const __m128i*>(p);
+    return {{_mm_loadu_si128(v), _mm_loadu_si128(v + 1), _mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)}};
+}
+
+KAZOEMI_ALWAYS_INLINE std::uint64_t movemask(__m128i v)
+{
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(v));
+}
+
+template <typename F>
+KAZOEMI_ALWAYS_INLINE std::uint64_t blockMask(const Block& block, F f)
+{
+    return movemask(f(block.v[0])) | movemask(f(block.v[1])) << 16 | movemask(f(block.v[2])) << 32 |
+           movemask(f(block.v[3])) << 48;
+}
+
+KAZOEMI_ALWAYS_INLINE std::uint64_t highBits(const Block& block)
+{
+    return blockMask(block, [](__m128i v) { return v; });
+}
+
+KAZOEMI_ALWAYS_INLINE BlockMasks classMasks(const Block& block)
+{
+    // Lead bytes, XORed with 0xA0, are exactly the signed bytes 0x21..0x5C.
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0xA0));
+    const __m128i leadLow = _mm_set1_epi8(0x20);
+    const __m128i leadHigh = _mm_set1_epi8(0x5D);
+    // Trail bytes, less 0x40, are the unsigned bytes 0x00..0xBC.
+    const __m128i trailBase = _mm_set1_epi8(0x40);
+    const __m128i trailOver = _mm_set1_epi8(static_cast<char>(0xBD));
+    // The two marks differ only in their lowest bit.
+    const __m128i markBits = _mm_set1_epi8(static_cast<char>(0xFE));
+    const __m128i markValue = _mm_set1_epi8(static_cast<char>(0xDE));
+    return {blockMask(block,
+                      [&](__m128i v) {
+                          const __m128i x = _mm_xor_si128(v, flip);
+                          return _mm_and_si128(_mm_cmpgt_epi8(x, leadLow), _mm_cmplt_epi8(x, leadHigh));
+                      }),
+            blockMask(block,
+                      [&](__m128i v) {
+                          const __m128i t = _mm_sub_epi8(v, trailBase);
+                          return _mm_cmpeq_epi8(_mm_min_epu8(t, trailOver), trailOver);
+                      }),
+            blockMask(block, [&](__m128i v) { return _mm_cmpeq_epi8(_mm_and_si128(v, markBits), markValue); })};
+}
+
+#else
+
+struct Block {
+    const unsigned char* p;
+};
+
+KAZOEMI_ALWAYS_INLINE Block loadBlock(const unsigned char* p)
+{
+    return {p};
+}
+
+KAZOEMI_ALWAYS_INLINE std::uint64_t highBits(const Block& block)
+{
+    std::uint64_t mask = 0;
+    for (std::ptrdiff_t i = 0; i < kBlockBytes; ++i) {
+        mask |= std::uint64_t{block.p[i] >> 7} << i;
+    }
+    return mask;
+}
+
+KAZOEMI_ALWAYS_INLINE BlockMasks classMasks(const Block& block)
+{
+    BlockMasks masks{};
+    for (std::ptrdiff_t i = 0; i < kBlockBytes; ++i) {
+        const unsigned b = block.p[i];
+        masks.lead |= std::uint64_t{isLeadByte(b)} << i;
+        masks.badTrail |= std::uint64_t{!isTrailByte(b)} << i;
+        masks.mark |= std::uint64_t{b == 0xDE || b == 0xDF} << i;
+    }
+    return masks;
+}
+
+#endif
+
+template <bool kBitInstructions>
+KAZOEMI_ALWAYS_INLINE unsigned bitCount(std::uint64_t x)
+{
+    if constexpr (kBitInstructions) {
+        return static_cast<unsigned>(__builtin_popcountll(x));
+    } else {
+        // Without POPCNT the builtin is a library call; this is a handful of instructions.
+        x -= (x >> 1) & 0x5555555555555555ull;
+        x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+    }
+}
+
+// Calls `count(i)` for the position i of every set bit of `bits`, lowest first. The loop runs in
+// rounds of eight whatever the number of bits, so that it ends in a way the processor can guess:
+// once the bits run out, the extra calls all get position 63 (the top bit is forced on for the
+// search). Returns how many of those extra calls were made, for the caller to take back.
+template <bool kBitInstructions, typename F>
+KAZOEMI_ALWAYS_INLINE unsigned forEachBit(std::uint64_t bits, F count)
+{
+    const unsigned n = bitCount<kBitInstructions>(bits);
+    unsigned calls = 0;
+    for (; calls < n; calls += 8) {
+        for (int k = 0; k < 8; ++k) {
+            count(static_cast<unsigned>(std::countr_zero(bits | kTopBit)));
+            bits &= bits - 1;
+        }
+    }
+    return calls - n;
+}
+
+KAZOEMI_ALWAYS_INLINE unsigned loadKey(const unsigned char* p)
+{
+    std::uint16_t key;
+    std::memcpy(&key, p, sizeof key);
+    return key;
+}
+
+// What the block loop works on: the counter's cells and the kana carried from one block to the
+// next.
+struct BlockState {
+    std::uint32_t* cells;
+    std::uint32_t* singles;
+    unsigned prevKana;
+};
+
+// Counts 64-byte blocks from `p` while more than 64 bytes are left before `end`. Stops at a block
+// with a broken double-byte sequence, whose log line needs the count of line feeds before it: the
+// caller decodes that block the plain way. Returns where it stopped, always a character start.
+template <bool kBitInstructions>
+KAZOEMI_ALWAYS_INLINE const unsigned char* countBlocks(BlockState& state, const unsigned char* p,
+                                                       const unsigned char* end)
+{
+    std::uint32_t* const cells = state.cells;
+    std::uint32_t* const singles = state.singles;
+    unsigned prevKana = state.prevKana;
+    // A block may end with a lead byte whose trail is the byte after it, which must be there.
+    while (end - p > kBlockBytes) {
+        const Block block = loadBlock(p);
+        if (highBits(block) == 0) {
+            // Nothing but ASCII: a plain count into the four copies, by position.
+            for (std::ptrdiff_t i = 0; i < kBlockBytes; i += 4) {
+                ++singles[0 * 256 + p[i]];
+                ++singles[1 * 256 + p[i + 1]];
+                ++singles[2 * 256 + p[i + 2]];
+                ++singles[3 * 256 + p[i + 3]];
+            }
+            prevKana = 0;
+            p += kBlockBytes;
+            continue;
+        }
+
+        const BlockMasks masks = classMasks(block);
+        // Where characters start. Every byte after one that cannot be a lead byte starts a
+        // character, so a run of bytes of the lead range begins at a character start, and from
+        // there characters start at every second byte of the run. Adding to each run that begins
+        // at an odd position its first bit clears exactly those runs; double-byte characters then
+        // start at the even bits of the runs that are left and at the odd bits of the cleared ones.
+        const std::uint64_t lead = masks.lead;
+        const std::uint64_t runStarts = lead & ~(lead << 1);
+        const std::uint64_t evenRuns = (lead + (runStarts & kOddBits)) & lead;
+        const std::uint64_t oddRuns = lead & ~evenRuns;
+        const std::uint64_t doubleStarts = (evenRuns & ~kOddBits) | (oddRuns & kOddBits);
+        const std::uint64_t trails = doubleStarts << 1;
+        const auto carry = static_cast<std::ptrdiff_t>(doubleStarts >> 63);  // trail byte p[64]
+        if ((trails & masks.badTrail) != 0 || (carry != 0 && !isTrailByte(p[kBlockBytes]))) {
+            break;
+        }
+
+        const std::uint64_t starts = ~trails;
+        std::uint64_t single = starts & ~lead;
+        for (std::uint64_t marks = starts & masks.mark; marks != 0; marks &= marks - 1) {
+            const auto i = static_cast<unsigned>(std::countr_zero(marks));
+            // The character before the mark: the kana carried in from before the block, else the
+            // byte before the mark when that byte is a character of its own.
+            const unsigned before = i == 0 ? prevKana : ((starts >> (i - 1)) & 1) != 0 ? p[i - 1] : 0;
+            const unsigned pair = before != 0 ? voicedCode(before, p[i]) : 0;
+            if (pair != 0) {
+                // The base kana was counted on its own; the pair replaces it.
+                --cells[before];
+                ++cells[pair];
+                single &= ~(std::uint64_t{1} << i);
+            }
+        }
+
+        cells[loadKey(p + 63)] -= forEachBit<kBitInstructions>(doubleStarts, [&](unsigned i) { ++cells[loadKey(p + i)]; });
+        singles[3 * 256 + p[63]] -= forEachBit<kBitInstructions>(single, [&](unsigned i) { ++singles[(i & 3) * 256 + p[i]]; });
+
+        const unsigned last = p[kBlockBytes - 1];
+        const bool lastIsSingle = carry == 0 && (trails >> 63) == 0;
+        prevKana = lastIsSingle && last >= 0xA1 && last <= 0xDD ? last : 0;
+        p += kBlockBytes + carry;
+    }
+    state.prevKana = prevKana;
+    return p;
+}
+
+using BlockLoop = const unsigned char* (*)(BlockState&, const unsigned char*, const unsigned char*);
+
+const unsigned char* countBlocksPortable(BlockState& state, const unsigned char* p, const unsigned char* end)
+{
+    return countBlocks<false>(state, p, end);
+}
+
+#if KAZOEMI_BLOCK_DISPATCH
+__attribute__((target("popcnt,bmi,bmi2,avx2"))) const unsigned char* countBlocksBmi(
+    BlockState& state, const unsigned char* p, const unsigned char* end)
+{
+    return countBlocks<true>(state, p, end);
+}
+#endif
+
+BlockLoop blockLoop(BlockLoopChoice choice)
+{
+    static const BlockLoop fastest = [] {
+#if KAZOEMI_BLOCK_DISPATCH
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2")) {
+            return &countBlocksBmi;
+        }
+#endif
+        return &countBlocksPortable;
+    }();
+    return choice == BlockLoopChoice::Portable ? &countBlocksPortable : fastest;
+}
+
+// ---- Taking the counts out ---------------------------------------------------------------------
+
+// Catalogue index of the entry of lead * 256 + 0x40, less 0x40, for every lead byte: the entries
+// of a double-byte group follow their codes without gaps.
+const std::array<std::int32_t, 256>& leadBases()
+{
+    static const std::array<std::int32_t, 256> bases = [] {
+        std::array<std::int32_t, 256> b{};
+        for (unsigned lead = 0; lead < 256; ++lead) {
+            b[lead] = isLeadByte(lead) ? CharCatalogue::IndexOf(lead << 8 | 0x40) - 0x40 : -1;
+        }
+        return b;
+    }();
+    return bases;
+}
+
+// Appends the double-byte characters with a count in `table` (laid out by pairKey) to `entries`
+// and clears their cells. The cells of one trail byte are looked at together first, so the many
+// that a small file never uses cost a few vector operations each.
+template <typename Cell>
+void takeDoubleBytes(Cell* table, std::vector<FileCounts::Entry>& entries)
+{
+    const std::array<std::int32_t, 256>& bases = leadBases();
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+        Cell used = 0;
+        for (const LeadRange& range : kLeadRanges) {
+            for (unsigned lead = range.first; lead <= range.last; ++lead) {
+                used |= table[pairKey(lead, trail)];
+            }
+        }
+        if (used == 0) {
+            continue;
+        }
+        std::size_t n = entries.size();
+        entries.resize(n + kLeadCount);
+        for (const LeadRange& range : kLeadRanges) {
+            for (unsigned lead = range.first; lead <= range.last; ++lead) {
+                Cell& cell = table[pairKey(lead, trail)];
+                // Written whatever the count; only a non-zero count is kept.
+                entries[n] = {bases[lead] + static_cast<std::int32_t>(trail), static_cast<std::int64_t>(cell)};
+                n += cell != 0;
+                cell = 0;
+            }
+        }
+        entries.resize(n);
+    }
 }
 
 class FdSource : public ByteSource {
@@ -129,19 +498,59 @@ void LogFileError(const LineSink& log, const std::string& message)
     log(errorPrefix() + message);
 }
 
-ByteCounter::ByteCounter() : m_counts(kCodeSlots, 0), m_rowUsed(256, false) {}
+
+void FileCounts::AddTo(CharCatalogue& catalogue, HalfWidthTally& half, FullWidthTally& full) const
+{
+    auto& entries = catalogue.entries();
+    for (const Entry& e : m_entries) {
+        entries[static_cast<std::size_t>(e.index)].count += e.count;
+    }
+    AddTallies(m_half, m_full, half, full);
+}
+
+ByteCounter::ByteCounter(std::size_t flushBytes, BlockLoopChoice loop)
+    : m_cells(kCellCount, 0),
+      m_singles(kSingleCopies * 256, 0),
+      m_flushBytes(std::clamp<std::size_t>(flushBytes, 1, kCounterFlushBytes)),
+      m_portable(loop == BlockLoopChoice::Portable)
+{
+}
+
+void ByteCounter::clearAll()
+{
+    std::fill(m_cells.begin(), m_cells.end(), std::uint32_t{0});
+    std::fill(m_singles.begin(), m_singles.end(), std::uint32_t{0});
+    std::fill(m_wide.begin(), m_wide.end(), std::uint64_t{0});
+    m_dirty = false;
+}
 
 void ByteCounter::Begin()
 {
-    for (unsigned row = 0; row < 256; ++row) {
-        if (row == 0 || m_rowUsed[row]) {
-            std::fill_n(m_counts.begin() + row * 256, 256, std::uint64_t{0});
-            m_rowUsed[row] = false;
-        }
+    if (m_dirty) {
+        // A file whose counts were never taken (its read failed half way): forget them all.
+        clearAll();
     }
+    m_sinceFlush = 0;
     m_invalid = 0;
     m_pendingLead = 0;
     m_prevKana = 0;
+}
+
+std::uint64_t ByteCounter::singleCount(unsigned code) const
+{
+    // Since the last move the cells hold at most kCounterFlushBytes and at least -1 (a base kana
+    // counted before the move whose pair is completed after it): exact as a signed 32-bit sum.
+    std::uint32_t cells = m_cells[code];
+    for (std::size_t copy = 0; copy < kSingleCopies; ++copy) {
+        cells += m_singles[copy * 256 + code];
+    }
+    const auto recent = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(cells)));
+    return (m_wide.empty() ? 0 : m_wide[code]) + recent;
+}
+
+std::int64_t ByteCounter::lineFeeds() const
+{
+    return static_cast<std::int64_t>(singleCount(0x0A));
 }
 
 void ByteCounter::logInvalid(const LineSink& log, int bytes)
@@ -151,74 +560,120 @@ void ByteCounter::logInvalid(const LineSink& log, int bytes)
     LogFileError(log, text + std::to_string(lineFeeds() + 1));
 }
 
+void ByteCounter::flushCells()
+{
+    if (m_wide.empty()) {
+        m_wide.assign(kCellCount, 0);
+    }
+    for (unsigned code = 0; code < 256; ++code) {
+        m_wide[code] = singleCount(code);
+        m_cells[code] = 0;
+    }
+    for (std::size_t key = 256; key < kCellCount; ++key) {
+        m_wide[key] += m_cells[key];
+        m_cells[key] = 0;
+    }
+    std::fill(m_singles.begin(), m_singles.end(), std::uint32_t{0});
+    m_sinceFlush = 0;
+}
+
 void ByteCounter::Feed(const unsigned char* data, std::size_t size, const LineSink& log)
 {
-    std::uint64_t* counts = m_counts.data();
-    const unsigned char* p = data;
-    const unsigned char* const end = data + size;
-    unsigned prevKana = m_prevKana;
+    m_dirty = true;
+    while (size > 0) {
+        const std::size_t span = std::min(size, m_flushBytes - m_sinceFlush);
+        feedSpan(data, data + span, log);
+        data += span;
+        size -= span;
+        m_sinceFlush += span;
+        if (m_sinceFlush == m_flushBytes) {
+            flushCells();
+        }
+    }
+}
 
+void ByteCounter::feedSpan(const unsigned char* p, const unsigned char* end, const LineSink& log)
+{
     if (m_pendingLead != 0 && p < end) {
         // The lead byte that ended the previous piece takes the first byte of this one.
         const unsigned lead = m_pendingLead;
         const unsigned trail = *p++;
         m_pendingLead = 0;
-        if (trail >= 0x40 && trail <= 0xFC) {
-            ++counts[lead << 8 | trail];
-            m_rowUsed[lead] = true;
+        if (isTrailByte(trail)) {
+            ++m_cells[pairKey(lead, trail)];
         } else {
             logInvalid(log, 2);
         }
-        prevKana = 0;
+        m_prevKana = 0;
     }
+    const BlockLoop countBlocks = blockLoop(m_portable ? BlockLoopChoice::Portable : BlockLoopChoice::Fastest);
+    while (end - p > kBlockBytes) {
+        BlockState state{m_cells.data(), m_singles.data(), m_prevKana};
+        p = countBlocks(state, p, end);
+        m_prevKana = state.prevKana;
+        if (end - p > kBlockBytes) {
+            // The block loop stopped at a broken sequence.
+            p = decodeBytes(p, p + kBlockBytes, end, log);
+        }
+    }
+    decodeBytes(p, end, end, log);
+}
 
-    while (p < end) {
+// The plain walk, one character at a time, from `p` until `stop` is reached or passed; a lead byte
+// just before `stop` takes its trail byte from beyond it, when the piece (ending at `end`) has it.
+// Returns where the next character starts.
+const unsigned char* ByteCounter::decodeBytes(const unsigned char* p, const unsigned char* stop,
+                                              const unsigned char* end, const LineSink& log)
+{
+    std::uint32_t* const cells = m_cells.data();
+    std::uint32_t* const singles = m_singles.data();
+    unsigned prevKana = m_prevKana;
+    while (p < stop) {
         const unsigned b = *p;
         if (b < 0x80) {
             // ASCII, control codes, NUL and DEL: each has its own slot; folding sorts them out.
-            ++counts[b];
+            ++singles[b];
             prevKana = 0;
             ++p;
         } else if (isLeadByte(b)) {
+            prevKana = 0;
             if (p + 1 == end) {
                 m_pendingLead = b;
                 ++p;
-                prevKana = 0;
                 break;
             }
             const unsigned trail = p[1];
-            if (trail >= 0x40 && trail <= 0xFC) {
-                ++counts[b << 8 | trail];
-                m_rowUsed[b] = true;
+            if (isTrailByte(trail)) {
+                ++cells[pairKey(b, trail)];
             } else {
                 // The second byte goes with the lead, even a line feed: it is not counted.
                 logInvalid(log, 2);
             }
-            prevKana = 0;
             p += 2;
         } else if (b >= 0xA1 && b <= 0xDD) {
-            ++counts[b];
+            ++singles[b];
             prevKana = b;
             ++p;
         } else if (b == 0xDE || b == 0xDF) {
             const unsigned pair = prevKana != 0 ? voicedCode(prevKana, b) : 0;
             if (pair != 0) {
                 // The base kana was counted on its own one step earlier; the pair replaces it.
-                --counts[prevKana];
-                ++counts[pair];
+                --cells[prevKana];
+                ++cells[pair];
             } else {
-                ++counts[b];
+                ++singles[b];
             }
             prevKana = 0;
             ++p;
         } else {
             // 0x80, 0xA0, 0xFD..0xFF: passed over, kept in slots nobody reads.
-            ++counts[b];
+            ++singles[b];
             prevKana = 0;
             ++p;
         }
     }
     m_prevKana = prevKana;
+    return p;
 }
 
 void ByteCounter::End(const LineSink& log)
@@ -229,19 +684,35 @@ void ByteCounter::End(const LineSink& log)
     }
 }
 
-void ByteCounter::FoldInto(CharCatalogue& catalogue, HalfWidthTally& half, FullWidthTally& full)
+void ByteCounter::TakeCounts(const CharCatalogue& catalogue, FileCounts& counts)
 {
-    const std::uint64_t* counts = m_counts.data();
-    auto count = [&](unsigned code) { return static_cast<std::int64_t>(counts[code]); };
+    counts.m_half = HalfWidthTally{};
+    counts.m_full = FullWidthTally{};
+    counts.m_entries.clear();
+    HalfWidthTally& half = counts.m_half;
+
+    // After a file of more than kCounterFlushBytes everything is taken from the 64-bit totals.
+    if (!m_wide.empty()) {
+        flushCells();
+    }
+    std::array<std::int64_t, 256> single{};
+    for (unsigned code = 0; code < 256; ++code) {
+        single[code] = static_cast<std::int64_t>(singleCount(code));
+    }
+    std::fill_n(m_cells.begin(), 256, std::uint32_t{0});
+    std::fill(m_singles.begin(), m_singles.end(), std::uint32_t{0});
+    if (!m_wide.empty()) {
+        std::fill_n(m_wide.begin(), 256, std::uint64_t{0});
+    }
 
     for (unsigned code = 0x01; code <= 0x1F; ++code) {
-        half.control += count(code);
+        half.control += single[code];
     }
-    half.tab += count(0x09);
-    half.lf += count(0x0A);
-    half.cr += count(0x0D);
+    half.tab = single[0x09];
+    half.lf = single[0x0A];
+    half.cr = single[0x0D];
     for (unsigned code = 0x20; code <= 0x7E; ++code) {
-        const std::int64_t n = count(code);
+        const std::int64_t n = single[code];
         if (n == 0) {
             continue;
         }
@@ -259,68 +730,41 @@ void ByteCounter::FoldInto(CharCatalogue& catalogue, HalfWidthTally& half, FullW
         }
     }
     for (unsigned code = 0xA1; code <= 0xDF; ++code) {
-        half.kana += count(code);
+        half.kana += single[code];
     }
     for (unsigned code = 224; code <= 249; ++code) {
         // The base kana of a pair stays in the kana figure.
-        half.kana += count(code);
-        half.voiced += count(code);
+        half.kana += single[code];
+        half.voiced += single[code];
     }
-    half.invalid += m_invalid;
+    half.invalid = m_invalid;
 
     // Single-byte entries: the tab, ASCII, kana and the voiced pairs.
     for (unsigned code = 0; code < 256; ++code) {
-        if (counts[code] == 0) {
-            continue;
-        }
-        if (CharEntry* entry = catalogue.EntryOf(code)) {
-            entry->count += count(code);
+        const int index = single[code] != 0 ? CharCatalogue::IndexOf(code) : -1;
+        if (index >= 0) {
+            counts.m_entries.push_back({index, single[code]});
         }
     }
-
-    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!m_rowUsed[lead]) {
-            continue;
-        }
-        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-            const unsigned code = lead << 8 | trail;
-            const std::int64_t n = count(code);
-            if (n == 0) {
-                continue;
-            }
-            CharEntry* entry = catalogue.EntryOf(code);
-            entry->count += n;
-            const CharClass classes = entry->classes;
-            if (classes & ccKanji1) {
-                full.kanji1 += n;
-            } else if (classes & ccKanji2) {
-                full.kanji2 += n;
-            } else if (classes & ccHiragana) {
-                full.hiragana += n;
-            } else if (classes & ccKatakana) {
-                full.katakana += n;
-            } else if (classes & ccUpper) {
-                full.upper += n;
-            } else if (classes & ccLower) {
-                full.lower += n;
-            } else if (classes & ccDigit) {
-                full.digit += n;
-            } else if (classes & ccFullSpace) {
-                full.space += n;
-            } else if (classes & ccSymbol) {
-                full.symbol += n;
-            } else if (classes & ccGreek) {
-                full.greek += n;
-            } else if (classes & ccCyrillic) {
-                full.cyrillic += n;
-            } else if (classes & ccSpecial) {
-                full.special += n;
-            } else if (classes & ccGaiji) {
-                full.gaiji += n;
-            }
-        }
+    const std::size_t firstDouble = counts.m_entries.size();
+    if (m_wide.empty()) {
+        takeDoubleBytes(m_cells.data(), counts.m_entries);
+    } else {
+        takeDoubleBytes(m_wide.data(), counts.m_entries);
     }
+    const auto& entries = catalogue.entries();
+    for (std::size_t k = firstDouble; k < counts.m_entries.size(); ++k) {
+        const FileCounts::Entry& e = counts.m_entries[k];
+        addToFullTally(entries[static_cast<std::size_t>(e.index)].classes, e.count, counts.m_full);
+    }
+    m_dirty = false;
     Begin();
+}
+
+void ByteCounter::FoldInto(CharCatalogue& catalogue, HalfWidthTally& half, FullWidthTally& full)
+{
+    TakeCounts(catalogue, m_scratch);
+    m_scratch.AddTo(catalogue, half, full);
 }
 
 void CountBuffer(std::string_view bytes, CharCatalogue& catalogue, HalfWidthTally& half,

@@ -54,11 +54,52 @@ bool LooksLikeText(std::string_view bytes);
 inline constexpr std::size_t kTextCheckBytes = 300;
 inline constexpr std::size_t kDefaultChunkSize = std::size_t{4} << 20;
 
-// Counts the bytes of one file, fed in pieces, into per-code counts of its own; FoldInto() then
-// adds them to the catalogue and the tallies. Reused from file to file without allocating.
+// The counter keeps its counts in 32-bit cells and moves them into 64-bit totals at the latest
+// after this many bytes of one file, so that no cell can overflow, whatever the file's size.
+inline constexpr std::size_t kCounterFlushBytes = 0x7FFFFFFF;
+
+// What one file adds to the catalogue and to the tallies, taken out of a ByteCounter. Lets a file
+// be counted on one thread and its counts be added to the catalogue on another. A few kilobytes:
+// one record per distinct character of the file.
+class FileCounts {
+public:
+    // Adds the counts to the catalogue's entries and the file's tallies to `half` and `full`.
+    void AddTo(CharCatalogue& catalogue, HalfWidthTally& half, FullWidthTally& full) const;
+
+    const HalfWidthTally& half() const { return m_half; }
+    const FullWidthTally& full() const { return m_full; }
+
+    struct Entry {
+        std::int32_t index;  // into CharCatalogue::entries()
+        std::int64_t count;
+    };
+
+private:
+    friend class ByteCounter;
+    HalfWidthTally m_half;
+    FullWidthTally m_full;
+    std::vector<Entry> m_entries;
+};
+
+enum class BlockLoopChoice { Fastest, Portable };
+
+// Counts the bytes of one file, fed in pieces, into per-code counts of its own; TakeCounts() or
+// FoldInto() then hands them on. Reused from file to file without allocating; about 260 KiB (and
+// 512 KiB more once a single file passes 2 GiB). One counter serves one file at a time on one
+// thread; separate counters may run on separate threads.
+//
+// The decoding is the byte-by-byte walk of the file, done 64 bytes at a time where it can be: a
+// block without a byte above 0x7F is a plain byte count, and in a block with double-byte
+// characters the positions of the lead bytes are found from bit masks of the whole block, so the
+// loop runs once per character instead of branching on the class of every byte.
 class ByteCounter {
 public:
-    ByteCounter();
+    // `flushBytes` (at least 1, at most kCounterFlushBytes) bounds the bytes counted between two
+    // moves of the 32-bit cells; tests pass a small value to reach that edge without gigabytes.
+    // `loop` picks the block loop: the fastest this processor runs, or the portable one that every
+    // processor runs (so that tests check both on the same machine).
+    explicit ByteCounter(std::size_t flushBytes = kCounterFlushBytes,
+                         BlockLoopChoice loop = BlockLoopChoice::Fastest);
 
     // Starts a new file: forgets all counts and the decoding state.
     void Begin();
@@ -66,20 +107,44 @@ public:
     void Feed(const unsigned char* data, std::size_t size, const LineSink& log);
     // The file has ended: a lead byte still waiting for its trail byte is broken.
     void End(const LineSink& log);
+    // Moves this file's counts into `counts` (replacing what it held; its memory is reused) and
+    // clears them here. The tallies follow the class bits of `catalogue`'s entries, which are only
+    // read, so other threads may meanwhile add to the entries' counts.
+    void TakeCounts(const CharCatalogue& catalogue, FileCounts& counts);
     // Adds this file's counts to the catalogue and to `half` and `full`, then clears them.
     void FoldInto(CharCatalogue& catalogue, HalfWidthTally& half, FullWidthTally& full);
 
     // Line feeds decoded so far in this file; the current line number is this plus one.
-    std::int64_t lineFeeds() const { return static_cast<std::int64_t>(m_counts[0x0A]); }
+    std::int64_t lineFeeds() const;
 
 private:
+    void feedSpan(const unsigned char* p, const unsigned char* end, const LineSink& log);
+    const unsigned char* countBlock(const unsigned char* p, const unsigned char* end, const LineSink& log);
+    const unsigned char* decodeBytes(const unsigned char* p, const unsigned char* stop,
+                                     const unsigned char* end, const LineSink& log);
+    // The count of a single-byte code so far: the 64-bit total plus what the cells hold.
+    std::uint64_t singleCount(unsigned code) const;
+    void flushCells();
+    void clearAll();
     void logInvalid(const LineSink& log, int bytes);
 
-    // Counts keyed by code: single bytes by their value (control codes and bytes that are passed
-    // over included), double-byte characters by lead * 256 + trail, voiced pairs by their pseudo
-    // code 224..249 (those single bytes are lead bytes, so the slots are free).
-    std::vector<std::uint64_t> m_counts;
-    std::vector<bool> m_rowUsed;  // lead bytes seen, so folding a small file touches few rows
+    // Counts keyed by the two bytes of a double-byte character read as a little-endian number
+    // (trail * 256 + lead), so a character's slot is one plain 16-bit load away. Row 0 (trail 0,
+    // which no character has) holds the voiced pairs at their pseudo codes 224..249 and the base
+    // kana that a pair takes back; those cells may wrap below zero for a while, which the signed
+    // sum with m_singles puts right.
+    std::vector<std::uint32_t> m_cells;
+    // Single bytes by value, in four interleaved copies, so that a run of the same byte does not
+    // wait on its own previous increment.
+    std::vector<std::uint32_t> m_singles;
+    // 64-bit totals the cells are moved into, laid out as m_cells; allocated only for files of
+    // more than kCounterFlushBytes bytes.
+    std::vector<std::uint64_t> m_wide;
+    FileCounts m_scratch;  // FoldInto's counts, kept for their memory
+    std::size_t m_flushBytes;
+    std::size_t m_sinceFlush = 0;  // bytes fed since the cells were last moved
+    bool m_portable;
+    bool m_dirty = false;          // counts were made that have not been taken
     std::int64_t m_invalid = 0;
     unsigned m_pendingLead = 0;  // a lead byte that ended the previous piece
     unsigned m_prevKana = 0;     // the half-width kana decoded just before, or 0

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# Measures how fast kazoemi surveys text and prints one table:
+#   1. the scan against a plain 8-bit histogram and against glibc iconv (kazoemi_bench, 64 MiB of
+#      generated prose, markup and ASCII, all in one run with random interleaving);
+#   2. kazoemi-cli over a generated corpus of 2,000 files (about 100 MiB) against `cat` of the same
+#      files, with one job and with one job per core;
+#   3. peak resident memory of kazoemi-cli surveying one 1 GiB file.
+# Nothing here passes or fails; it is a measurement.
+#
+# Usage: bench/run.sh [BUILD_DIR]     (default: build-bench next to this folder's parent)
+# Configure the build for measuring with
+#   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAZOEMI_BUILD_GUI=OFF
+# Environment:
+#   KAZOEMI_BENCH_REPS   repetitions of each micro benchmark (default 5)
+#   KAZOEMI_E2E_RUNS     timed runs of each end-to-end command (default 7)
+#   KAZOEMI_BIG_REAL     1 (default) also surveys a real generated 1 GiB file, 0 skips it
+#   KAZOEMI_WINDOW       path of the window program `kazoemi`, to time the window as well
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build-bench}" && pwd)
+bench=$build/bench/kazoemi_bench
+makecorpus=$build/bench/kazoemi_makecorpus
+cli=$build/src/cli/kazoemi-cli
+reps=${KAZOEMI_BENCH_REPS:-5}
+runs=${KAZOEMI_E2E_RUNS:-7}
+bigReal=${KAZOEMI_BIG_REAL:-1}
+window=${KAZOEMI_WINDOW:-}
+
+for program in "$bench" "$makecorpus" "$cli"; do
+  [ -x "$program" ] || { echo "run.sh: $program is missing; build $build first" >&2; exit 2; }
+done
+command -v python3 >/dev/null || { echo "run.sh: needs python3" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kazoemi-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export SOURCE_DATE_EPOCH=922957500  # a fixed report date, so outputs can be compared
+
+cores=$(nproc)
+model=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
+jobsOption=0
+if "$cli" --help 2>/dev/null | grep -q -- '--jobs'; then
+  jobsOption=1
+fi
+
+# --- 1. Micro benchmarks -------------------------------------------------------------------------
+echo "run.sh: micro benchmarks ($reps repetitions)..." >&2
+"$bench" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+  --benchmark_out="$work/micro.json" --benchmark_out_format=json >/dev/null
+
+# --- 2. End to end over 2,000 files --------------------------------------------------------------
+echo "run.sh: writing the 2,000-file corpus..." >&2
+mkdir "$work/corpus"
+"$makecorpus" corpus "$work/corpus" 2000 100 >/dev/null
+mapfile -t files < <(find "$work/corpus" -type f -name '*.txt' | sort)
+corpusBytes=$(cat "${files[@]}" | wc -c)
+
+# Milliseconds of wall time of one run of the command.
+elapsedMs() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1 || true
+  end=$(date +%s%N)
+  echo $(( (end - start) / 1000000 ))
+}
+catFiles() { cat "${files[@]}" >/dev/null; }
+cliFiles() { "$cli" "$@" "${files[@]}" >/dev/null; }
+
+echo "run.sh: timing cat and kazoemi-cli ($runs runs each, interleaved)..." >&2
+catFiles; cliFiles  # warm the page cache and the program
+: >"$work/e2e.txt"
+for ((r = 0; r < runs; ++r)); do
+  echo "cat $(elapsedMs catFiles)" >>"$work/e2e.txt"
+  if [ "$jobsOption" = 1 ]; then
+    echo "cli1 $(elapsedMs cliFiles --jobs 1)" >>"$work/e2e.txt"
+    echo "cliN $(elapsedMs cliFiles --jobs "$cores")" >>"$work/e2e.txt"
+  else
+    echo "cli1 $(elapsedMs cliFiles)" >>"$work/e2e.txt"
+  fi
+done
+identical="--jobs not available"
+if [ "$jobsOption" = 1 ]; then
+  "$cli" --jobs 1 --log "$work/log1.txt" "${files[@]}" >"$work/out1.txt" 2>/dev/null || true
+  "$cli" --jobs "$cores" --log "$work/logN.txt" "${files[@]}" >"$work/outN.txt" 2>/dev/null || true
+  if cmp -s "$work/out1.txt" "$work/outN.txt" && cmp -s "$work/log1.txt" "$work/logN.txt"; then
+    identical="identical"
+  else
+    identical="DIFFERENT"
+  fi
+fi
+
+windowLine="window: not measured (TODO: set KAZOEMI_WINDOW to a kazoemi built with the window)"
+if [ -n "$window" ] && [ -x "$window" ]; then
+  # The window surveys the files named on its command line, then the screenshot hook saves every
+  # page and closes it. The same run without files gives the cost of starting and picturing, so
+  # the difference is the time from the drop to the filled table.
+  windowRun() {
+    QT_QPA_PLATFORM=offscreen KAZOEMI_CONFIG_DIR="$work/config" KAZOEMI_SCREENSHOT_DIR="$work/shots" \
+      "$window" "$@" >/dev/null 2>&1
+  }
+  mkdir -p "$work/config" "$work/shots"
+  windowRun "${files[@]}" || true
+  : >"$work/window.txt"
+  for ((r = 0; r < 3; ++r)); do
+    echo "empty $(elapsedMs windowRun)" >>"$work/window.txt"
+    echo "files $(elapsedMs windowRun "${files[@]}")" >>"$work/window.txt"
+  done
+  windowLine=$(python3 - "$work/window.txt" <<'EOF'
+import statistics, sys
+times = {}
+for line in open(sys.argv[1]):
+    name, ms = line.split()
+    times.setdefault(name, []).append(int(ms))
+empty = statistics.median(times["empty"])
+full = statistics.median(times["files"])
+print(f"window, drop to filled table (offscreen): {full - empty:.0f} ms "
+      f"({full:.0f} ms with start and screenshots, {empty:.0f} ms without files)")
+EOF
+)
+fi
+
+# --- 3. Memory on a 1 GiB file -------------------------------------------------------------------
+# Peak RSS in KiB and wall seconds of kazoemi-cli on one file.
+peak() {
+  /usr/bin/time -f '%M %e' -o "$work/time.txt" "$cli" "$@" >/dev/null 2>&1 || true
+  cat "$work/time.txt"
+}
+printf 'A text line, so the file passes the text check.\n' >"$work/sparse.txt"
+truncate -s 1G "$work/sparse.txt"
+: >"$work/memory.txt"
+echo "sparse-default $(peak "$work/sparse.txt")" >>"$work/memory.txt"
+if [ "$jobsOption" = 1 ]; then
+  echo "sparse-jobs1 $(peak --jobs 1 "$work/sparse.txt")" >>"$work/memory.txt"
+fi
+rm -f "$work/sparse.txt"
+if [ "$bigReal" = 1 ] && [ "$(df -Pk "$work" | awk 'NR == 2 { print $4 }')" -gt $((3 * 1024 * 1024)) ]; then
+  echo "run.sh: writing a 1 GiB file of prose..." >&2
+  "$makecorpus" big "$work/big.txt" 1024
+  cat "$work/big.txt" >/dev/null
+  echo "prose-default $(peak "$work/big.txt")" >>"$work/memory.txt"
+  rm -f "$work/big.txt"
+fi
+
+# --- The table -----------------------------------------------------------------------------------
+python3 - "$work/micro.json" "$work/e2e.txt" "$work/memory.txt" "$cores" "$model" "$corpusBytes" \
+  "$identical" "$windowLine" <<'EOF'
+import json, statistics, sys
+
+micro_path, e2e_path, memory_path, cores, model, corpus_bytes, identical, window_line = sys.argv[1:9]
+cores = int(cores)
+data = json.load(open(micro_path))
+rates = {}
+for b in data["benchmarks"]:
+    if b.get("run_type") != "iteration":
+        continue
+    rates.setdefault(b["run_name"], []).append(b["bytes_per_second"])
+median = {name: statistics.median(values) for name, values in rates.items()}
+kinds = ["prose", "markup", "ascii"]
+ctx = data["context"]
+
+print(f"kazoemi benchmarks: {cores} cores, {model}, load average at start "
+      f"{', '.join(f'{x:.2f}' for x in ctx.get('load_avg', []))}")
+print()
+print(f"Scan speed, MB/s (10^6 bytes/s), 64 MiB per kind, median of {len(next(iter(rates.values())))} repetitions")
+print(f"  {'':34}" + "".join(f"{k:>10}" for k in kinds))
+rows = [("scan (Feed + FoldInto)", "BM_Scan"),
+        ("scan as 50 KiB files", "BM_ScanSmallFiles"),
+        ("8-bit histogram", "BM_Histogram8"),
+        ("iconv CP932 -> UTF-32", "BM_Iconv")]
+for label, name in rows:
+    print(f"  {label:34}" + "".join(f"{median.get(f'{name}/{k}', 0) / 1e6:10.0f}" for k in kinds))
+def ratio(a, b, k):
+    x, y = median.get(f"{a}/{k}"), median.get(f"{b}/{k}")
+    return x / y if x and y else float("nan")
+print(f"  {'scan / histogram':34}" + "".join(f"{ratio('BM_Scan', 'BM_Histogram8', k):10.2f}" for k in kinds)
+      + "   (target >= 1.00, 0.75, 1.00)")
+print(f"  {'scan / iconv':34}" + "".join(f"{ratio('BM_Scan', 'BM_Iconv', k):10.2f}" for k in kinds)
+      + "   (target >= 4)")
+
+times = {}
+for line in open(e2e_path):
+    name, ms = line.split()
+    times.setdefault(name, []).append(int(ms))
+t = {name: statistics.median(v) for name, v in times.items()}
+print()
+print(f"End to end: 2,000 files, {int(corpus_bytes) / 2**20:.1f} MiB, warm page cache, "
+      f"median of {len(times['cat'])} runs")
+print(f"  {'cat FILES > /dev/null':34}{t['cat']:8.0f} ms")
+mbs = lambda ms: int(corpus_bytes) / (ms / 1000) / 1e6
+print(f"  {'kazoemi-cli --jobs 1':34}{t['cli1']:8.0f} ms  {t['cli1'] / t['cat']:5.2f} x cat"
+      f"  {mbs(t['cli1']):6.0f} MB/s   (target <= 2.00 x cat)")
+if "cliN" in t:
+    print(f"  {f'kazoemi-cli --jobs {cores}':34}{t['cliN']:8.0f} ms  {t['cliN'] / t['cat']:5.2f} x cat"
+          f"  {mbs(t['cliN']):6.0f} MB/s   speed-up {t['cli1'] / t['cliN']:.2f} over --jobs 1")
+print(f"  {'report and log, --jobs N vs 1':34}{identical}")
+print(f"  {window_line}")
+
+print()
+print("Memory: kazoemi-cli on one 1 GiB file (peak resident set, /usr/bin/time)")
+labels = {"sparse-default": f"sparse file (text line, then zeros), default jobs",
+          "sparse-jobs1": "sparse file, --jobs 1",
+          "prose-default": "generated prose, default jobs"}
+for line in open(memory_path):
+    parts = line.split()
+    if len(parts) < 3:
+        print(f"  {labels.get(parts[0], parts[0]):50} failed")
+        continue
+    name, kib, seconds = parts[0], int(parts[1]), float(parts[2])
+    speed = f"  {2**30 / seconds / 1e6:6.0f} MB/s" if seconds > 0 else ""
+    print(f"  {labels.get(name, name):50}{kib / 1024:7.1f} MiB  {seconds:6.2f} s{speed}   (target < 64 MiB)")
+EOF

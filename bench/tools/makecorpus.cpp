@@ -1,0 +1,96 @@
+// Writes the inputs of the end-to-end benchmarks (bench/run.sh):
+//   kazoemi_makecorpus corpus DIR FILES TOTAL_MIB   FILES files of generated text, TOTAL_MIB in all
+//   kazoemi_makecorpus big PATH MIB                 one file of generated prose of MIB mebibytes
+// The same arguments always give the same bytes.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "sjisgen.h"
+
+namespace {
+
+using kazoemi::bench::GenerateText;
+using kazoemi::bench::TextKind;
+
+bool writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::cerr << "kazoemi_makecorpus: cannot write " << path << '\n';
+        return false;
+    }
+    return true;
+}
+
+// Files of sizes spread evenly on a log scale between 4 KiB and 40 times that, scaled so that
+// they add up to the total; six in ten are prose, three markup, one ASCII.
+int makeCorpus(const std::string& dir, int files, double totalMib)
+{
+    std::vector<double> weights(static_cast<std::size_t>(files));
+    double sum = 0;
+    for (int i = 0; i < files; ++i) {
+        // A fixed scramble of the index, so that large and small files are interleaved.
+        const double position = static_cast<double>((i * 7919) % files) / files;
+        weights[static_cast<std::size_t>(i)] = std::pow(40.0, position);
+        sum += weights[static_cast<std::size_t>(i)];
+    }
+    const double totalBytes = totalMib * 1024 * 1024;
+    std::uint64_t written = 0;
+    for (int i = 0; i < files; ++i) {
+        static const TextKind kKinds[10] = {TextKind::Prose,  TextKind::Prose,  TextKind::Markup,
+                                            TextKind::Prose,  TextKind::Ascii,  TextKind::Prose,
+                                            TextKind::Markup, TextKind::Prose,  TextKind::Markup,
+                                            TextKind::Prose};
+        const TextKind kind = kKinds[i % 10];
+        const auto size = static_cast<std::size_t>(weights[static_cast<std::size_t>(i)] / sum * totalBytes);
+        char name[64];
+        std::snprintf(name, sizeof name, "/%04d-%s.txt", i, std::string(kazoemi::bench::KindName(kind)).c_str());
+        if (!writeFile(dir + name, GenerateText(kind, std::max<std::size_t>(size, 1), static_cast<std::uint64_t>(i) + 100))) {
+            return 1;
+        }
+        written += size;
+    }
+    std::cout << files << " files, " << written << " bytes\n";
+    return 0;
+}
+
+int makeBig(const std::string& path, int mib)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // 64 MiB blocks of prose, each from its own seed, so the file never repeats a block.
+    for (int block = 0; block < (mib + 63) / 64; ++block) {
+        const std::size_t size = std::size_t(std::min(64, mib - block * 64)) << 20;
+        const std::string bytes = GenerateText(TextKind::Prose, size, 5000 + static_cast<std::uint64_t>(block));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    out.close();
+    if (!out) {
+        std::cerr << "kazoemi_makecorpus: cannot write " << path << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "corpus" && argc == 5) {
+        return makeCorpus(argv[2], std::atoi(argv[3]), std::atof(argv[4]));
+    }
+    if (mode == "big" && argc == 4) {
+        return makeBig(argv[2], std::atoi(argv[3]));
+    }
+    std::cerr << "usage: kazoemi_makecorpus corpus DIR FILES TOTAL_MIB\n"
+                 "       kazoemi_makecorpus big PATH MIB\n";
+    return 2;
+}

@@ -1,0 +1,420 @@
+// The block-wise counter against a plain byte-by-byte decoder written independently here, on
+// seeded random text whose structure reaches every path of the block loop: ASCII blocks, runs of
+// lead-range bytes of every length and parity, marks at block edges, broken sequences, pieces and
+// 32-bit cell moves at every offset. Both block loops (this processor's fastest and the portable
+// one) are checked.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/filescan.h"
+#include "util/sjistext.h"
+
+namespace kazoemi {
+namespace {
+
+// ---- The plain decoder -----------------------------------------------------------------------
+
+struct Decoded {
+    HalfWidthTally half;
+    FullWidthTally full;
+    std::map<unsigned, std::int64_t> entries;  // code -> count, zeros left out
+    std::vector<std::string> log;
+
+    bool operator==(const Decoded&) const = default;
+};
+
+std::string brokenLine(std::int64_t line)
+{
+    return Utf8ToSjis("エラー  ==> 不正な文字コード   Line ") + std::to_string(line);
+}
+
+// One step per character, straight from the byte table, with the classes of `catalogue`.
+Decoded plainDecode(const std::string& text, const CharCatalogue& catalogue)
+{
+    Decoded d;
+    auto add = [&](unsigned code, int n) {
+        if ((d.entries[code] += n) == 0) {
+            d.entries.erase(code);
+        }
+    };
+    unsigned lastKana = 0;  // the byte of the previous character when it was a kana of its own
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const unsigned before = lastKana;
+        lastKana = 0;
+        if (b >= 0x01 && b <= 0x1F) {
+            ++d.half.control;
+            d.half.tab += b == 0x09;
+            d.half.lf += b == 0x0A;
+            d.half.cr += b == 0x0D;
+            if (b == 0x09) {
+                add(9, 1);
+            }
+            ++i;
+        } else if (b >= 0x20 && b <= 0x7E) {
+            add(b, 1);
+            const CharClass c = catalogue.EntryOf(b)->classes;
+            if (c & ccUpper) {
+                ++d.half.upper;
+            } else if (c & ccLower) {
+                ++d.half.lower;
+            } else if (c & ccDigit) {
+                ++d.half.digit;
+            } else if (c & ccSpace) {
+                ++d.half.space;
+            } else {
+                ++d.half.symbol;
+            }
+            ++i;
+        } else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+            if (i + 1 == text.size()) {
+                d.half.invalid += 1;
+                d.log.push_back(brokenLine(d.half.lf + 1));
+                break;
+            }
+            const auto t = static_cast<unsigned char>(text[i + 1]);
+            if (t < 0x40 || t > 0xFC) {
+                d.half.invalid += 2;
+                d.log.push_back(brokenLine(d.half.lf + 1));
+            } else {
+                const unsigned code = b * 256u + t;
+                add(code, 1);
+                const CharClass c = catalogue.EntryOf(code)->classes;
+                FullWidthTally& f = d.full;
+                if (c & ccKanji1) ++f.kanji1;
+                else if (c & ccKanji2) ++f.kanji2;
+                else if (c & ccHiragana) ++f.hiragana;
+                else if (c & ccKatakana) ++f.katakana;
+                else if (c & ccUpper) ++f.upper;
+                else if (c & ccLower) ++f.lower;
+                else if (c & ccDigit) ++f.digit;
+                else if (c & ccFullSpace) ++f.space;
+                else if (c & ccSymbol) ++f.symbol;
+                else if (c & ccGreek) ++f.greek;
+                else if (c & ccCyrillic) ++f.cyrillic;
+                else if (c & ccSpecial) ++f.special;
+                else if (c & ccGaiji) ++f.gaiji;
+            }
+            i += 2;
+        } else if (b >= 0xA1 && b <= 0xDD) {
+            add(b, 1);
+            ++d.half.kana;
+            lastKana = b;
+            ++i;
+        } else if (b == 0xDE || b == 0xDF) {
+            unsigned pair = 0;
+            if (before >= 0xCA && before <= 0xCE) {
+                pair = (b == 0xDE ? 240 : 245) + before - 0xCA;
+            } else if (b == 0xDE && before == 0xB3) {
+                pair = 224;
+            } else if (b == 0xDE && before >= 0xB6 && before <= 0xC4) {
+                pair = 225 + before - 0xB6;
+            }
+            if (pair != 0) {
+                add(before, -1);
+                add(pair, 1);
+                ++d.half.voiced;
+            } else {
+                add(b, 1);
+                ++d.half.kana;
+            }
+            ++i;
+        } else {
+            ++i;  // 0x00, 0x7F, 0x80, 0xA0, 0xFD..0xFF
+        }
+    }
+    return d;
+}
+
+// ---- The counter under test --------------------------------------------------------------------
+
+std::map<unsigned, std::int64_t> usedEntries(const CharCatalogue& catalogue)
+{
+    std::map<unsigned, std::int64_t> used;
+    for (const CharEntry& entry : catalogue.entries()) {
+        if (entry.count != 0) {
+            used[entry.code] = entry.count;
+        }
+    }
+    return used;
+}
+
+// Feeds `text` to `counter` in the given piece sizes (cycled), then folds it into an emptied
+// catalogue.
+Decoded countInPieces(ByteCounter& counter, const std::string& text, const std::vector<std::size_t>& pieces)
+{
+    static const auto catalogue = std::make_unique<CharCatalogue>();
+    catalogue->ResetCatalogue();
+    Decoded d;
+    const LineSink log = [&](const std::string& line) { d.log.push_back(line); };
+    counter.Begin();
+    std::size_t pos = 0;
+    for (std::size_t k = 0; pos < text.size(); ++k) {
+        const std::size_t piece = std::min(text.size() - pos, std::max<std::size_t>(1, pieces[k % pieces.size()]));
+        counter.Feed(reinterpret_cast<const unsigned char*>(text.data() + pos), piece, log);
+        pos += piece;
+    }
+    counter.End(log);
+    counter.FoldInto(*catalogue, d.half, d.full);
+    d.entries = usedEntries(*catalogue);
+    return d;
+}
+
+const CharCatalogue& classes()
+{
+    static const auto catalogue = std::make_unique<CharCatalogue>();
+    return *catalogue;
+}
+
+// Text made of runs, so that whole 64-byte blocks of each kind occur: ASCII lines, double-byte
+// runs whose trail bytes are often in the lead range, kana with marks, lone lead-range bytes
+// (which shift the pairing of everything after them), and now and then a broken sequence.
+std::string structuredText(std::mt19937& rng, std::size_t size)
+{
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto byte = [](int b) { return static_cast<char>(b); };
+    std::string t;
+    while (t.size() < size) {
+        switch (pick(0, 9)) {
+        case 0:
+        case 1:  // an ASCII run, with line ends
+            for (int n = pick(1, 150); n > 0; --n) {
+                t += pick(0, 15) == 0 ? '\n' : byte(pick(0x20, 0x7E));
+            }
+            break;
+        case 2:
+        case 3:
+        case 4:  // double-byte characters
+            for (int n = pick(1, 70); n > 0; --n) {
+                t += byte(pick(0, 1) ? pick(0x81, 0x9F) : pick(0xE0, 0xFC));
+                t += byte(pick(0, 2) == 0 ? pick(0x40, 0x7E) : pick(0x80, 0xFC));
+            }
+            break;
+        case 5:  // half-width kana, marks after kana that take them and after those that do not
+            for (int n = pick(1, 20); n > 0; --n) {
+                t += byte(pick(0, 3) == 0 ? pick(0xDE, 0xDF) : pick(0xA1, 0xDD));
+            }
+            break;
+        case 6:  // a run of lead-range bytes of any length
+            for (int n = pick(1, 9); n > 0; --n) {
+                t += byte(pick(0, 1) ? pick(0x81, 0x9F) : pick(0xE0, 0xFC));
+            }
+            break;
+        case 7:  // control codes and bytes passed over
+            t += byte(std::vector<int>{0x00, 0x09, 0x0A, 0x0D, 0x1A, 0x7F, 0x80, 0xA0, 0xFD, 0xFE, 0xFF}[pick(0, 10)]);
+            break;
+        case 8:  // a lead byte with a bad second byte, sometimes a line feed
+            t += byte(pick(0x81, 0x9F));
+            t += byte(pick(0, 1) ? 0x0A : std::vector<int>{0x00, 0x20, 0x3F, 0xFD, 0xFF}[pick(0, 4)]);
+            break;
+        default:  // kana right before a lead-range run: a mark after it may or may not pair
+            t += byte(pick(0xCA, 0xCE));
+            t += byte(pick(0xDE, 0xDF));
+            t += byte(0x82);
+            t += byte(pick(0x9F, 0xF1));
+            break;
+        }
+    }
+    t.resize(size);
+    return t;
+}
+
+struct LoopCase {
+    const char* name;
+    BlockLoopChoice loop;
+};
+
+void PrintTo(const LoopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BlockLoopTest : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(BlockLoopTest, StructuredRandomTextMatchesThePlainDecoder)
+{
+    std::mt19937 rng(20261216);
+    ByteCounter counter(kCounterFlushBytes, GetParam().loop);
+    for (int round = 0; round < 150; ++round) {
+        const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 20000)(rng);
+        const std::string text = structuredText(rng, size);
+        const Decoded expected = plainDecode(text, classes());
+        // Whole, in odd pieces around the block size, and in pieces of a few bytes.
+        for (const std::vector<std::size_t>& pieces :
+             {std::vector<std::size_t>{text.size()}, std::vector<std::size_t>{63, 64, 65, 129, 1000, 7},
+              std::vector<std::size_t>{1, 2, 3, 5, 8}}) {
+            ASSERT_EQ(countInPieces(counter, text, pieces), expected) << "round " << round << " size " << size;
+        }
+    }
+}
+
+TEST_P(BlockLoopTest, AnyByteAtAnyPositionOfALongAsciiRun)
+{
+    // A lone byte of every kind at every offset of two blocks, inside ASCII: the block with it is
+    // counted the mixed way, the blocks around it the plain-ASCII way.
+    ByteCounter counter(kCounterFlushBytes, GetParam().loop);
+    const std::vector<std::string> inserts = {
+        "\x88\x9F", "\x82\xA0", "\x81\x0A", "\x81", "\xB6\xDE", "\xCA\xDF", "\xDE", "\x83\xB6\xDE",
+        "\x9F\x9F\x9F", "\xE0\x40\x41", "\xFC\xFC", "\x80", "\xFF", "\x81\x81\x81\x81\x0A"};
+    for (const std::string& insert : inserts) {
+        for (std::size_t at = 0; at < 160; ++at) {
+            std::string text(300, 'a');
+            text[20] = '\n';
+            text[250] = '\n';
+            text.replace(at, insert.size(), insert);
+            const Decoded expected = plainDecode(text, classes());
+            ASSERT_EQ(countInPieces(counter, text, {text.size()}), expected) << "at " << at;
+            ASSERT_EQ(countInPieces(counter, text, {at + 1}), expected) << "piece edge at " << at;
+        }
+    }
+}
+
+TEST_P(BlockLoopTest, LeadRangeRunsOfEveryLengthAndParity)
+{
+    // The pairing inside a run of lead-range bytes depends on the run's length and on where it
+    // starts; a block may end in the middle of a pair.
+    ByteCounter counter(kCounterFlushBytes, GetParam().loop);
+    for (std::size_t start = 0; start < 70; ++start) {
+        for (std::size_t length = 1; length <= 140; length += length < 10 ? 1 : 13) {
+            for (const char after : {'A', '\n', '\x00', '\xFD', '\xB6'}) {
+                std::string text(start, 'x');
+                for (std::size_t k = 0; k < length; ++k) {
+                    text += static_cast<char>(k % 3 == 0 ? 0x82 : (k % 3 == 1 ? 0xE0 : 0x9F));
+                }
+                text += after;
+                text += "\xDE" "tail of plain text to make the last block a full one................";
+                const Decoded expected = plainDecode(text, classes());
+                ASSERT_EQ(countInPieces(counter, text, {text.size()}), expected)
+                    << "start " << start << " length " << length << " after " << int(after);
+            }
+        }
+    }
+}
+
+TEST_P(BlockLoopTest, MarkRightAfterABlockPairsWithTheKanaThatEndedIt)
+{
+    ByteCounter counter(kCounterFlushBytes, GetParam().loop);
+    for (std::size_t kanaAt = 55; kanaAt < 140; ++kanaAt) {
+        for (const std::string pair : {"\xB6\xDE", "\xCA\xDF", "\xB6\xDF", "\x88\xB6\xDE"}) {
+            std::string text(300, 'k');
+            text.replace(kanaAt, pair.size(), pair);
+            const Decoded expected = plainDecode(text, classes());
+            ASSERT_EQ(countInPieces(counter, text, {text.size()}), expected) << "at " << kanaAt;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, BlockLoopTest,
+                         ::testing::Values(LoopCase{"Fastest", BlockLoopChoice::Fastest},
+                                           LoopCase{"Portable", BlockLoopChoice::Portable}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// ---- Moving the 32-bit cells -------------------------------------------------------------------
+
+TEST(ByteCounterFlush, SmallFlushLimitsGiveTheSameCounts)
+{
+    // Every limit moves the cells at a different offset: inside blocks, between a lead byte and
+    // its trail, between a kana and its mark (whose pair takes the kana back after the move).
+    std::mt19937 rng(99);
+    for (const std::size_t limit : {std::size_t{1}, std::size_t{2}, std::size_t{63}, std::size_t{64},
+                                    std::size_t{65}, std::size_t{200}, std::size_t{4097}}) {
+        ByteCounter counter(limit);
+        // Each move visits all cells, so the tiniest limits get short texts.
+        const std::size_t longest = limit < 64 ? 400 : 9000;
+        for (int round = 0; round < 20; ++round) {
+            const std::string text = structuredText(rng, std::uniform_int_distribution<std::size_t>(0, longest)(rng));
+            const Decoded expected = plainDecode(text, classes());
+            ASSERT_EQ(countInPieces(counter, text, {text.size()}), expected) << "limit " << limit;
+            ASSERT_EQ(countInPieces(counter, text, {100, 1, 64}), expected) << "limit " << limit;
+        }
+    }
+}
+
+TEST(ByteCounterFlush, AsciiRunLongerThanTheLimitKeepsLineNumbers)
+{
+    // Thousands of line feeds pass through moves of the cells before a broken sequence needs
+    // their number.
+    std::string text;
+    for (int line = 0; line < 3000; ++line) {
+        text += "plain ASCII line of text\n";
+    }
+    text += "\x81\x0A" "\xB6";
+    text += std::string(500, 'z');
+    text += "\xDE\x9F";
+    for (const std::size_t limit : {std::size_t{64}, std::size_t{1000}, std::size_t{7777}}) {
+        ByteCounter counter(limit);
+        const Decoded expected = plainDecode(text, classes());
+        ASSERT_EQ(expected.log, (std::vector<std::string>{brokenLine(3001), brokenLine(3001)}));
+        EXPECT_EQ(countInPieces(counter, text, {text.size()}), expected) << limit;
+        EXPECT_EQ(countInPieces(counter, text, {999}), expected) << limit;
+    }
+}
+
+TEST(ByteCounterFlush, VoicedPairAcrossAMoveOfTheCells)
+{
+    // The kana is counted before the move, its mark after: the pair takes back a count that has
+    // already left the cells.
+    for (std::size_t kanaAt = 60; kanaAt < 70; ++kanaAt) {
+        std::string text(kanaAt, 'a');
+        text += "\xB6\xDE";
+        text += std::string(100, 'b');
+        ByteCounter counter(kanaAt + 1);
+        const Decoded expected = plainDecode(text, classes());
+        EXPECT_EQ(countInPieces(counter, text, {text.size()}), expected) << kanaAt;
+    }
+}
+
+// ---- Taking the counts out ---------------------------------------------------------------------
+
+TEST(FileCounts, TakenCountsAddUpAcrossFilesLikeFolding)
+{
+    std::mt19937 rng(5);
+    const auto folded = std::make_unique<CharCatalogue>();
+    const auto added = std::make_unique<CharCatalogue>();
+    HalfWidthTally foldedHalf;
+    FullWidthTally foldedFull;
+    HalfWidthTally addedHalf;
+    FullWidthTally addedFull;
+    ByteCounter a;
+    ByteCounter b;
+    FileCounts counts;  // reused from file to file
+    const LineSink ignore = [](const std::string&) {};
+    for (int file = 0; file < 10; ++file) {
+        const std::string text = structuredText(rng, 5000);
+        const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+        a.Begin();
+        a.Feed(data, text.size(), ignore);
+        a.End(ignore);
+        a.FoldInto(*folded, foldedHalf, foldedFull);
+        b.Begin();
+        b.Feed(data, text.size(), ignore);
+        b.End(ignore);
+        b.TakeCounts(*added, counts);
+        const Decoded expected = plainDecode(text, classes());
+        EXPECT_EQ(counts.half(), expected.half);
+        EXPECT_EQ(counts.full(), expected.full);
+        counts.AddTo(*added, addedHalf, addedFull);
+    }
+    EXPECT_EQ(usedEntries(*added), usedEntries(*folded));
+    EXPECT_EQ(addedHalf, foldedHalf);
+    EXPECT_EQ(addedFull, foldedFull);
+}
+
+TEST(FileCounts, CountsOfAFileThatWasNeverTakenAreForgotten)
+{
+    // A read that fails half way leaves counts behind; the next file must not see them.
+    ByteCounter counter;
+    const LineSink ignore = [](const std::string&) {};
+    const std::string first = std::string(1000, 'q') + "\x88\x9F\x88\x9F";
+    counter.Begin();
+    counter.Feed(reinterpret_cast<const unsigned char*>(first.data()), first.size(), ignore);
+    const std::string second = "\x82\xA0 second file";
+    EXPECT_EQ(countInPieces(counter, second, {second.size()}), plainDecode(second, classes()));
+}
+
+}  // namespace
+}  // namespace kazoemi
