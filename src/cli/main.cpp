@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <iostream>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "table/displaylist.h"
 #include "table/exporttable.h"
 #include "table/sortrank.h"
+#include "util/outputfile.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 
@@ -157,14 +157,21 @@ void writeLines(std::ostream& out, const std::vector<std::string>& lines, Encodi
     }
 }
 
-// Writes CP932 lines with CR LF to `path`; false with a message on standard error on failure.
+// Writes CP932 lines with CR LF to `path`; false with the system's text on standard error on
+// failure.
 bool writeSjisFile(const std::string& path, const std::vector<std::string>& lines)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    writeLines(out, lines, Encoding::Sjis);
-    out.close();
-    if (!out) {
-        std::cerr << "kazoemi-cli: cannot write " << path << '\n';
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    try {
+        OutputFile out(path, OutputFile::Mode::Truncate);
+        out.write(text);
+        out.close();
+    } catch (const SystemError& e) {
+        std::cerr << "kazoemi-cli: " << path << ": " << SjisToUtf8(e.what()) << '\n';
         return false;
     }
     return true;
