@@ -865,13 +865,19 @@ void TFmMain::Bt_KensakuClick()
     if (m_displayList.Count <= 0) {
         return;
     }
+    // A character that CP932 cannot hold is in no label. Converted with "?" in its place it would
+    // find the row of the question mark, so such a word is checked for its form only and then
+    // finds nothing.
+    const QByteArray utf8 = ui->Ed_Goku->text().toUtf8();
+    const std::string_view utf8View(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    const std::optional<std::string> exact = Utf8ToSjisExact(utf8View);
     const std::optional<SearchTarget> target =
-        ParseSearchWord(RadioIndex(m_houhou), ToSjis(ui->Ed_Goku->text()));
+        ParseSearchWord(RadioIndex(m_houhou), exact ? *exact : Utf8ToSjis(utf8View));
     if (!target) {
         MsgBox(SearchErrorText(), SearchErrorTitle(), mkError);
         return;
     }
-    const std::int64_t row = FindSearchRow(m_displayList, *target);
+    const std::int64_t row = exact ? FindSearchRow(m_displayList, *target) : 0;
     if (row == 0) {
         SetStatusText(NotFoundText());
         beep();

@@ -39,11 +39,11 @@ const QStringList kClassBoxes{
     QStringLiteral("Ck_Kana"),  QStringLiteral("Ck_Zenkaku"), QStringLiteral("Ck_Dai1"),
     QStringLiteral("Ck_Dai2"),  QStringLiteral("Ck_ZSpace"), QStringLiteral("Ck_Sonota")};
 
-// Tab, space, A, ｶﾞ, the ideographic space and 282 kanji (every code of the lead bytes 0x88
-// and 0x89): a table long enough to scroll.
+// Tab, space, "?", A, ｶﾞ, the ideographic space and 282 kanji (every code of the lead bytes
+// 0x88 and 0x89): a table long enough to scroll.
 QByteArray ManyCharacters()
 {
-    QByteArray bytes("\t A\xb6\xde\x81\x40");
+    QByteArray bytes("\t ?A\xb6\xde\x81\x40");
     for (int lead = 0x88; lead <= 0x89; ++lead) {
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
             if (trail == 0x7F || (lead == 0x88 && trail < 0x9F)) {
@@ -344,6 +344,10 @@ void ResultTableTest::search_data()
     QTest::newRow("kanji") << 0 << in << 5 << QStringLiteral("8940");
     QTest::newRow("a is not A") << 0 << QStringLiteral("a") << -1 << QString();
     QTest::newRow("two letters find nothing") << 0 << QStringLiteral("ab") << -1 << QString();
+    QTest::newRow("question mark") << 0 << QStringLiteral("?") << 2 << QStringLiteral("?");
+    // Not the question mark's row, which a lossy conversion of the word would find.
+    QTest::newRow("character CP932 cannot hold") << 0 << Text("😀") << -1 << QString();
+    QTest::newRow("four characters CP932 cannot hold") << 0 << Text("😀😀😀😀") << -2 << QString();
     QTest::newRow("four bytes rejected") << 0 << in + in << -2 << QString();
     QTest::newRow("empty word rejected") << 0 << QString() << -2 << QString();
     QTest::newRow("S-JIS lower case") << 1 << QStringLiteral("8940") << 5 << QStringLiteral("8940");
@@ -367,12 +371,12 @@ void ResultTableTest::search()
 
     WindowHarness h;
     h.dropFiles({h.writeFile(QStringLiteral("many.txt"), ManyCharacters())});
-    // In code order the rows are known: tab, space, A, ｶﾞ, the ideographic space, the kanji.
+    // In code order the rows are known: tab, space, ?, A, ｶﾞ, the ideographic space, the kanji.
     h.child<QRadioButton>("Rg_SortKey1")->click();
     h.child<QRadioButton>("Rg_SortJyun1")->click();
     h.child<QPushButton>("Bt_Kousin")->click();
     ResultTableModel& model = h.window().resultTable();
-    QCOMPARE(model.rowCount(), 287);
+    QCOMPARE(model.rowCount(), 288);
     auto* grid = h.child<QTableView>("SgList");
     grid->setCurrentIndex(model.index(9, 0));
     h.window().showPage(1, 1);
