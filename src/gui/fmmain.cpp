@@ -95,6 +95,19 @@ void SetPointSize(QWidget* widget, int points)
     widget->setFont(font);
 }
 
+// The file-system bytes of a local file's URL. The desktop percent-encodes the name's bytes;
+// decoding them directly keeps a name that is not UTF-8, which toLocalFile() would turn into
+// U+FFFD and so into the name of a file that does not exist.
+std::string LocalPathBytes(const QUrl& url)
+{
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+        return PathBytes(url.toLocalFile());
+    }
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
 std::tm LocalNow()
 {
     const std::time_t t = std::time(nullptr);
@@ -527,7 +540,7 @@ void TFmMain::FormDropFiles(const QList<QUrl>& urls)
     for (const QUrl& url : urls) {
         // Only local files have a name to open; the name is taken whole, never cut.
         if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
-            paths.push_back(PathBytes(url.toLocalFile()));
+            paths.push_back(LocalPathBytes(url));
         }
     }
     if (paths.empty()) {

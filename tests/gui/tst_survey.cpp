@@ -65,6 +65,7 @@ private slots:
     void initTestCase() { InstallFontSubstitutions(); }
 
     void dropReplacesThePathsAndRunsOneSurvey();
+    void dropOfAJapaneseName();
     void dropWithoutLocalFileShowsDropError();
     void dropDuringARunIsRefused();
     void closeDuringARunWaitsForTheRun();
@@ -115,6 +116,17 @@ void SurveyTest::dropReplacesThePathsAndRunsOneSurvey()
     QCOMPARE(h.window().displayList().Count, 14);
     QCOMPARE(h.window().resultTable().rowCount(), 14);
     QVERIFY(h.boxes.shown.isEmpty());
+}
+
+void SurveyTest::dropOfAJapaneseName()
+{
+    WindowHarness h;
+    const QString path = h.writeFile(Text("日本語の文章.txt"), kFileB);
+    h.dropFiles({path});
+    QCOMPARE(h.window().inputPaths(), Bytes({path}));
+    QCOMPARE(Items(h.child<QListWidget>("Lb_InFiles")), QStringList{Text("日本語の文章.txt")});
+    QCOMPARE(h.child<QPlainTextEdit>("KeikaLog")->toPlainText(),
+             QStringLiteral("---  1 / 1 --- ") + path + Text("\n・・・終了"));
 }
 
 void SurveyTest::dropWithoutLocalFileShowsDropError()

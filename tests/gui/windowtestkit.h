@@ -18,6 +18,7 @@
 #include "filedialogs.h"
 #include "fmmain.h"
 #include "messageboxes.h"
+#include "startup.h"
 
 namespace kazoemi::testkit {
 
