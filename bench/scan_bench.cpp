@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,12 +28,19 @@ constexpr std::size_t kBufferBytes = std::size_t{64} << 20;
 // The size of the files of the end-to-end corpus, on average.
 constexpr std::size_t kSmallFileBytes = std::size_t{50} << 10;
 
+// KAZOEMI_BENCH_BYTES replaces the size, e.g. to see the speeds with a buffer that fits in cache.
+std::size_t bufferBytes()
+{
+    const char* text = std::getenv("KAZOEMI_BENCH_BYTES");
+    return text != nullptr && std::atoll(text) > 0 ? static_cast<std::size_t>(std::atoll(text)) : kBufferBytes;
+}
+
 const std::string& buffer(TextKind kind)
 {
     static std::map<TextKind, std::string> buffers;
     auto it = buffers.find(kind);
     if (it == buffers.end()) {
-        it = buffers.emplace(kind, kazoemi::bench::GenerateText(kind, kBufferBytes, 1)).first;
+        it = buffers.emplace(kind, kazoemi::bench::GenerateText(kind, bufferBytes(), 1)).first;
     }
     return it->second;
 }
@@ -45,12 +53,17 @@ void setBytes(benchmark::State& state, const std::string& bytes)
 }
 
 // The scan as FileScanner runs it on a large file: pieces of one read chunk, then the fold into
-// the catalogue and the tallies.
-void BM_Scan(benchmark::State& state, TextKind kind)
+// the catalogue and the tallies; with the block loop given (the fastest this processor has unless
+// told otherwise).
+void scan(benchmark::State& state, TextKind kind, kazoemi::BlockLoopChoice loop)
 {
+    if (!kazoemi::BlockLoopAvailable(loop)) {
+        state.SkipWithError("this processor lacks the instructions of that block loop");
+        return;
+    }
     const std::string& bytes = buffer(kind);
     const auto catalogue = std::make_unique<kazoemi::CharCatalogue>();
-    kazoemi::ByteCounter counter;
+    kazoemi::ByteCounter counter(kazoemi::kCounterFlushBytes, loop);
     std::int64_t logLines = 0;
     const kazoemi::LineSink log = [&](const std::string&) { ++logLines; };
     for (auto _ : state) {
@@ -68,6 +81,22 @@ void BM_Scan(benchmark::State& state, TextKind kind)
     }
     setBytes(state, bytes);
     state.counters["log_lines"] = static_cast<double>(logLines);
+}
+
+void BM_Scan(benchmark::State& state, TextKind kind)
+{
+    scan(state, kind, kazoemi::BlockLoopChoice::Fastest);
+}
+
+// The loops that processors without AVX-512 run, for comparison.
+void BM_ScanBmi2(benchmark::State& state, TextKind kind)
+{
+    scan(state, kind, kazoemi::BlockLoopChoice::Bmi2);
+}
+
+void BM_ScanPortable(benchmark::State& state, TextKind kind)
+{
+    scan(state, kind, kazoemi::BlockLoopChoice::Portable);
 }
 
 // The same bytes cut into files of the end-to-end corpus's average size: what the per-file work
@@ -147,6 +176,8 @@ void BM_Iconv(benchmark::State& state, TextKind kind)
     BENCHMARK_CAPTURE(fn, ascii, TextKind::Ascii)->Unit(benchmark::kMillisecond)
 
 KAZOEMI_BENCH_KINDS(BM_Scan);
+KAZOEMI_BENCH_KINDS(BM_ScanBmi2);
+KAZOEMI_BENCH_KINDS(BM_ScanPortable);
 KAZOEMI_BENCH_KINDS(BM_ScanSmallFiles);
 KAZOEMI_BENCH_KINDS(BM_Histogram8);
 KAZOEMI_BENCH_KINDS(BM_Iconv);

@@ -1,8 +1,7 @@
 // The block-wise counter against a plain byte-by-byte decoder written independently here, on
 // seeded random text whose structure reaches every path of the block loop: ASCII blocks, runs of
 // lead-range bytes of every length and parity, marks at block edges, broken sequences, pieces and
-// 32-bit cell moves at every offset. Both block loops (this processor's fastest and the portable
-// one) are checked.
+// 32-bit cell moves at every offset. Every block loop the processor can run is checked.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -233,7 +232,15 @@ void PrintTo(const LoopCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class BlockLoopTest : public ::testing::TestWithParam<LoopCase> {};
+class BlockLoopTest : public ::testing::TestWithParam<LoopCase> {
+protected:
+    void SetUp() override
+    {
+        if (!BlockLoopAvailable(GetParam().loop)) {
+            GTEST_SKIP() << "this processor lacks the instructions of " << GetParam().name;
+        }
+    }
+};
 
 TEST_P(BlockLoopTest, StructuredRandomTextMatchesThePlainDecoder)
 {
@@ -309,8 +316,9 @@ TEST_P(BlockLoopTest, MarkRightAfterABlockPairsWithTheKanaThatEndedIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, BlockLoopTest,
-                         ::testing::Values(LoopCase{"Fastest", BlockLoopChoice::Fastest},
-                                           LoopCase{"Portable", BlockLoopChoice::Portable}),
+                         ::testing::Values(LoopCase{"Portable", BlockLoopChoice::Portable},
+                                           LoopCase{"Bmi2", BlockLoopChoice::Bmi2},
+                                           LoopCase{"Avx512", BlockLoopChoice::Avx512}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // ---- Moving the 32-bit cells -------------------------------------------------------------------

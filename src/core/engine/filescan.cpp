@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "util/sjistext.h"
 #include "util/systemerror.h"
@@ -36,7 +39,6 @@ namespace {
 
 constexpr std::size_t kCellCount = 0x10000;
 constexpr std::ptrdiff_t kBlockBytes = 64;
-constexpr std::size_t kSingleCopies = 4;
 constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 
@@ -113,7 +115,13 @@ void addToFullTally(CharClass classes, std::int64_t n, FullWidthTally& full)
     }
 }
 
-// ---- The block loop ----------------------------------------------------------------------------
+// ---- The block loops ---------------------------------------------------------------------------
+
+// Cells that no double-byte character uses, as their trail (or lead) byte would be 0..4: rows 0..3
+// count single bytes in four copies (so that a run of one byte does not wait on its own previous
+// increment), row 4 takes the spare counts of the block loops and is never read.
+constexpr std::size_t kSingleCopies = 8;
+constexpr unsigned kSpareRow = kSingleCopies * 256;
 
 // Bit i of each mask describes byte p[i] of a 64-byte block.
 struct BlockMasks {
@@ -210,6 +218,80 @@ KAZOEMI_ALWAYS_INLINE BlockMasks classMasks(const Block& block)
 
 #endif
 
+// The characters of a block that starts at a character start.
+struct BlockChars {
+    std::uint64_t doubleStarts;  // lead bytes of double-byte characters
+    std::uint64_t singles;       // single-byte characters
+    std::uint64_t starts;        // both
+    std::ptrdiff_t carry;        // 1 when the last character's trail byte is the one after the block
+};
+
+// Every byte after one that cannot be a lead byte starts a character, so a run of bytes of the
+// lead range begins at a character start, and from there characters start at every second byte of
+// the run. Adding to each run that begins at an odd position its first bit clears exactly those
+// runs; double-byte characters then start at the even bits of the runs that are left and at the
+// odd bits of the cleared ones.
+KAZOEMI_ALWAYS_INLINE BlockChars charsOf(std::uint64_t lead)
+{
+    const std::uint64_t runStarts = lead & ~(lead << 1);
+    const std::uint64_t evenRuns = (lead + (runStarts & kOddBits)) & lead;
+    const std::uint64_t oddRuns = lead & ~evenRuns;
+    const std::uint64_t doubleStarts = (evenRuns & ~kOddBits) | (oddRuns & kOddBits);
+    const std::uint64_t starts = ~(doubleStarts << 1);
+    return {doubleStarts, starts & ~lead, starts, static_cast<std::ptrdiff_t>(doubleStarts >> 63)};
+}
+
+// True when a lead byte of the block has a second byte that cannot be a trail byte. Without
+// branches on the way: whether the block ends inside a character is anybody's guess.
+KAZOEMI_ALWAYS_INLINE bool hasBrokenPair(const BlockChars& chars, std::uint64_t badTrail, const unsigned char* p)
+{
+    const auto badAfter = static_cast<std::uint64_t>(!isTrailByte(p[kBlockBytes]));
+    return (((chars.doubleStarts << 1) & badTrail) | (static_cast<std::uint64_t>(chars.carry) & badAfter)) != 0;
+}
+
+// Pairs the marks of the block with the kana before them: the pair is counted and takes back the
+// kana's own count, and the mark is dropped from the returned single-byte characters.
+KAZOEMI_ALWAYS_INLINE std::uint64_t pairMarks(std::uint32_t* cells, const unsigned char* p, std::uint64_t marks,
+                                              const BlockChars& chars, unsigned prevKana)
+{
+    std::uint64_t singles = chars.singles;
+    for (; marks != 0; marks &= marks - 1) {
+        const auto i = static_cast<unsigned>(std::countr_zero(marks));
+        // The character before the mark: the kana carried in from before the block, else the byte
+        // before the mark when that byte is a character of its own.
+        const unsigned before = i == 0 ? prevKana : ((chars.starts >> (i - 1)) & 1) != 0 ? p[i - 1] : 0;
+        const unsigned pair = before != 0 ? voicedCode(before, p[i]) : 0;
+        if (pair != 0) {
+            --cells[before];
+            ++cells[pair];
+            singles &= ~(std::uint64_t{1} << i);
+        }
+    }
+    return singles;
+}
+
+// The kana the next block's first byte may pair with: the block's last byte when it is a kana of
+// its own.
+KAZOEMI_ALWAYS_INLINE unsigned kanaAtEnd(const BlockChars& chars, const unsigned char* p)
+{
+    const unsigned last = p[kBlockBytes - 1];
+    const auto kana = static_cast<unsigned>(chars.singles >> 63) & static_cast<unsigned>(last - 0xA1 <= 0xDD - 0xA1);
+    return last & (0u - kana);
+}
+
+// A block of nothing but ASCII: a plain count, the copy chosen by position. Eight bytes are read
+// at once and taken apart in a register, as the increments already take two memory accesses each.
+KAZOEMI_ALWAYS_INLINE void countAsciiBlock(std::uint32_t* cells, const unsigned char* p)
+{
+    for (std::ptrdiff_t i = 0; i < kBlockBytes; i += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, p + i, sizeof bytes);
+        for (unsigned k = 0; k < 8; ++k) {
+            ++cells[k * 256 + ((bytes >> (8 * k)) & 0xFF)];
+        }
+    }
+}
+
 template <bool kBitInstructions>
 KAZOEMI_ALWAYS_INLINE unsigned bitCount(std::uint64_t x)
 {
@@ -224,22 +306,22 @@ KAZOEMI_ALWAYS_INLINE unsigned bitCount(std::uint64_t x)
     }
 }
 
-// Calls `count(i)` for the position i of every set bit of `bits`, lowest first. The loop runs in
-// rounds of eight whatever the number of bits, so that it ends in a way the processor can guess:
-// once the bits run out, the extra calls all get position 63 (the top bit is forced on for the
-// search). Returns how many of those extra calls were made, for the caller to take back.
+// Calls `count(i, k)` for the position i of every set bit of `bits`, lowest first, with k the
+// call's number modulo 8 (a constant once unrolled). The calls come in rounds of eight whatever
+// the number of bits, so that the loop ends in a way the processor guesses well: once the bits run
+// out, i is 64, which the caller sends to a spare cell (k tells the spare calls apart, so that they
+// do not wait on each other).
 template <bool kBitInstructions, typename F>
-KAZOEMI_ALWAYS_INLINE unsigned forEachBit(std::uint64_t bits, F count)
+KAZOEMI_ALWAYS_INLINE void forEachBit(std::uint64_t bits, F count)
 {
     const unsigned n = bitCount<kBitInstructions>(bits);
-    unsigned calls = 0;
-    for (; calls < n; calls += 8) {
-        for (int k = 0; k < 8; ++k) {
-            count(static_cast<unsigned>(std::countr_zero(bits | kTopBit)));
+    for (unsigned calls = 0; calls < n; calls += 8) {
+        for (unsigned k = 0; k < 8; ++k) {
+            // countr_zero(0) is 64; TZCNT gives that directly, BSF needs a test.
+            count(static_cast<unsigned>(std::countr_zero(bits)), k);
             bits &= bits - 1;
         }
     }
-    return calls - n;
 }
 
 KAZOEMI_ALWAYS_INLINE unsigned loadKey(const unsigned char* p)
@@ -253,76 +335,43 @@ KAZOEMI_ALWAYS_INLINE unsigned loadKey(const unsigned char* p)
 // next.
 struct BlockState {
     std::uint32_t* cells;
-    std::uint32_t* singles;
     unsigned prevKana;
 };
 
-// Counts 64-byte blocks from `p` while more than 64 bytes are left before `end`. Stops at a block
-// with a broken double-byte sequence, whose log line needs the count of line feeds before it: the
-// caller decodes that block the plain way. Returns where it stopped, always a character start.
+// Counts 64-byte blocks from `p` while more than 65 bytes are left before `end` (the trail byte of
+// the block's last character may be the byte after it). Stops at a block with a broken double-byte
+// sequence, whose log line needs the count of line feeds before it: the caller decodes that block
+// the plain way. Returns where it stopped, always a character start.
 template <bool kBitInstructions>
 KAZOEMI_ALWAYS_INLINE const unsigned char* countBlocks(BlockState& state, const unsigned char* p,
                                                        const unsigned char* end)
 {
     std::uint32_t* const cells = state.cells;
-    std::uint32_t* const singles = state.singles;
     unsigned prevKana = state.prevKana;
-    // A block may end with a lead byte whose trail is the byte after it, which must be there.
-    while (end - p > kBlockBytes) {
+    while (end - p > kBlockBytes + 1) {
+        // Far enough ahead that the block is in cache when its turn comes.
+        __builtin_prefetch(p + 1024);
         const Block block = loadBlock(p);
         if (highBits(block) == 0) {
-            // Nothing but ASCII: a plain count into the four copies, by position.
-            for (std::ptrdiff_t i = 0; i < kBlockBytes; i += 4) {
-                ++singles[0 * 256 + p[i]];
-                ++singles[1 * 256 + p[i + 1]];
-                ++singles[2 * 256 + p[i + 2]];
-                ++singles[3 * 256 + p[i + 3]];
-            }
+            countAsciiBlock(cells, p);
             prevKana = 0;
             p += kBlockBytes;
             continue;
         }
-
         const BlockMasks masks = classMasks(block);
-        // Where characters start. Every byte after one that cannot be a lead byte starts a
-        // character, so a run of bytes of the lead range begins at a character start, and from
-        // there characters start at every second byte of the run. Adding to each run that begins
-        // at an odd position its first bit clears exactly those runs; double-byte characters then
-        // start at the even bits of the runs that are left and at the odd bits of the cleared ones.
-        const std::uint64_t lead = masks.lead;
-        const std::uint64_t runStarts = lead & ~(lead << 1);
-        const std::uint64_t evenRuns = (lead + (runStarts & kOddBits)) & lead;
-        const std::uint64_t oddRuns = lead & ~evenRuns;
-        const std::uint64_t doubleStarts = (evenRuns & ~kOddBits) | (oddRuns & kOddBits);
-        const std::uint64_t trails = doubleStarts << 1;
-        const auto carry = static_cast<std::ptrdiff_t>(doubleStarts >> 63);  // trail byte p[64]
-        if ((trails & masks.badTrail) != 0 || (carry != 0 && !isTrailByte(p[kBlockBytes]))) {
+        const BlockChars chars = charsOf(masks.lead);
+        if (hasBrokenPair(chars, masks.badTrail, p)) {
             break;
         }
-
-        const std::uint64_t starts = ~trails;
-        std::uint64_t single = starts & ~lead;
-        for (std::uint64_t marks = starts & masks.mark; marks != 0; marks &= marks - 1) {
-            const auto i = static_cast<unsigned>(std::countr_zero(marks));
-            // The character before the mark: the kana carried in from before the block, else the
-            // byte before the mark when that byte is a character of its own.
-            const unsigned before = i == 0 ? prevKana : ((starts >> (i - 1)) & 1) != 0 ? p[i - 1] : 0;
-            const unsigned pair = before != 0 ? voicedCode(before, p[i]) : 0;
-            if (pair != 0) {
-                // The base kana was counted on its own; the pair replaces it.
-                --cells[before];
-                ++cells[pair];
-                single &= ~(std::uint64_t{1} << i);
-            }
-        }
-
-        cells[loadKey(p + 63)] -= forEachBit<kBitInstructions>(doubleStarts, [&](unsigned i) { ++cells[loadKey(p + i)]; });
-        singles[3 * 256 + p[63]] -= forEachBit<kBitInstructions>(single, [&](unsigned i) { ++singles[(i & 3) * 256 + p[i]]; });
-
-        const unsigned last = p[kBlockBytes - 1];
-        const bool lastIsSingle = carry == 0 && (trails >> 63) == 0;
-        prevKana = lastIsSingle && last >= 0xA1 && last <= 0xDD ? last : 0;
-        p += kBlockBytes + carry;
+        const std::uint64_t singles = pairMarks(cells, p, chars.starts & masks.mark, chars, prevKana);
+        forEachBit<kBitInstructions>(chars.doubleStarts, [&](unsigned i, unsigned k) {
+            ++cells[i < kBlockBytes ? loadKey(p + i) : kSpareRow + k];
+        });
+        forEachBit<kBitInstructions>(singles, [&](unsigned i, unsigned k) {
+            ++cells[i < kBlockBytes ? k * 256 + p[i] : kSpareRow + k];
+        });
+        prevKana = kanaAtEnd(chars, p);
+        p += kBlockBytes + chars.carry;
     }
     state.prevKana = prevKana;
     return p;
@@ -336,26 +385,184 @@ const unsigned char* countBlocksPortable(BlockState& state, const unsigned char*
 }
 
 #if KAZOEMI_BLOCK_DISPATCH
-__attribute__((target("popcnt,bmi,bmi2,avx2"))) const unsigned char* countBlocksBmi(
+
+__attribute__((target("popcnt,bmi,bmi2,avx2"))) const unsigned char* countBlocksBmi2(
     BlockState& state, const unsigned char* p, const unsigned char* end)
 {
     return countBlocks<true>(state, p, end);
 }
+
+#define KAZOEMI_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi,bmi2")))
+
+// 32 bytes from `p`, one per 16-bit lane. (Loaded as a half of its own: GCC 12 warns about the
+// intrinsics that take a half out of a 512-bit register.)
+KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i widen(const unsigned char* p)
+{
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+// With AVX-512 the characters' cell numbers are made for the whole block at once (the two bytes of
+// a double-byte character, a single byte with the number of its copy) and packed together, so the
+// counting loop is a load and an increment per character.
+KAZOEMI_TARGET_AVX512 const unsigned char* countBlocksAvx512(
+    BlockState& state, const unsigned char* p, const unsigned char* end)
+{
+    std::uint32_t* const cells = state.cells;
+    unsigned prevKana = state.prevKana;
+    const __m512i flip = _mm512_set1_epi8(static_cast<char>(0xA0));
+    const __m512i leadLow = _mm512_set1_epi8(0x20);
+    const __m512i leadHigh = _mm512_set1_epi8(0x5D);
+    const __m512i trailBase = _mm512_set1_epi8(0x40);
+    const __m512i trailLast = _mm512_set1_epi8(static_cast<char>(0xBC));
+    const __m512i markBits = _mm512_set1_epi8(static_cast<char>(0xFE));
+    const __m512i markValue = _mm512_set1_epi8(static_cast<char>(0xDE));
+    // The copy of a single byte by its position, as the high byte of its cell number.
+    const __m512i copyOfPosition =
+        _mm512_set_epi32(0x07000600, 0x05000400, 0x03000200, 0x01000000, 0x07000600, 0x05000400, 0x03000200,
+                         0x01000000, 0x07000600, 0x05000400, 0x03000200, 0x01000000, 0x07000600, 0x05000400,
+                         0x03000200, 0x01000000);
+    // Where the rounds of eight go once the characters run out.
+    const __m128i spareCells = _mm_setr_epi16(kSpareRow, kSpareRow + 1, kSpareRow + 2, kSpareRow + 3,
+                                              kSpareRow + 4, kSpareRow + 5, kSpareRow + 6, kSpareRow + 7);
+    // The cell numbers of one block are counted while the next block's are made: read right
+    // after the vector stores that wrote them, they would wait for those stores to complete.
+    alignas(64) std::uint16_t keys[2][kBlockBytes + 8];
+    unsigned pending = 0;  // cell numbers of the previous block still to count, in keys[odd]
+    unsigned odd = 0;
+    auto countPending = [&] {
+        const std::uint16_t* k = keys[odd];
+        for (const std::uint16_t* const stop = k + pending; k < stop; k += 4) {
+            for (std::size_t c = 0; c < 4; ++c) {
+                ++cells[k[c]];
+            }
+        }
+        pending = 0;
+    };
+
+    while (end - p > kBlockBytes + 1) {
+        __builtin_prefetch(p + 1024);  // see countBlocks
+        const __m512i v = _mm512_loadu_si512(p);
+        if (_mm512_movepi8_mask(v) == 0) {
+            countAsciiBlock(cells, p);
+            prevKana = 0;
+            p += kBlockBytes;
+            continue;
+        }
+        const __m512i x = _mm512_xor_si512(v, flip);
+        const std::uint64_t lead = _mm512_cmpgt_epi8_mask(x, leadLow) & _mm512_cmplt_epi8_mask(x, leadHigh);
+        const std::uint64_t badTrail = _mm512_cmpgt_epu8_mask(_mm512_sub_epi8(v, trailBase), trailLast);
+        const BlockChars chars = charsOf(lead);
+        if (hasBrokenPair(chars, badTrail, p)) {
+            break;
+        }
+        std::uint64_t counted = chars.doubleStarts | chars.singles;
+
+        // Voiced pairs: a kana of its own followed by a mark that it takes. The pair is counted at
+        // the kana's position under its pseudo code, which is the kana plus one of three offsets,
+        // and the mark is not counted. The block's last kana is left to the next block, which
+        // pairs a mark at its start with the kana carried in.
+        std::uint64_t plus2D = 0;  // ｳﾞ
+        std::uint64_t plus2B = 0;  // ｶﾞ..ﾄﾞ, ﾊﾟ..ﾎﾟ
+        std::uint64_t plus26 = 0;  // ﾊﾞ..ﾎﾞ
+        // Worked out for every block: a branch on marks would be mispredicted often in text with
+        // half-width kana.
+        const std::uint64_t markChars =
+            _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, markBits), markValue) & chars.singles;
+        {
+            const __m512i next = _mm512_loadu_si512(p + 1);
+            const std::uint64_t voicedNext = _mm512_cmpeq_epi8_mask(next, markValue);
+            const std::uint64_t semiNext = _mm512_cmpeq_epi8_mask(next, _mm512_set1_epi8(static_cast<char>(0xDF)));
+            const std::uint64_t u = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xB3)));
+            const std::uint64_t kaToTo = _mm512_cmple_epu8_mask(
+                _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0xB6))), _mm512_set1_epi8(0xC4 - 0xB6));
+            const std::uint64_t haToHo = _mm512_cmple_epu8_mask(
+                _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0xCA))), _mm512_set1_epi8(0xCE - 0xCA));
+            const std::uint64_t bases = chars.singles & ~kTopBit;
+            plus2D = bases & voicedNext & u;
+            plus2B = bases & ((voicedNext & kaToTo) | (semiNext & haToHo));
+            plus26 = bases & voicedNext & haToHo;
+            counted &= ~((plus2D | plus2B | plus26) << 1);
+            if ((markChars & 1) != 0 && prevKana != 0) {
+                if (const unsigned pair = voicedCode(prevKana, p[0]); pair != 0) {
+                    --cells[prevKana];
+                    ++cells[pair];
+                    counted &= ~std::uint64_t{1};
+                }
+            }
+        }
+
+        // Cell numbers, 16 bits per byte position: lead byte and the byte after it for a
+        // double-byte character, else the byte (or pseudo code) and its copy.
+        const __m512i low0 = widen(p);
+        const __m512i low1 = widen(p + 32);
+        const __m512i high0 = _mm512_slli_epi16(widen(p + 1), 8);
+        const __m512i high1 = _mm512_slli_epi16(widen(p + 33), 8);
+        const auto doubles0 = static_cast<__mmask32>(chars.doubleStarts);
+        const auto doubles1 = static_cast<__mmask32>(chars.doubleStarts >> 32);
+        __m512i key0 = _mm512_or_si512(low0, _mm512_mask_blend_epi16(doubles0, copyOfPosition, high0));
+        __m512i key1 = _mm512_or_si512(low1, _mm512_mask_blend_epi16(doubles1, copyOfPosition, high1));
+        auto addAt = [&](std::uint64_t at, short offset) KAZOEMI_TARGET_AVX512 {
+            const __m512i add = _mm512_set1_epi16(offset);
+            key0 = _mm512_mask_add_epi16(key0, static_cast<__mmask32>(at), key0, add);
+            key1 = _mm512_mask_add_epi16(key1, static_cast<__mmask32>(at >> 32), key1, add);
+        };
+        addAt(plus2D, 0x2D);
+        addAt(plus2B, 0x2B);
+        addAt(plus26, 0x26);
+        const auto counted0 = static_cast<__mmask32>(counted);
+        const auto counted1 = static_cast<__mmask32>(counted >> 32);
+        const auto n0 = static_cast<unsigned>(_mm_popcnt_u32(counted0));
+        const auto n = n0 + static_cast<unsigned>(_mm_popcnt_u32(counted1));
+        std::uint16_t* const out = keys[odd ^ 1];
+        _mm512_storeu_si512(out, _mm512_maskz_compress_epi16(counted0, key0));
+        _mm512_storeu_si512(out + n0, _mm512_maskz_compress_epi16(counted1, key1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), spareCells);
+        countPending();
+        odd ^= 1;
+        pending = n;
+        prevKana = kanaAtEnd(chars, p);
+        p += kBlockBytes + chars.carry;
+    }
+    countPending();
+    state.prevKana = prevKana;
+    return p;
+}
+
+bool hasBmi2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("avx2");
+}
+
+bool hasAvx512()
+{
+    return hasBmi2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi2");
+}
+
 #endif
 
 BlockLoop blockLoop(BlockLoopChoice choice)
 {
-    static const BlockLoop fastest = [] {
+    switch (choice) {
+    case BlockLoopChoice::Fastest:
+        return blockLoop(BlockLoopAvailable(BlockLoopChoice::Avx512)  ? BlockLoopChoice::Avx512
+                         : BlockLoopAvailable(BlockLoopChoice::Bmi2) ? BlockLoopChoice::Bmi2
+                                                                     : BlockLoopChoice::Portable);
 #if KAZOEMI_BLOCK_DISPATCH
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
-            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2")) {
-            return &countBlocksBmi;
-        }
+    case BlockLoopChoice::Bmi2:
+        return hasBmi2() ? &countBlocksBmi2 : &countBlocksPortable;
+    case BlockLoopChoice::Avx512:
+        return hasAvx512() ? &countBlocksAvx512 : &countBlocksPortable;
+#else
+    case BlockLoopChoice::Bmi2:
+    case BlockLoopChoice::Avx512:
 #endif
-        return &countBlocksPortable;
-    }();
-    return choice == BlockLoopChoice::Portable ? &countBlocksPortable : fastest;
+    case BlockLoopChoice::Portable:
+        break;
+    }
+    return &countBlocksPortable;
 }
 
 // ---- Taking the counts out ---------------------------------------------------------------------
@@ -508,18 +715,36 @@ void FileCounts::AddTo(CharCatalogue& catalogue, HalfWidthTally& half, FullWidth
     AddTallies(m_half, m_full, half, full);
 }
 
+bool BlockLoopAvailable(BlockLoopChoice loop)
+{
+    switch (loop) {
+    case BlockLoopChoice::Fastest:
+    case BlockLoopChoice::Portable:
+        return true;
+#if KAZOEMI_BLOCK_DISPATCH
+    case BlockLoopChoice::Bmi2:
+        return hasBmi2();
+    case BlockLoopChoice::Avx512:
+        return hasAvx512();
+#else
+    case BlockLoopChoice::Bmi2:
+    case BlockLoopChoice::Avx512:
+        return false;
+#endif
+    }
+    return false;
+}
+
 ByteCounter::ByteCounter(std::size_t flushBytes, BlockLoopChoice loop)
     : m_cells(kCellCount, 0),
-      m_singles(kSingleCopies * 256, 0),
       m_flushBytes(std::clamp<std::size_t>(flushBytes, 1, kCounterFlushBytes)),
-      m_portable(loop == BlockLoopChoice::Portable)
+      m_loop(loop)
 {
 }
 
 void ByteCounter::clearAll()
 {
     std::fill(m_cells.begin(), m_cells.end(), std::uint32_t{0});
-    std::fill(m_singles.begin(), m_singles.end(), std::uint32_t{0});
     std::fill(m_wide.begin(), m_wide.end(), std::uint64_t{0});
     m_dirty = false;
 }
@@ -538,11 +763,12 @@ void ByteCounter::Begin()
 
 std::uint64_t ByteCounter::singleCount(unsigned code) const
 {
-    // Since the last move the cells hold at most kCounterFlushBytes and at least -1 (a base kana
-    // counted before the move whose pair is completed after it): exact as a signed 32-bit sum.
-    std::uint32_t cells = m_cells[code];
+    // Since the last move the copies hold at most kCounterFlushBytes in all and at least -1 (a
+    // base kana counted before the move whose pair is completed after it), whatever each copy
+    // holds on its own: the wrapping 32-bit sum, read as signed, is exact.
+    std::uint32_t cells = 0;
     for (std::size_t copy = 0; copy < kSingleCopies; ++copy) {
-        cells += m_singles[copy * 256 + code];
+        cells += m_cells[copy * 256 + code];
     }
     const auto recent = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(cells)));
     return (m_wide.empty() ? 0 : m_wide[code]) + recent;
@@ -567,13 +793,12 @@ void ByteCounter::flushCells()
     }
     for (unsigned code = 0; code < 256; ++code) {
         m_wide[code] = singleCount(code);
-        m_cells[code] = 0;
     }
-    for (std::size_t key = 256; key < kCellCount; ++key) {
+    std::fill_n(m_cells.begin(), kSpareRow + 256, std::uint32_t{0});
+    for (std::size_t key = kSpareRow + 256; key < kCellCount; ++key) {
         m_wide[key] += m_cells[key];
         m_cells[key] = 0;
     }
-    std::fill(m_singles.begin(), m_singles.end(), std::uint32_t{0});
     m_sinceFlush = 0;
 }
 
@@ -606,12 +831,12 @@ void ByteCounter::feedSpan(const unsigned char* p, const unsigned char* end, con
         }
         m_prevKana = 0;
     }
-    const BlockLoop countBlocks = blockLoop(m_portable ? BlockLoopChoice::Portable : BlockLoopChoice::Fastest);
-    while (end - p > kBlockBytes) {
-        BlockState state{m_cells.data(), m_singles.data(), m_prevKana};
+    const BlockLoop countBlocks = blockLoop(m_loop);
+    while (end - p > kBlockBytes + 1) {
+        BlockState state{m_cells.data(), m_prevKana};
         p = countBlocks(state, p, end);
         m_prevKana = state.prevKana;
-        if (end - p > kBlockBytes) {
+        if (end - p > kBlockBytes + 1) {
             // The block loop stopped at a broken sequence.
             p = decodeBytes(p, p + kBlockBytes, end, log);
         }
@@ -626,7 +851,7 @@ const unsigned char* ByteCounter::decodeBytes(const unsigned char* p, const unsi
                                               const unsigned char* end, const LineSink& log)
 {
     std::uint32_t* const cells = m_cells.data();
-    std::uint32_t* const singles = m_singles.data();
+    std::uint32_t* const singles = m_cells.data();  // the first copy
     unsigned prevKana = m_prevKana;
     while (p < stop) {
         const unsigned b = *p;
@@ -699,8 +924,7 @@ void ByteCounter::TakeCounts(const CharCatalogue& catalogue, FileCounts& counts)
     for (unsigned code = 0; code < 256; ++code) {
         single[code] = static_cast<std::int64_t>(singleCount(code));
     }
-    std::fill_n(m_cells.begin(), 256, std::uint32_t{0});
-    std::fill(m_singles.begin(), m_singles.end(), std::uint32_t{0});
+    std::fill_n(m_cells.begin(), kSpareRow + 256, std::uint32_t{0});
     if (!m_wide.empty()) {
         std::fill_n(m_wide.begin(), 256, std::uint64_t{0});
     }

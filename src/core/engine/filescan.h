@@ -81,7 +81,11 @@ private:
     std::vector<Entry> m_entries;
 };
 
-enum class BlockLoopChoice { Fastest, Portable };
+// The loops that count 64-byte blocks: the portable one every processor runs, one for x86-64
+// processors with BMI1/2 and AVX2, one for those with AVX-512 (BW and VBMI2). Fastest is the best
+// this processor has. All give the same counts; tests run each one the processor has.
+enum class BlockLoopChoice { Fastest, Portable, Bmi2, Avx512 };
+bool BlockLoopAvailable(BlockLoopChoice loop);
 
 // Counts the bytes of one file, fed in pieces, into per-code counts of its own; TakeCounts() or
 // FoldInto() then hands them on. Reused from file to file without allocating; about 260 KiB (and
@@ -96,8 +100,7 @@ class ByteCounter {
 public:
     // `flushBytes` (at least 1, at most kCounterFlushBytes) bounds the bytes counted between two
     // moves of the 32-bit cells; tests pass a small value to reach that edge without gigabytes.
-    // `loop` picks the block loop: the fastest this processor runs, or the portable one that every
-    // processor runs (so that tests check both on the same machine).
+    // `loop` picks the block loop; one the processor lacks falls back to the portable one.
     explicit ByteCounter(std::size_t flushBytes = kCounterFlushBytes,
                          BlockLoopChoice loop = BlockLoopChoice::Fastest);
 
@@ -128,22 +131,20 @@ private:
     void clearAll();
     void logInvalid(const LineSink& log, int bytes);
 
-    // Counts keyed by the two bytes of a double-byte character read as a little-endian number
-    // (trail * 256 + lead), so a character's slot is one plain 16-bit load away. Row 0 (trail 0,
-    // which no character has) holds the voiced pairs at their pseudo codes 224..249 and the base
-    // kana that a pair takes back; those cells may wrap below zero for a while, which the signed
-    // sum with m_singles puts right.
+    // Counts keyed by the two bytes of a double-byte character as one 16-bit number in the
+    // machine's byte order, so that a character's cell is one plain 16-bit load away. The first
+    // rows, which no character uses (a zero to four as trail or lead byte), hold single bytes by
+    // value in four copies (rows 0..3; row 0 also the voiced pairs at their pseudo codes 224..249
+    // and the base kana that a pair takes back) and spare counts (row 4). A copy may wrap below
+    // zero for a while; only the sum of the four is read.
     std::vector<std::uint32_t> m_cells;
-    // Single bytes by value, in four interleaved copies, so that a run of the same byte does not
-    // wait on its own previous increment.
-    std::vector<std::uint32_t> m_singles;
     // 64-bit totals the cells are moved into, laid out as m_cells; allocated only for files of
     // more than kCounterFlushBytes bytes.
     std::vector<std::uint64_t> m_wide;
     FileCounts m_scratch;  // FoldInto's counts, kept for their memory
     std::size_t m_flushBytes;
     std::size_t m_sinceFlush = 0;  // bytes fed since the cells were last moved
-    bool m_portable;
+    BlockLoopChoice m_loop;
     bool m_dirty = false;          // counts were made that have not been taken
     std::int64_t m_invalid = 0;
     unsigned m_pendingLead = 0;  // a lead byte that ended the previous piece
