@@ -1,9 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with warnings as errors, and runs every test.
+# Installs what is missing, builds everything with warnings as errors, and runs every test:
+#   build/       the normal build, the whole suite;
+#   build-asan/  the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   build-fuzz/  the libFuzzer targets (clang), each for a short fixed number of runs over its seeds.
+# A longer fuzzing session is scripts/fuzz.sh TARGET SECONDS.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
+export QT_QPA_PLATFORM=offscreen
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAZOEMI_WERROR=ON >/dev/null
 cmake --build build
-export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j2
+
+# Any report of either sanitizer fails the test that caused it: UBSan stops at the first finding
+# (-fno-sanitize-recover), ASan at the first error and, with LeakSanitizer, at exit on a leak.
+step "sanitizer build"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAZOEMI_WERROR=ON \
+  -DKAZOEMI_SANITIZE=ON -DKAZOEMI_BUILD_BENCH=OFF >/dev/null
+cmake --build build-asan
+ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1 \
+UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j2
+
+step "fuzz targets"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKAZOEMI_WERROR=ON -DKAZOEMI_BUILD_FUZZ=ON -DKAZOEMI_BUILD_GUI=OFF -DKAZOEMI_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz --target fuzz_all
+ctest --test-dir build-fuzz -R '^fuzz_' --output-on-failure -j2

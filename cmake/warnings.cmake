@@ -4,7 +4,12 @@ target_compile_options(kazoemi_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion
   $<$<BOOL:${KAZOEMI_WERROR}>:-Werror>)
 
+# AddressSanitizer and UndefinedBehaviorSanitizer for everything built here; undefined behaviour
+# stops the program at the first finding instead of printing and going on. The library's own
+# checks (an index past a vector's size but within its capacity, a front() of an empty string)
+# catch what the address checks cannot see.
 if(KAZOEMI_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
   add_link_options(-fsanitize=address,undefined)
 endif()
