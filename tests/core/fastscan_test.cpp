@@ -401,7 +401,7 @@ TEST(FileCounts, TakenCountsAddUpAcrossFilesLikeFolding)
         b.Begin();
         b.Feed(data, text.size(), ignore);
         b.End(ignore);
-        b.TakeCounts(*added, counts);
+        b.TakeCounts(counts);
         const Decoded expected = plainDecode(text, classes());
         EXPECT_EQ(counts.half(), expected.half);
         EXPECT_EQ(counts.full(), expected.full);

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -81,38 +82,6 @@ constexpr unsigned voicedCode(unsigned base, unsigned mark)
         }
     }
     return 0;
-}
-
-// The one double-byte category a character of these classes adds to, in order of precedence.
-void addToFullTally(CharClass classes, std::int64_t n, FullWidthTally& full)
-{
-    if (classes & ccKanji1) {
-        full.kanji1 += n;
-    } else if (classes & ccKanji2) {
-        full.kanji2 += n;
-    } else if (classes & ccHiragana) {
-        full.hiragana += n;
-    } else if (classes & ccKatakana) {
-        full.katakana += n;
-    } else if (classes & ccUpper) {
-        full.upper += n;
-    } else if (classes & ccLower) {
-        full.lower += n;
-    } else if (classes & ccDigit) {
-        full.digit += n;
-    } else if (classes & ccFullSpace) {
-        full.space += n;
-    } else if (classes & ccSymbol) {
-        full.symbol += n;
-    } else if (classes & ccGreek) {
-        full.greek += n;
-    } else if (classes & ccCyrillic) {
-        full.cyrillic += n;
-    } else if (classes & ccSpecial) {
-        full.special += n;
-    } else if (classes & ccGaiji) {
-        full.gaiji += n;
-    }
 }
 
 // ---- The block loops ---------------------------------------------------------------------------
@@ -581,35 +550,98 @@ const std::array<std::int32_t, 256>& leadBases()
     return bases;
 }
 
+// The tally field each character adds to, worked out once from the class bits of the catalogue's
+// fixed table (every CharCatalogue has the same; only the counts differ). Fields are numbered in
+// the order of HalfWidthTally's ASCII fields and of FullWidthTally; kNoField for none.
+using Field = std::uint8_t;
+constexpr Field kNoField = 13;
+constexpr Field hfSymbol = 0, hfSpace = 1, hfDigit = 2, hfUpper = 3, hfLower = 4;
+constexpr Field ffSpace = 0, ffSymbol = 1, ffDigit = 2, ffUpper = 3, ffLower = 4, ffHiragana = 5, ffKatakana = 6,
+                ffGreek = 7, ffCyrillic = 8, ffSpecial = 9, ffKanji1 = 10, ffKanji2 = 11, ffGaiji = 12;
+
+struct TallyFields {
+    std::array<std::uint8_t, 128> ascii{};              // by code
+    std::array<std::uint8_t, kCatalogueSize> full{};    // by catalogue index
+};
+
+const TallyFields& tallyFields()
+{
+    static const TallyFields fields = [] {
+        TallyFields f;
+        const auto catalogue = std::make_unique<CharCatalogue>();
+        f.ascii.fill(kNoField);
+        for (unsigned code = 0x20; code <= 0x7E; ++code) {
+            const CharClass c = catalogue->EntryOf(code)->classes;
+            f.ascii[code] = (c & ccUpper)   ? hfUpper
+                            : (c & ccLower) ? hfLower
+                            : (c & ccDigit) ? hfDigit
+                            : (c & ccSpace) ? hfSpace
+                            : (c & ccSymbol) ? hfSymbol
+                                             : kNoField;
+        }
+        for (std::size_t i = 0; i < kCatalogueSize; ++i) {
+            const CharClass c = catalogue->entries()[i].classes;
+            f.full[i] = (c & ccKanji1)      ? ffKanji1
+                        : (c & ccKanji2)    ? ffKanji2
+                        : (c & ccHiragana)  ? ffHiragana
+                        : (c & ccKatakana)  ? ffKatakana
+                        : (c & ccUpper)     ? ffUpper
+                        : (c & ccLower)     ? ffLower
+                        : (c & ccDigit)     ? ffDigit
+                        : (c & ccFullSpace) ? ffSpace
+                        : (c & ccSymbol)    ? ffSymbol
+                        : (c & ccGreek)     ? ffGreek
+                        : (c & ccCyrillic)  ? ffCyrillic
+                        : (c & ccSpecial)   ? ffSpecial
+                        : (c & ccGaiji)     ? ffGaiji
+                                            : kNoField;
+        }
+        return f;
+    }();
+    return fields;
+}
+
+// Bit k set when the count of lead byte 0x80 + k (k < 32) or 0xE0 + k - 32 (k >= 32) with this
+// trail byte is not zero. Leads 0x80 and 0xFD..0xFF are never counted, so their cells are zero.
+template <typename Cell>
+std::uint64_t usedLeads(const Cell* table, unsigned trail)
+{
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 4) {
+        // The cells of one trail byte lie next to each other: four compared at a time.
+        const Cell* row = table + (trail << 8);
+        std::uint64_t mask = 0;
+        for (unsigned k = 0; k < 16; ++k) {
+            const unsigned lead = k < 8 ? 0x80 + 4 * k : 0xE0 + 4 * (k - 8);
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + lead));
+            const int zero = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_setzero_si128())));
+            mask |= static_cast<std::uint64_t>(~zero & 0xF) << (4 * k);
+        }
+        return mask;
+    }
+#endif
+    std::uint64_t mask = 0;
+    for (unsigned k = 0; k < 64; ++k) {
+        const unsigned lead = k < 32 ? 0x80 + k : 0xE0 + k - 32;
+        mask |= static_cast<std::uint64_t>(table[pairKey(lead, trail)] != 0) << k;
+    }
+    return mask;
+}
+
 // Appends the double-byte characters with a count in `table` (laid out by pairKey) to `entries`
-// and clears their cells. The cells of one trail byte are looked at together first, so the many
-// that a small file never uses cost a few vector operations each.
+// and clears their cells.
 template <typename Cell>
 void takeDoubleBytes(Cell* table, std::vector<FileCounts::Entry>& entries)
 {
     const std::array<std::int32_t, 256>& bases = leadBases();
     for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-        Cell used = 0;
-        for (const LeadRange& range : kLeadRanges) {
-            for (unsigned lead = range.first; lead <= range.last; ++lead) {
-                used |= table[pairKey(lead, trail)];
-            }
+        for (std::uint64_t used = usedLeads(table, trail); used != 0; used &= used - 1) {
+            const auto k = static_cast<unsigned>(std::countr_zero(used));
+            const unsigned lead = k < 32 ? 0x80 + k : 0xE0 + k - 32;
+            Cell& cell = table[pairKey(lead, trail)];
+            entries.push_back({bases[lead] + static_cast<std::int32_t>(trail), static_cast<std::int64_t>(cell)});
+            cell = 0;
         }
-        if (used == 0) {
-            continue;
-        }
-        std::size_t n = entries.size();
-        entries.resize(n + kLeadCount);
-        for (const LeadRange& range : kLeadRanges) {
-            for (unsigned lead = range.first; lead <= range.last; ++lead) {
-                Cell& cell = table[pairKey(lead, trail)];
-                // Written whatever the count; only a non-zero count is kept.
-                entries[n] = {bases[lead] + static_cast<std::int32_t>(trail), static_cast<std::int64_t>(cell)};
-                n += cell != 0;
-                cell = 0;
-            }
-        }
-        entries.resize(n);
     }
 }
 
@@ -909,12 +941,13 @@ void ByteCounter::End(const LineSink& log)
     }
 }
 
-void ByteCounter::TakeCounts(const CharCatalogue& catalogue, FileCounts& counts)
+void ByteCounter::TakeCounts(FileCounts& counts)
 {
     counts.m_half = HalfWidthTally{};
     counts.m_full = FullWidthTally{};
     counts.m_entries.clear();
     HalfWidthTally& half = counts.m_half;
+    const TallyFields& fields = tallyFields();
 
     // After a file of more than kCounterFlushBytes everything is taken from the 64-bit totals.
     if (!m_wide.empty()) {
@@ -935,24 +968,15 @@ void ByteCounter::TakeCounts(const CharCatalogue& catalogue, FileCounts& counts)
     half.tab = single[0x09];
     half.lf = single[0x0A];
     half.cr = single[0x0D];
+    std::array<std::int64_t, kNoField + 1> ascii{};
     for (unsigned code = 0x20; code <= 0x7E; ++code) {
-        const std::int64_t n = single[code];
-        if (n == 0) {
-            continue;
-        }
-        const CharClass classes = catalogue.EntryOf(code)->classes;
-        if (classes & ccUpper) {
-            half.upper += n;
-        } else if (classes & ccLower) {
-            half.lower += n;
-        } else if (classes & ccDigit) {
-            half.digit += n;
-        } else if (classes & ccSpace) {
-            half.space += n;
-        } else if (classes & ccSymbol) {
-            half.symbol += n;
-        }
+        ascii[fields.ascii[code]] += single[code];
     }
+    half.symbol = ascii[hfSymbol];
+    half.space = ascii[hfSpace];
+    half.digit = ascii[hfDigit];
+    half.upper = ascii[hfUpper];
+    half.lower = ascii[hfLower];
     for (unsigned code = 0xA1; code <= 0xDF; ++code) {
         half.kana += single[code];
     }
@@ -976,18 +1000,34 @@ void ByteCounter::TakeCounts(const CharCatalogue& catalogue, FileCounts& counts)
     } else {
         takeDoubleBytes(m_wide.data(), counts.m_entries);
     }
-    const auto& entries = catalogue.entries();
+    // Four sets of sums, so that characters of one category in a row do not wait on each other.
+    std::array<std::array<std::int64_t, kNoField + 1>, 4> sums{};
     for (std::size_t k = firstDouble; k < counts.m_entries.size(); ++k) {
         const FileCounts::Entry& e = counts.m_entries[k];
-        addToFullTally(entries[static_cast<std::size_t>(e.index)].classes, e.count, counts.m_full);
+        sums[k & 3][fields.full[static_cast<std::size_t>(e.index)]] += e.count;
     }
+    auto sum = [&](Field f) { return sums[0][f] + sums[1][f] + sums[2][f] + sums[3][f]; };
+    FullWidthTally& full = counts.m_full;
+    full.space = sum(ffSpace);
+    full.symbol = sum(ffSymbol);
+    full.digit = sum(ffDigit);
+    full.upper = sum(ffUpper);
+    full.lower = sum(ffLower);
+    full.hiragana = sum(ffHiragana);
+    full.katakana = sum(ffKatakana);
+    full.greek = sum(ffGreek);
+    full.cyrillic = sum(ffCyrillic);
+    full.special = sum(ffSpecial);
+    full.kanji1 = sum(ffKanji1);
+    full.kanji2 = sum(ffKanji2);
+    full.gaiji = sum(ffGaiji);
     m_dirty = false;
     Begin();
 }
 
 void ByteCounter::FoldInto(CharCatalogue& catalogue, HalfWidthTally& half, FullWidthTally& full)
 {
-    TakeCounts(catalogue, m_scratch);
+    TakeCounts(m_scratch);
     m_scratch.AddTo(catalogue, half, full);
 }
 

@@ -111,9 +111,9 @@ public:
     // The file has ended: a lead byte still waiting for its trail byte is broken.
     void End(const LineSink& log);
     // Moves this file's counts into `counts` (replacing what it held; its memory is reused) and
-    // clears them here. The tallies follow the class bits of `catalogue`'s entries, which are only
-    // read, so other threads may meanwhile add to the entries' counts.
-    void TakeCounts(const CharCatalogue& catalogue, FileCounts& counts);
+    // clears them here. Touches no catalogue: the categories of the tallies follow the class bits
+    // of the catalogue's fixed table.
+    void TakeCounts(FileCounts& counts);
     // Adds this file's counts to the catalogue and to `half` and `full`, then clears them.
     void FoldInto(CharCatalogue& catalogue, HalfWidthTally& half, FullWidthTally& full);
 
