@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/charcatalogue.h"
@@ -198,6 +199,11 @@ int main(int argc, char** argv)
     SearchMethod findBy = smCharacter;
 
     app.add_option("FILE", files, "Text files to survey, in this order")->required();
+    // Read ahead on worker threads; the output is that of one job whatever the number.
+    int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    app.add_option("--jobs", jobs, "Files read and counted at the same time (default: the number of cores)")
+        ->check(CLI::Range(1, 1024))
+        ->capture_default_str();
     app.add_option("--encoding", encoding,
                    "Encoding of standard output: sjis (CP932, CR LF) or utf-8 (LF)")
         ->transform(CLI::CheckedTransformer(
@@ -279,6 +285,7 @@ int main(int argc, char** argv)
     auto catalogue = std::make_unique<CharCatalogue>();
     CliView view(isatty(STDERR_FILENO) == 1, table, headingTime);
     Survey survey(*catalogue, view);
+    survey.setJobs(jobs);
     view.survey = &survey;
     survey.state().paths = files;
     survey.state().now = headingTime;

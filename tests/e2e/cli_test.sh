@@ -101,5 +101,15 @@ check "export failure gives 1" $(( $? == 1 ? 0 : 1 ))
 grep -q 'No space left on device' "$work/err.txt"
 check "export failure names the system error" $?
 
+# Several jobs read ahead, but the report and the progress log are those of one job.
+"$cli" --jobs 1 --encoding sjis --log "$work/jobs1.log" samples/broken.txt samples/chapter1.txt \
+  samples/morning.txt samples/broken.txt >"$work/jobs1.txt"
+"$cli" --jobs 3 --encoding sjis --log "$work/jobs3.log" samples/broken.txt samples/chapter1.txt \
+  samples/morning.txt samples/broken.txt >"$work/jobs3.txt"
+cmp -s "$work/jobs1.txt" "$work/jobs3.txt" && cmp -s "$work/jobs1.log" "$work/jobs3.log"
+check "--jobs 3 gives the output of --jobs 1" $?
+"$cli" --jobs 0 samples/morning.txt >/dev/null 2>&1
+check "--jobs 0 gives 2" $(( $? == 2 ? 0 : 1 ))
+
 echo "e2e: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

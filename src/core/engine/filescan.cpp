@@ -497,17 +497,22 @@ KAZOEMI_TARGET_AVX512 const unsigned char* countBlocksAvx512(
     return p;
 }
 
+// Asked once; the answers are constants from then on, read by any thread.
 bool hasBmi2()
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("avx2");
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
+    }();
+    return has;
 }
 
 bool hasAvx512()
 {
-    return hasBmi2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi2");
+    static const bool has = hasBmi2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi2");
+    return has;
 }
 
 #endif
@@ -1049,6 +1054,32 @@ FileScanner::FileScanner(CharCatalogue& catalogue, std::size_t chunkSize, FileOp
 ScanResult FileScanner::ScanFile(const std::string& path, HalfWidthTally& half,
                                  FullWidthTally& full, const LineSink& log)
 {
+    const ScanResult result = readAndCount(path, log, nullptr);
+    if (result.outcome == FileOutcome::Processed) {
+        m_counter.FoldInto(m_catalogue, half, full);
+    }
+    return result;
+}
+
+void FileScanner::CountFile(const std::string& path, ScannedFile& out, const std::atomic<bool>* cancel)
+{
+    out.result = ScanResult{};
+    out.log.clear();
+    out.failure = nullptr;
+    try {
+        out.result = readAndCount(path, [&out](const std::string& line) { out.log.push_back(line); }, cancel);
+        if (out.result.outcome == FileOutcome::Processed) {
+            m_counter.TakeCounts(out.counts);
+        }
+    } catch (...) {
+        // Whatever ScanFile would have thrown (a failed read, memory running out), for the thread
+        // that takes the file to throw in its turn.
+        out.failure = std::current_exception();
+    }
+}
+
+ScanResult FileScanner::readAndCount(const std::string& path, const LineSink& log, const std::atomic<bool>* cancel)
+{
     static const std::string openError = Utf8ToSjis("ファイルのオープンエラーです");
     static const std::string emptyError = Utf8ToSjis("ファイルが空です");
     static const std::string notTextError = Utf8ToSjis("テキストファイルではありません");
@@ -1075,12 +1106,15 @@ ScanResult FileScanner::ScanFile(const std::string& path, HalfWidthTally& half,
     m_counter.Begin();
     std::int64_t size = 0;
     while (filled > 0) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            // Nobody will take this file: stop reading it.
+            return {FileOutcome::OpenFailed, 0};
+        }
         size += static_cast<std::int64_t>(filled);
         m_counter.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled, log);
         filled = readFull(*source, m_buffer.data(), m_buffer.size());
     }
     m_counter.End(log);
-    m_counter.FoldInto(m_catalogue, half, full);
     return {FileOutcome::Processed, size};
 }
 

@@ -7,8 +7,10 @@
 // bytes, and pairs, voiced marks and line numbers carry across chunk edges. A file's counts reach
 // the catalogue only once the whole file has been read, so a read failure half way leaves nothing
 // of that file behind.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -158,6 +160,15 @@ void CountBuffer(std::string_view bytes, CharCatalogue& catalogue, HalfWidthTall
 // Appends "エラー  ==> " and `message` (CP932) to the log.
 void LogFileError(const LineSink& log, const std::string& message);
 
+// One file read and counted ahead of its turn (FileScanner::CountFile), for the thread whose turn
+// it is to log, add and report it as ScanFile would have.
+struct ScannedFile {
+    ScanResult result;
+    std::vector<std::string> log;  // the file's progress-log lines, in order
+    FileCounts counts;             // for Processed
+    std::exception_ptr failure;    // what ScanFile would have thrown, after the lines in `log`
+};
+
 class FileScanner {
 public:
     explicit FileScanner(CharCatalogue& catalogue, std::size_t chunkSize = kDefaultChunkSize,
@@ -169,7 +180,16 @@ public:
     ScanResult ScanFile(const std::string& path, HalfWidthTally& half, FullWidthTally& full,
                         const LineSink& log);
 
+    // Reads and counts one file into `out` (reusing its memory) without touching the catalogue,
+    // so that scanners on other threads can read other files meanwhile. Throws nothing: a failure
+    // is kept in `out`. When `cancel` becomes true the file is left half read and `out` is
+    // meaningless.
+    void CountFile(const std::string& path, ScannedFile& out, const std::atomic<bool>* cancel = nullptr);
+
 private:
+    // Opens, checks and counts the file into m_counter; the counts are left there for the caller.
+    ScanResult readAndCount(const std::string& path, const LineSink& log, const std::atomic<bool>* cancel);
+
     CharCatalogue& m_catalogue;
     FileOpener& m_opener;
     std::vector<char> m_buffer;  // one chunk; the only file data held at any time

@@ -1,5 +1,11 @@
 #include "engine/surveyrun.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
 #include "engine/surveyreport.h"
 #include "util/datetimetext.h"
 #include "util/sjistext.h"
@@ -29,6 +35,103 @@ private:
     F m_f;
 };
 
+// Reads and counts the files of a run on worker threads, ahead of the thread of the run, which
+// takes them one by one in list order. A file is read only when fewer than `window` files are
+// being read or waiting to be taken, so the memory held stays bounded however long the list:
+// each worker's read buffer and counter, and the small per-file counts of the window.
+class ReadAhead {
+public:
+    ReadAhead(const std::vector<std::string>& paths, int workers, CharCatalogue& catalogue,
+              std::size_t chunkSize, FileOpener& opener)
+        : m_paths(paths), m_slots(static_cast<std::size_t>(workers) + 1)
+    {
+        m_threads.reserve(static_cast<std::size_t>(workers));
+        try {
+            for (int w = 0; w < workers; ++w) {
+                m_threads.emplace_back([this, &catalogue, chunkSize, &opener] {
+                    // The scanner only reads the catalogue's fixed table, never its counts.
+                    FileScanner scanner(catalogue, chunkSize, opener);
+                    work(scanner);
+                });
+            }
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+
+    ~ReadAhead() { stop(); }
+
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // Waits for file `index`, which follows the one taken before, and returns it. It stays valid
+    // until the next call; the file before it is let go.
+    ScannedFile& Take(std::size_t index)
+    {
+        std::unique_lock lock(m_mutex);
+        m_taken = index;  // files below `index` are done with: their slots may be reused
+        m_workReady.notify_all();
+        Slot& slot = m_slots[index % m_slots.size()];
+        m_fileDone.wait(lock, [&] { return slot.done && slot.index == index; });
+        return slot.file;
+    }
+
+private:
+    // Stops the workers (a file half read is dropped) and waits for them.
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_cancel.store(true);
+        m_workReady.notify_all();
+        for (std::thread& t : m_threads) {
+            t.join();
+        }
+    }
+
+    struct Slot {
+        ScannedFile file;
+        std::size_t index = 0;
+        bool done = false;
+    };
+
+    void work(FileScanner& scanner)
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_workReady.wait(lock, [&] {
+                return m_stop || m_next == m_paths.size() || m_next < m_taken + m_slots.size();
+            });
+            if (m_stop || m_next == m_paths.size()) {
+                return;
+            }
+            const std::size_t index = m_next++;
+            Slot& slot = m_slots[index % m_slots.size()];
+            slot.index = index;
+            slot.done = false;
+            lock.unlock();
+            scanner.CountFile(m_paths[index], slot.file, &m_cancel);
+            lock.lock();
+            slot.done = true;
+            m_fileDone.notify_all();
+        }
+    }
+
+    const std::vector<std::string>& m_paths;
+    std::vector<Slot> m_slots;  // file i in slot i % size
+    std::mutex m_mutex;
+    std::condition_variable m_workReady;
+    std::condition_variable m_fileDone;
+    std::size_t m_next = 0;   // the next file to give to a worker
+    std::size_t m_taken = 0;  // the file the run takes or holds now
+    bool m_stop = false;
+    std::atomic<bool> m_cancel{false};
+    std::vector<std::thread> m_threads;  // last: started once everything else is set up
+};
+
 }  // namespace
 
 std::string HeadingDateLine(const std::tm& when)
@@ -43,7 +146,8 @@ std::string FileNamePart(const std::string& path)
 }
 
 Survey::Survey(CharCatalogue& catalogue, SurveyView& view, std::size_t chunkSize, FileOpener& opener)
-    : m_catalogue(catalogue), m_view(view), m_scanner(catalogue, chunkSize, opener)
+    : m_catalogue(catalogue), m_view(view), m_chunkSize(chunkSize), m_opener(opener),
+      m_scanner(catalogue, chunkSize, opener)
 {
     m_state.now = localNow;
 }
@@ -125,6 +229,18 @@ bool Survey::SurveyFiles()
     };
     const ScopeExit closeOnFailure(close);
 
+    // With more than one job the files are read ahead; everything that depends on their order
+    // still happens here, in order. Declared after `close`, so that on a failure the workers are
+    // stopped before the closing steps run.
+    std::optional<ReadAhead> ahead;
+    if (m_jobs > 1 && total > 1) {
+        try {
+            ahead.emplace(m_state.paths, m_jobs, m_catalogue, m_chunkSize, m_opener);
+        } catch (const std::system_error&) {
+            // No threads to be had: the run goes on with one job.
+        }
+    }
+
     for (int i = 0; i < total; ++i) {
         const std::string& path = m_state.paths[static_cast<std::size_t>(i)];
         const std::string counter = std::to_string(i + 1) + " / " + std::to_string(total);
@@ -133,7 +249,22 @@ bool Survey::SurveyFiles()
         m_view.AppendProgress("---  " + counter + " --- " + PathText(path));
         m_view.ProcessPendingEvents();
 
-        const ScanResult result = m_scanner.ScanFile(path, m_state.fileHalf, m_state.fileFull, progress);
+        ScanResult result;
+        if (ahead) {
+            const ScannedFile& file = ahead->Take(static_cast<std::size_t>(i));
+            for (const std::string& line : file.log) {
+                progress(line);
+            }
+            if (file.failure) {
+                std::rethrow_exception(file.failure);
+            }
+            result = file.result;
+            if (result.outcome == FileOutcome::Processed) {
+                file.counts.AddTo(m_catalogue, m_state.fileHalf, m_state.fileFull);
+            }
+        } else {
+            result = m_scanner.ScanFile(path, m_state.fileHalf, m_state.fileFull, progress);
+        }
         if (result.outcome == FileOutcome::Processed) {
             ++m_processed;
             m_state.totalSize += result.size;

@@ -63,14 +63,25 @@ public:
     int processedFiles() const { return m_processed; }
     int errorFiles() const { return m_errors; }
 
+    // Files read and counted at the same time (at least 1, the default). With more than one, worker
+    // threads read and count the files ahead of their turn, at most jobs + 1 of them at a time, and
+    // the run takes them in order: the report, the progress log, the totals and the events the view
+    // sees are those of a run with one job. The opener is then called from the worker threads, and
+    // a file that changes while the run is under way may be seen as it was before its turn.
+    void setJobs(int jobs) { m_jobs = jobs < 1 ? 1 : jobs; }
+    int jobs() const { return m_jobs; }
+
 private:
     void writeHeading();
     void writeSummary();
 
     CharCatalogue& m_catalogue;
     SurveyView& m_view;
+    std::size_t m_chunkSize;
+    FileOpener& m_opener;
     FileScanner m_scanner;
     SurveyState m_state;
+    int m_jobs = 1;
     int m_processed = 0;
     int m_errors = 0;
     bool m_running = false;
