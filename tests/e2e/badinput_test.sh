@@ -56,6 +56,7 @@ done <<'ROWS'
 missing path|p=$work/missing.txt|エラー  ==> ファイルのオープンエラーです|1|
 directory|mkdir folder.txt; p=$work/folder.txt|エラー  ==> ファイルのオープンエラーです|1|
 fifo without a writer|mkfifo pipe.txt; p=$work/pipe.txt|エラー  ==> ファイルのオープンエラーです|1|
+symbolic link to itself|ln -s loop.txt loop.txt; p=$work/loop.txt|エラー  ==> ファイルのオープンエラーです|1|
 endless device|p=/dev/zero|エラー  ==> ファイルのオープンエラーです|1|
 empty file|: >empty.txt; p=$work/empty.txt|エラー  ==> ファイルが空です|1|
 binary file|printf '\177ELF\002\001\001\000\000\000' >a.out; p=$work/a.out|エラー  ==> テキストファイルではありません|1|
