@@ -53,13 +53,6 @@ constexpr bool isTrailByte(unsigned b)
     return b >= 0x40 && b <= 0xFC;
 }
 
-struct LeadRange {
-    unsigned first;
-    unsigned last;
-};
-constexpr LeadRange kLeadRanges[] = {{0x81, 0x9F}, {0xE0, 0xFC}};
-constexpr std::size_t kLeadCount = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
-
 // The cell of a double-byte character: its two bytes as one number in the machine's byte order,
 // so that counting it takes one 16-bit load. Never below 256: no character has a zero byte.
 constexpr unsigned pairKey(unsigned lead, unsigned trail)
