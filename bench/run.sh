@@ -3,7 +3,8 @@
 #   1. the scan against a plain 8-bit histogram and against glibc iconv (kazoemi_bench, 64 MiB of
 #      generated prose, markup and ASCII, all in one run with random interleaving);
 #   2. kazoemi-cli over a generated corpus of 2,000 files (about 100 MiB) against `cat` of the same
-#      files, with one job and with one job per core;
+#      files and against a plain read of them through one reused buffer, with one job and with one
+#      job per core;
 #   3. peak resident memory of kazoemi-cli surveying one 1 GiB file.
 # Nothing here passes or fails; it is a measurement.
 #
@@ -20,14 +21,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-bench}" && pwd)
 bench=$build/bench/kazoemi_bench
-makecorpus=$build/bench/kazoemi_makecorpus
+benchtool=$build/bench/kazoemi_benchtool
 cli=$build/src/cli/kazoemi-cli
 reps=${KAZOEMI_BENCH_REPS:-5}
 runs=${KAZOEMI_E2E_RUNS:-7}
 bigReal=${KAZOEMI_BIG_REAL:-1}
 window=${KAZOEMI_WINDOW:-}
 
-for program in "$bench" "$makecorpus" "$cli"; do
+for program in "$bench" "$benchtool" "$cli"; do
   [ -x "$program" ] || { echo "run.sh: $program is missing; build $build first" >&2; exit 2; }
 done
 command -v python3 >/dev/null || { echo "run.sh: needs python3" >&2; exit 2; }
@@ -51,7 +52,7 @@ echo "run.sh: micro benchmarks ($reps repetitions)..." >&2
 # --- 2. End to end over 2,000 files --------------------------------------------------------------
 echo "run.sh: writing the 2,000-file corpus..." >&2
 mkdir "$work/corpus"
-"$makecorpus" corpus "$work/corpus" 2000 100 >/dev/null
+"$benchtool" corpus "$work/corpus" 2000 100 >/dev/null
 mapfile -t files < <(find "$work/corpus" -type f -name '*.txt' | sort)
 corpusBytes=$(cat "${files[@]}" | wc -c)
 
@@ -64,6 +65,7 @@ elapsedMs() {
   echo $(( (end - start) / 1000000 ))
 }
 catFiles() { cat "${files[@]}" >/dev/null; }
+readFiles() { "$benchtool" read "${files[@]}" >/dev/null; }
 cliFiles() { "$cli" "$@" "${files[@]}" >/dev/null; }
 
 echo "run.sh: timing cat and kazoemi-cli ($runs runs each, interleaved)..." >&2
@@ -71,6 +73,7 @@ catFiles; cliFiles  # warm the page cache and the program
 : >"$work/e2e.txt"
 for ((r = 0; r < runs; ++r)); do
   echo "cat $(elapsedMs catFiles)" >>"$work/e2e.txt"
+  echo "read $(elapsedMs readFiles)" >>"$work/e2e.txt"
   if [ "$jobsOption" = 1 ]; then
     echo "cli1 $(elapsedMs cliFiles --jobs 1)" >>"$work/e2e.txt"
     echo "cliN $(elapsedMs cliFiles --jobs "$cores")" >>"$work/e2e.txt"
@@ -122,8 +125,9 @@ fi
 # --- 3. Memory on a 1 GiB file -------------------------------------------------------------------
 # Peak RSS in KiB and wall seconds of kazoemi-cli on one file.
 peak() {
+  # (time writes a line of its own first when the program's status is not 0)
   /usr/bin/time -f '%M %e' -o "$work/time.txt" "$cli" "$@" >/dev/null 2>&1 || true
-  cat "$work/time.txt"
+  tail -n 1 "$work/time.txt"
 }
 printf 'A text line, so the file passes the text check.\n' >"$work/sparse.txt"
 truncate -s 1G "$work/sparse.txt"
@@ -135,7 +139,7 @@ fi
 rm -f "$work/sparse.txt"
 if [ "$bigReal" = 1 ] && [ "$(df -Pk "$work" | awk 'NR == 2 { print $4 }')" -gt $((3 * 1024 * 1024)) ]; then
   echo "run.sh: writing a 1 GiB file of prose..." >&2
-  "$makecorpus" big "$work/big.txt" 1024
+  "$benchtool" big "$work/big.txt" 1024
   cat "$work/big.txt" >/dev/null
   echo "prose-default $(peak "$work/big.txt")" >>"$work/memory.txt"
   rm -f "$work/big.txt"
@@ -164,6 +168,8 @@ print()
 print(f"Scan speed, MB/s (10^6 bytes/s), 64 MiB per kind, median of {len(next(iter(rates.values())))} repetitions")
 print(f"  {'':34}" + "".join(f"{k:>10}" for k in kinds))
 rows = [("scan (Feed + FoldInto)", "BM_Scan"),
+        ("  same, BMI2/AVX2 loop", "BM_ScanBmi2"),
+        ("  same, portable loop", "BM_ScanPortable"),
         ("scan as 50 KiB files", "BM_ScanSmallFiles"),
         ("8-bit histogram", "BM_Histogram8"),
         ("iconv CP932 -> UTF-32", "BM_Iconv")]
@@ -182,16 +188,18 @@ for line in open(e2e_path):
     name, ms = line.split()
     times.setdefault(name, []).append(int(ms))
 t = {name: statistics.median(v) for name, v in times.items()}
+mbs = lambda ms: int(corpus_bytes) / (ms / 1000) / 1e6
 print()
 print(f"End to end: 2,000 files, {int(corpus_bytes) / 2**20:.1f} MiB, warm page cache, "
       f"median of {len(times['cat'])} runs")
-print(f"  {'cat FILES > /dev/null':34}{t['cat']:8.0f} ms")
-mbs = lambda ms: int(corpus_bytes) / (ms / 1000) / 1e6
-print(f"  {'kazoemi-cli --jobs 1':34}{t['cli1']:8.0f} ms  {t['cli1'] / t['cat']:5.2f} x cat"
-      f"  {mbs(t['cli1']):6.0f} MB/s   (target <= 2.00 x cat)")
+print(f"  {'':34}{'ms':>8}{'MB/s':>8}{'x cat':>8}{'x read':>8}")
+def row(label, ms, note=""):
+    print(f"  {label:34}{ms:8.0f}{mbs(ms):8.0f}{ms / t['cat']:8.2f}{ms / t['read']:8.2f}{note}")
+row("cat FILES > /dev/null", t["cat"])
+row("read FILES, one reused buffer", t["read"])
+row("kazoemi-cli --jobs 1", t["cli1"], "   (target: at most 2.00 x cat)")
 if "cliN" in t:
-    print(f"  {f'kazoemi-cli --jobs {cores}':34}{t['cliN']:8.0f} ms  {t['cliN'] / t['cat']:5.2f} x cat"
-          f"  {mbs(t['cliN']):6.0f} MB/s   speed-up {t['cli1'] / t['cliN']:.2f} over --jobs 1")
+    row(f"kazoemi-cli --jobs {cores} (default)", t["cliN"], f"   speed-up {t['cli1'] / t['cliN']:.2f} over --jobs 1")
 print(f"  {'report and log, --jobs N vs 1':34}{identical}")
 print(f"  {window_line}")
 

@@ -4,6 +4,7 @@
 // 32-bit cell moves at every offset. Every block loop the processor can run is checked.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -184,6 +185,7 @@ std::string structuredText(std::mt19937& rng, std::size_t size)
 {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     auto byte = [](int b) { return static_cast<char>(b); };
+    auto at = [](int i) { return static_cast<std::size_t>(i); };
     std::string t;
     while (t.size() < size) {
         switch (pick(0, 9)) {
@@ -212,11 +214,11 @@ std::string structuredText(std::mt19937& rng, std::size_t size)
             }
             break;
         case 7:  // control codes and bytes passed over
-            t += byte(std::vector<int>{0x00, 0x09, 0x0A, 0x0D, 0x1A, 0x7F, 0x80, 0xA0, 0xFD, 0xFE, 0xFF}[pick(0, 10)]);
+            t += byte(std::array{0x00, 0x09, 0x0A, 0x0D, 0x1A, 0x7F, 0x80, 0xA0, 0xFD, 0xFE, 0xFF}[at(pick(0, 10))]);
             break;
         case 8:  // a lead byte with a bad second byte, sometimes a line feed
             t += byte(pick(0x81, 0x9F));
-            t += byte(pick(0, 1) ? 0x0A : std::vector<int>{0x00, 0x20, 0x3F, 0xFD, 0xFF}[pick(0, 4)]);
+            t += byte(pick(0, 1) ? 0x0A : std::array{0x00, 0x20, 0x3F, 0xFD, 0xFF}[at(pick(0, 4))]);
             break;
         default:  // kana right before a lead-range run: a mark after it may or may not pair
             t += byte(pick(0xCA, 0xCE));

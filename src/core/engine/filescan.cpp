@@ -79,9 +79,10 @@ constexpr unsigned voicedCode(unsigned base, unsigned mark)
 
 // ---- The block loops ---------------------------------------------------------------------------
 
-// Cells that no double-byte character uses, as their trail (or lead) byte would be 0..4: rows 0..3
-// count single bytes in four copies (so that a run of one byte does not wait on its own previous
-// increment), row 4 takes the spare counts of the block loops and is never read.
+// Cells that no double-byte character uses, as their trail (or lead) byte would be 0..8: rows 0..7
+// count single bytes in eight copies (so that repeats of one byte close together, as in markup, do
+// not wait on each other's increments), row 8 takes the spare counts of the block loops and is
+// never read.
 constexpr std::size_t kSingleCopies = 8;
 constexpr unsigned kSpareRow = kSingleCopies * 256;
 
@@ -599,8 +600,14 @@ const TallyFields& tallyFields()
     return fields;
 }
 
-// Bit k set when the count of lead byte 0x80 + k (k < 32) or 0xE0 + k - 32 (k >= 32) with this
-// trail byte is not zero. Leads 0x80 and 0xFD..0xFF are never counted, so their cells are zero.
+// The lead byte of bit k of usedLeads.
+constexpr unsigned leadOfBit(unsigned k)
+{
+    return k < 32 ? 0x80 + k : 0xE0 + k - 32;
+}
+
+// Bit k set when the count of lead byte leadOfBit(k) with this trail byte is not zero. Leads 0x80
+// and 0xFD..0xFF are never counted, so their cells are zero.
 template <typename Cell>
 std::uint64_t usedLeads(const Cell* table, unsigned trail)
 {
@@ -617,11 +624,23 @@ std::uint64_t usedLeads(const Cell* table, unsigned trail)
         }
         return mask;
     }
+    if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 8) {
+        // Two at a time: each 64-bit cell is zero when both of its halves are.
+        const Cell* row = table + (trail << 8);
+        std::uint64_t mask = 0;
+        for (unsigned k = 0; k < 32; ++k) {
+            const unsigned lead = k < 16 ? 0x80 + 2 * k : 0xE0 + 2 * (k - 16);
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + lead));
+            const __m128i halves = _mm_or_si128(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+            const int zero = _mm_movemask_pd(_mm_castsi128_pd(_mm_cmpeq_epi32(halves, _mm_setzero_si128())));
+            mask |= static_cast<std::uint64_t>(~zero & 0x3) << (2 * k);
+        }
+        return mask;
+    }
 #endif
     std::uint64_t mask = 0;
     for (unsigned k = 0; k < 64; ++k) {
-        const unsigned lead = k < 32 ? 0x80 + k : 0xE0 + k - 32;
-        mask |= static_cast<std::uint64_t>(table[pairKey(lead, trail)] != 0) << k;
+        mask |= static_cast<std::uint64_t>(table[pairKey(leadOfBit(k), trail)] != 0) << k;
     }
     return mask;
 }
@@ -634,8 +653,7 @@ void takeDoubleBytes(Cell* table, std::vector<FileCounts::Entry>& entries)
     const std::array<std::int32_t, 256>& bases = leadBases();
     for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
         for (std::uint64_t used = usedLeads(table, trail); used != 0; used &= used - 1) {
-            const auto k = static_cast<unsigned>(std::countr_zero(used));
-            const unsigned lead = k < 32 ? 0x80 + k : 0xE0 + k - 32;
+            const unsigned lead = leadOfBit(static_cast<unsigned>(std::countr_zero(used)));
             Cell& cell = table[pairKey(lead, trail)];
             entries.push_back({bases[lead] + static_cast<std::int32_t>(trail), static_cast<std::int64_t>(cell)});
             cell = 0;
@@ -825,9 +843,14 @@ void ByteCounter::flushCells()
         m_wide[code] = singleCount(code);
     }
     std::fill_n(m_cells.begin(), kSpareRow + 256, std::uint32_t{0});
-    for (std::size_t key = kSpareRow + 256; key < kCellCount; ++key) {
-        m_wide[key] += m_cells[key];
-        m_cells[key] = 0;
+    // Only the cells of double-byte characters that were counted, found as when the counts are
+    // taken: a move costs little however small the limit.
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+        for (std::uint64_t used = usedLeads(m_cells.data(), trail); used != 0; used &= used - 1) {
+            const unsigned key = pairKey(leadOfBit(static_cast<unsigned>(std::countr_zero(used))), trail);
+            m_wide[key] += m_cells[key];
+            m_cells[key] = 0;
+        }
     }
     m_sinceFlush = 0;
 }

@@ -135,9 +135,9 @@ private:
 
     // Counts keyed by the two bytes of a double-byte character as one 16-bit number in the
     // machine's byte order, so that a character's cell is one plain 16-bit load away. The first
-    // rows, which no character uses (a zero to four as trail or lead byte), hold single bytes by
-    // value in four copies (rows 0..3; row 0 also the voiced pairs at their pseudo codes 224..249
-    // and the base kana that a pair takes back) and spare counts (row 4). A copy may wrap below
+    // rows, which no character uses (a byte 0..8 as trail or lead byte), hold single bytes by
+    // value in eight copies (rows 0..7; row 0 also the voiced pairs at their pseudo codes 224..249
+    // and the base kana that a pair takes back) and spare counts (row 8). A copy may wrap below
     // zero for a while; only the sum of the four is read.
     std::vector<std::uint32_t> m_cells;
     // 64-bit totals the cells are moved into, laid out as m_cells; allocated only for files of

@@ -1,7 +1,12 @@
-// Writes the inputs of the end-to-end benchmarks (bench/run.sh):
-//   kazoemi_makecorpus corpus DIR FILES TOTAL_MIB   FILES files of generated text, TOTAL_MIB in all
-//   kazoemi_makecorpus big PATH MIB                 one file of generated prose of MIB mebibytes
-// The same arguments always give the same bytes.
+// Helpers of the end-to-end benchmarks (bench/run.sh):
+//   kazoemi_benchtool corpus DIR FILES TOTAL_MIB   writes FILES files of generated text, TOTAL_MIB in all
+//   kazoemi_benchtool big PATH MIB                 writes one file of generated prose of MIB mebibytes
+//   kazoemi_benchtool read FILE...                 reads the files through one reused buffer: the
+//                                                  least any program must do to see their bytes
+// The same arguments always write the same bytes.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,7 +29,7 @@ bool writeFile(const std::string& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-        std::cerr << "kazoemi_makecorpus: cannot write " << path << '\n';
+        std::cerr << "kazoemi_benchtool: cannot write " << path << '\n';
         return false;
     }
     return true;
@@ -73,9 +78,34 @@ int makeBig(const std::string& path, int mib)
     }
     out.close();
     if (!out) {
-        std::cerr << "kazoemi_makecorpus: cannot write " << path << '\n';
+        std::cerr << "kazoemi_benchtool: cannot write " << path << '\n';
         return 1;
     }
+    return 0;
+}
+
+// Opens and reads each file to its end with plain system calls into one buffer of the size
+// kazoemi reads with, and prints the number of bytes read.
+int readFiles(int count, char** paths)
+{
+    std::vector<char> buffer(std::size_t{4} << 20);
+    std::uint64_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::open(paths[i], O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            std::cerr << "kazoemi_benchtool: cannot open " << paths[i] << '\n';
+            return 1;
+        }
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n <= 0) {
+                break;
+            }
+            total += static_cast<std::uint64_t>(n);
+        }
+        ::close(fd);
+    }
+    std::cout << total << '\n';
     return 0;
 }
 
@@ -90,7 +120,11 @@ int main(int argc, char** argv)
     if (mode == "big" && argc == 4) {
         return makeBig(argv[2], std::atoi(argv[3]));
     }
-    std::cerr << "usage: kazoemi_makecorpus corpus DIR FILES TOTAL_MIB\n"
-                 "       kazoemi_makecorpus big PATH MIB\n";
+    if (mode == "read") {
+        return readFiles(argc - 2, argv + 2);
+    }
+    std::cerr << "usage: kazoemi_benchtool corpus DIR FILES TOTAL_MIB\n"
+                 "       kazoemi_benchtool big PATH MIB\n"
+                 "       kazoemi_benchtool read FILE...\n";
     return 2;
 }
