@@ -1,19 +1,23 @@
 // The scan takes any bytes a dropped file may hold, in pieces of any size. The input is
 //
-//   byte 0     the chunk size of the scanner (300 to 331 bytes, so that files of a few KB cross
+//   byte 0     the chunk size of the scanners (300 to 331 bytes, so that files of a few KB cross
 //              many chunk edges)
-//   byte 1     the size of each read the file hands out, and of each piece fed to a ByteCounter
+//   byte 1     the size of each read the file hands out and of each piece fed to the counters
+//              (1 to 256), and which of three flush intervals of the 32-bit cells they use
 //   the rest   the file
 //
 // Beyond not crashing, three things must hold:
-// - the scanner (chunked reads, short reads), a ByteCounter fed in small pieces and one fed the
-//   whole file at once agree on every count, every tally and every log line;
+// - every way of counting agrees on every count, every tally and every log line: the scanner
+//   (chunked, short reads), the scanner's read-ahead path for worker threads (CountFile, counts
+//   added later), and counters with each block loop this processor has, fed in small pieces and
+//   flushing their 32-bit cells often, against a counter fed the whole file at once;
 // - a file that is empty or fails the text check is turned away with its line and counts nothing;
 // - every byte of a processed file is accounted for exactly once (see checkAccounting).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -215,6 +219,20 @@ Result countInPieces(ByteCounter& counter, std::string_view bytes, std::size_t s
     return r;
 }
 
+// The counters fed in pieces: one per block loop and flush interval, made once.
+ByteCounter& piecesCounter(BlockLoopChoice loop, std::size_t flushChoice)
+{
+    // Flushes that come every few blocks and one that rarely comes. A piece is cut at each flush,
+    // so a flush after fewer than 64 bytes would keep the block loops from ever running.
+    static constexpr std::size_t kFlushBytes[3] = {67, 190, 4093};
+    static std::map<std::pair<BlockLoopChoice, std::size_t>, std::unique_ptr<ByteCounter>> counters;
+    std::unique_ptr<ByteCounter>& counter = counters[{loop, flushChoice}];
+    if (!counter) {
+        counter = std::make_unique<ByteCounter>(kFlushBytes[flushChoice], loop);
+    }
+    return *counter;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -223,10 +241,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // allocating and clearing its code table.
     static const auto scanned = std::make_unique<CharCatalogue>();
     static const auto whole = std::make_unique<CharCatalogue>();
-    static const auto pieces = std::make_unique<CharCatalogue>();
+    static const auto other = std::make_unique<CharCatalogue>();
     static ByteCounter counter;
     static MemoryOpener opener;
     static std::map<std::size_t, std::unique_ptr<FileScanner>> scanners;
+    static ScannedFile ahead;
 
     std::size_t chunk = 300;
     std::size_t step = 1;
@@ -247,6 +266,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Result viaScanner;
     const ScanResult result = scanner->ScanFile("input", viaScanner.half, viaScanner.full, collect(viaScanner));
 
+    // The read-ahead path: the same outcome and lines, and counts that add up to the same.
+    opener.serve(bytes, step);
+    scanner->CountFile("input", ahead);
+    FUZZ_CHECK(!ahead.failure);
+    FUZZ_CHECK(ahead.result.outcome == result.outcome && ahead.result.size == result.size);
+    FUZZ_CHECK(ahead.log == viaScanner.log);
+
     if (size == 0 || !LooksLikeText(bytes)) {
         static const std::string empty = Utf8ToSjis("エラー  ==> ファイルが空です");
         static const std::string notText = Utf8ToSjis("エラー  ==> テキストファイルではありません");
@@ -264,10 +290,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(viaScanner.log == viaWhole.log);
     FUZZ_CHECK(sameCounts(*scanned, *whole));
 
-    const Result viaPieces = countInPieces(counter, bytes, step, *pieces);
-    FUZZ_CHECK(viaPieces.half == viaWhole.half && viaPieces.full == viaWhole.full);
-    FUZZ_CHECK(viaPieces.log == viaWhole.log);
-    FUZZ_CHECK(sameCounts(*pieces, *whole));
+    other->ResetCatalogue();
+    Result viaAhead;
+    ahead.counts.AddTo(*other, viaAhead.half, viaAhead.full);
+    FUZZ_CHECK(viaAhead.half == viaWhole.half && viaAhead.full == viaWhole.full);
+    FUZZ_CHECK(ahead.counts.half() == viaWhole.half && ahead.counts.full() == viaWhole.full);
+    FUZZ_CHECK(sameCounts(*other, *whole));
+
+    for (const BlockLoopChoice loop : {BlockLoopChoice::Portable, BlockLoopChoice::Bmi2, BlockLoopChoice::Avx512}) {
+        if (!BlockLoopAvailable(loop)) {
+            continue;
+        }
+        const Result viaPieces = countInPieces(piecesCounter(loop, step % 3), bytes, step, *other);
+        FUZZ_CHECK(viaPieces.half == viaWhole.half && viaPieces.full == viaWhole.full);
+        FUZZ_CHECK(viaPieces.log == viaWhole.log);
+        FUZZ_CHECK(sameCounts(*other, *whole));
+    }
 
     checkAccounting(bytes, *whole, viaWhole);
     return 0;
