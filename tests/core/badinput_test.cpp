@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/filescan.h"
@@ -206,26 +207,34 @@ TEST_F(BadInputRunTest, NameNotUtf8IsOpenedByItsBytesAndShownReadably)
 }
 
 // Everything at once, as one drop: each bad input is an error file of its own, and the good file
-// at the end is still counted.
-TEST_F(BadInputRunTest, OneDropOfEverythingReachesTheLastFile)
+// at the end is still counted, whether the files are read in turn or ahead on worker threads.
+TEST(BadInputRun, OneDropOfEverythingReachesTheLastFile)
 {
-    std::vector<std::string> paths;
-    int failing = 0;
-    for (const BadInputCase& c : badInputs()) {
-        paths.push_back(c.make(dir));
-        failing += c.processed ? 0 : 1;
-    }
-    paths.push_back(dir.write("good.txt", "good\n"));
-    survey.state().paths = paths;
-    survey.RunSurvey();
+    for (const int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        TempDir dir;
+        RecordingView view;
+        const auto catalogue = std::make_unique<CharCatalogue>();
+        Survey survey(*catalogue, view, 256);
+        survey.setJobs(jobs);
+        std::vector<std::string> paths;
+        int failing = 0;
+        for (const BadInputCase& c : badInputs()) {
+            paths.push_back(c.make(dir));
+            failing += c.processed ? 0 : 1;
+        }
+        paths.push_back(dir.write("good.txt", "good\n"));
+        survey.state().paths = paths;
+        survey.RunSurvey();
 
-    const int total = static_cast<int>(paths.size());
-    EXPECT_EQ(survey.errorFiles(), failing);
-    EXPECT_EQ(survey.processedFiles(), total - failing);
-    EXPECT_EQ(view.progress.back(), doneLine());
-    EXPECT_EQ(view.progressPosition, total);
-    EXPECT_EQ(view.logPageShown, 1);
-    EXPECT_EQ(catalogue->EntryOf('g')->count, 1);
+        const int total = static_cast<int>(paths.size());
+        EXPECT_EQ(survey.errorFiles(), failing);
+        EXPECT_EQ(survey.processedFiles(), total - failing);
+        EXPECT_EQ(view.progress.back(), doneLine());
+        EXPECT_EQ(view.progressPosition, total);
+        EXPECT_EQ(view.logPageShown, 1);
+        EXPECT_EQ(catalogue->EntryOf('g')->count, 1);
+    }
 }
 
 // Removes a file the first time the run lets the event loop in, as a user deleting it from the
@@ -304,16 +313,19 @@ private:
 
 // A file that opens but cannot be read ends the run: the error travels on with the system's text,
 // the summary holds the figures reached, the log is still saved, the table is not rebuilt, and
-// nothing of the failing file is counted, whether it failed at once or after some chunks.
+// nothing of the failing file is counted, whether it failed at once or after some chunks. Read
+// ahead on worker threads, the failure comes in the file's turn and the file read ahead after it
+// counts nothing either.
 TEST(BadInputRun, ReadFailureEndsTheRunAndIsNoSuccess)
 {
-    for (const std::size_t goodBytes : {std::size_t{0}, std::size_t{700}}) {
-        SCOPED_TRACE(goodBytes);
+    for (const auto& [goodBytes, jobs] : {std::pair<std::size_t, int>{0, 1}, {700, 1}, {0, 3}, {700, 3}}) {
+        SCOPED_TRACE(::testing::Message() << goodBytes << " good bytes, " << jobs << " jobs");
         TempDir dir;
         RecordingView view;
         FailingReadOpener opener(goodBytes);
         const auto catalogue = std::make_unique<CharCatalogue>();
         Survey survey(*catalogue, view, 256, opener);
+        survey.setJobs(jobs);
         const std::string good = dir.write("good.txt", "ab\n");
         const std::string failing = dir.write("fails.txt", std::string(1000, 'z'));
         const std::string never = dir.write("never.txt", "q");
