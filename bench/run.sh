@@ -129,8 +129,12 @@ peak() {
   /usr/bin/time -f '%M %e' -o "$work/time.txt" "$cli" "$@" >/dev/null 2>&1 || true
   tail -n 1 "$work/time.txt"
 }
-printf 'A text line, so the file passes the text check.\n' >"$work/sparse.txt"
+# Text for the first 300 bytes, which the text check reads, then zeros (a hole, read as zeros).
+for ((line = 0; line < 8; ++line)); do
+  printf 'A line of plain text, so that the file passes the text check.\n'
+done >"$work/sparse.txt"
 truncate -s 1G "$work/sparse.txt"
+"$benchtool" read "$work/sparse.txt" >/dev/null  # the kernel fills the hole's pages once, here
 : >"$work/memory.txt"
 echo "sparse-default $(peak "$work/sparse.txt")" >>"$work/memory.txt"
 if [ "$jobsOption" = 1 ]; then
@@ -140,7 +144,7 @@ rm -f "$work/sparse.txt"
 if [ "$bigReal" = 1 ] && [ "$(df -Pk "$work" | awk 'NR == 2 { print $4 }')" -gt $((3 * 1024 * 1024)) ]; then
   echo "run.sh: writing a 1 GiB file of prose..." >&2
   "$benchtool" big "$work/big.txt" 1024
-  cat "$work/big.txt" >/dev/null
+  "$benchtool" read "$work/big.txt" >/dev/null
   echo "prose-default $(peak "$work/big.txt")" >>"$work/memory.txt"
   rm -f "$work/big.txt"
 fi
@@ -173,8 +177,11 @@ rows = [("scan (Feed + FoldInto)", "BM_Scan"),
         ("scan as 50 KiB files", "BM_ScanSmallFiles"),
         ("8-bit histogram", "BM_Histogram8"),
         ("iconv CP932 -> UTF-32", "BM_Iconv")]
+def cell(name, k):
+    value = median.get(f"{name}/{k}")
+    return f"{value / 1e6:10.0f}" if value else f"{'-':>10}"
 for label, name in rows:
-    print(f"  {label:34}" + "".join(f"{median.get(f'{name}/{k}', 0) / 1e6:10.0f}" for k in kinds))
+    print(f"  {label:34}" + "".join(cell(name, k) for k in kinds))
 def ratio(a, b, k):
     x, y = median.get(f"{a}/{k}"), median.get(f"{b}/{k}")
     return x / y if x and y else float("nan")
@@ -205,15 +212,15 @@ print(f"  {window_line}")
 
 print()
 print("Memory: kazoemi-cli on one 1 GiB file (peak resident set, /usr/bin/time)")
-labels = {"sparse-default": f"sparse file (text line, then zeros), default jobs",
+labels = {"sparse-default": "sparse file (300 bytes of text, then zeros), default jobs",
           "sparse-jobs1": "sparse file, --jobs 1",
           "prose-default": "generated prose, default jobs"}
 for line in open(memory_path):
     parts = line.split()
     if len(parts) < 3:
-        print(f"  {labels.get(parts[0], parts[0]):50} failed")
+        print(f"  {labels.get(parts[0], parts[0]):58} failed")
         continue
     name, kib, seconds = parts[0], int(parts[1]), float(parts[2])
     speed = f"  {2**30 / seconds / 1e6:6.0f} MB/s" if seconds > 0 else ""
-    print(f"  {labels.get(name, name):50}{kib / 1024:7.1f} MiB  {seconds:6.2f} s{speed}   (target < 64 MiB)")
+    print(f"  {labels.get(name, name):58}{kib / 1024:7.1f} MiB  {seconds:6.2f} s{speed}   (target < 64 MiB)")
 EOF

@@ -608,10 +608,11 @@ TEST(SurveyJobs, ReadFailureEndsTheRunAtThatFileAsWithOneJob)
     }
 }
 
-TEST(SurveyJobs, FilesAreReadAtMostJobsPlusOneAhead)
+TEST(SurveyJobs, FilesAreReadAtMostFourPerJobAhead)
 {
-    // Each file is opened by a worker no earlier than the run's turn for the file jobs + 1 places
-    // before it... which the run announces with its progress line; the view counts those lines.
+    // No file is opened before the run's turn has come to the file 4 * jobs - 1 places before it,
+    // which the run announces with its progress line; the view counts those lines. That bounds
+    // the counts and log lines held at any time.
     TempDir dir;
     std::vector<std::string> paths;
     for (int i = 0; i < 30; ++i) {
@@ -636,7 +637,7 @@ TEST(SurveyJobs, FilesAreReadAtMostJobsPlusOneAhead)
         {
             const auto index = static_cast<int>(std::find(m_paths.begin(), m_paths.end(), path) - m_paths.begin());
             const int taking = std::max(m_announced.load() - 1, 0);
-            if (index > taking + m_jobs) {
+            if (index > taking + 4 * m_jobs - 1) {
                 ++tooEarly;
             }
             return DefaultFileOpener().open(path);
