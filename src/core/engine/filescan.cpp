@@ -387,19 +387,32 @@ KAZOEMI_TARGET_AVX512 const unsigned char* countBlocksAvx512(
     // Where the rounds of eight go once the characters run out.
     const __m128i spareCells = _mm_setr_epi16(kSpareRow, kSpareRow + 1, kSpareRow + 2, kSpareRow + 3,
                                               kSpareRow + 4, kSpareRow + 5, kSpareRow + 6, kSpareRow + 7);
-    // The cell numbers of one block are counted while the next block's are made: read right
-    // after the vector stores that wrote them, they would wait for those stores to complete.
-    alignas(64) std::uint16_t keys[2][kBlockBytes + 8];
-    unsigned pending = 0;  // cell numbers of the previous block still to count, in keys[odd]
-    unsigned odd = 0;
+    // The cell numbers of a batch of blocks are counted while the next batch's are made: read
+    // right after the vector stores that wrote them, they would wait for those stores to complete;
+    // and one counting loop per batch rather than per block is one mispredicted loop end less.
+    constexpr unsigned kBatchBlocks = 4;
+    alignas(64) std::uint16_t keys[2][kBatchBlocks * kBlockBytes + 8];
+    unsigned filling = 0;  // keys[filling] takes the cell numbers of the current batch
+    unsigned filled = 0;   // how many it has
+    unsigned blocks = 0;   // blocks in the current batch
+    unsigned pending = 0;  // cell numbers of the previous batch still to count, in keys[filling ^ 1]
     auto countPending = [&] {
-        const std::uint16_t* k = keys[odd];
-        for (const std::uint16_t* const stop = k + pending; k < stop; k += 4) {
-            for (std::size_t c = 0; c < 4; ++c) {
+        const std::uint16_t* k = keys[filling ^ 1];
+        for (const std::uint16_t* const stop = k + pending; k < stop; k += 8) {
+            for (std::size_t c = 0; c < 8; ++c) {
                 ++cells[k[c]];
             }
         }
         pending = 0;
+    };
+    auto endBatch = [&] {
+        countPending();
+        // Where the rounds of eight go once the cell numbers run out.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(keys[filling] + filled), spareCells);
+        pending = filled;
+        filling ^= 1;
+        filled = 0;
+        blocks = 0;
     };
 
     while (end - p > kBlockBytes + 1) {
@@ -476,16 +489,17 @@ KAZOEMI_TARGET_AVX512 const unsigned char* countBlocksAvx512(
         const auto counted1 = static_cast<__mmask32>(counted >> 32);
         const auto n0 = static_cast<unsigned>(_mm_popcnt_u32(counted0));
         const auto n = n0 + static_cast<unsigned>(_mm_popcnt_u32(counted1));
-        std::uint16_t* const out = keys[odd ^ 1];
+        std::uint16_t* const out = keys[filling] + filled;
         _mm512_storeu_si512(out, _mm512_maskz_compress_epi16(counted0, key0));
         _mm512_storeu_si512(out + n0, _mm512_maskz_compress_epi16(counted1, key1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), spareCells);
-        countPending();
-        odd ^= 1;
-        pending = n;
+        filled += n;
+        if (++blocks == kBatchBlocks) {
+            endBatch();
+        }
         prevKana = kanaAtEnd(chars, p);
         p += kBlockBytes + chars.carry;
     }
+    endBatch();
     countPending();
     state.prevKana = prevKana;
     return p;
