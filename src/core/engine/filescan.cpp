@@ -27,8 +27,9 @@
 #define KAZOEMI_ALWAYS_INLINE inline
 #endif
 
-// On x86-64 the block loop is compiled twice: for every processor, and for those with the bit
-// instructions of the last decade (POPCNT, BMI1/2, AVX2), picked once at run time.
+// On x86-64 the block loop is compiled three times: for every processor, for those with the bit
+// instructions of the last decade (POPCNT, BMI1/2, AVX2), and for those with AVX-512 (BW, VBMI2);
+// the best one the processor has is picked at run time.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KAZOEMI_BLOCK_DISPATCH 1
 #else
@@ -54,7 +55,8 @@ constexpr bool isTrailByte(unsigned b)
 }
 
 // The cell of a double-byte character: its two bytes as one number in the machine's byte order,
-// so that counting it takes one 16-bit load. Never below 256: no character has a zero byte.
+// so that counting it takes one 16-bit load. Never in the first rows, which count single bytes: no
+// lead or trail byte is below 0x40.
 constexpr unsigned pairKey(unsigned lead, unsigned trail)
 {
     return std::endian::native == std::endian::little ? trail << 8 | lead : lead << 8 | trail;
