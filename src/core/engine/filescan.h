@@ -124,7 +124,6 @@ public:
 
 private:
     void feedSpan(const unsigned char* p, const unsigned char* end, const LineSink& log);
-    const unsigned char* countBlock(const unsigned char* p, const unsigned char* end, const LineSink& log);
     const unsigned char* decodeBytes(const unsigned char* p, const unsigned char* stop,
                                      const unsigned char* end, const LineSink& log);
     // The count of a single-byte code so far: the 64-bit total plus what the cells hold.
@@ -138,7 +137,7 @@ private:
     // rows, which no character uses (a byte 0..8 as trail or lead byte), hold single bytes by
     // value in eight copies (rows 0..7; row 0 also the voiced pairs at their pseudo codes 224..249
     // and the base kana that a pair takes back) and spare counts (row 8). A copy may wrap below
-    // zero for a while; only the sum of the four is read.
+    // zero for a while; only the sum of the eight is read.
     std::vector<std::uint32_t> m_cells;
     // 64-bit totals the cells are moved into, laid out as m_cells; allocated only for files of
     // more than kCounterFlushBytes bytes.
@@ -147,7 +146,7 @@ private:
     std::size_t m_flushBytes;
     std::size_t m_sinceFlush = 0;  // bytes fed since the cells were last moved
     BlockLoopChoice m_loop;
-    bool m_dirty = false;          // counts were made that have not been taken
+    bool m_dirty = false;  // counts were made that have not been taken
     std::int64_t m_invalid = 0;
     unsigned m_pendingLead = 0;  // a lead byte that ended the previous piece
     unsigned m_prevKana = 0;     // the half-width kana decoded just before, or 0
