@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
   xvfb xauth
+  time  # /usr/bin/time: peak memory of kazoemi-cli in the bad-input test
 )
 
 missing=()
