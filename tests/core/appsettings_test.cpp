@@ -15,55 +15,14 @@
 #include <set>
 #include <string>
 
+#include "scantestutil.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 
 namespace kazoemi {
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kazoemi-settings-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        m_path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string path(const std::string& name) const { return m_path + "/" + name; }
-    std::set<std::string> names() const
-    {
-        std::set<std::string> result;
-        for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
-            result.insert(entry.path().filename().string());
-        }
-        return result;
-    }
-
-private:
-    std::string m_path;
-};
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::TempDir;
 
 // Makes every write beyond `bytes` bytes of a file fail with EFBIG, as a full disk would, even
 // for root. The signal that would end the process is ignored meanwhile.
@@ -199,7 +158,7 @@ TEST(ReadSettings, BooleanForms)
 TEST(ReadSettings, DefaultsWithoutAFile)
 {
     TempDir dir;
-    WriteBytes(dir.path("file"), "x");
+    testing::writeFile(dir.path("file"), "x");
     std::filesystem::create_directory(dir.path("folder.ini"));
     for (const std::string& path : {dir.path("missing.ini"), dir.path("file/kazoemi.ini"),
                                     dir.path("folder.ini"), std::string("/dev/zero")}) {
@@ -309,7 +268,7 @@ TEST(WriteSettings, KeepsWhatTheProgramDoesNotUseByteForByte)
 {
     TempDir dir;
     const std::string path = dir.path("kazoemi.ini");
-    WriteBytes(path,
+    testing::writeFile(path,
                "; written by hand\n"
                "[opt]\r\n"
                "top = 5\r\n"
@@ -324,7 +283,7 @@ TEST(WriteSettings, KeepsWhatTheProgramDoesNotUseByteForByte)
     AppSettings s;
     s.Filters = {TextFilter()};
     WriteSettings(path, s);
-    EXPECT_EQ(ReadBytes(path),
+    EXPECT_EQ(testing::readFile(path),
               "; written by hand\n"
               "[opt]\r\n"
               "Top=10\r\n"
@@ -358,18 +317,18 @@ TEST(WriteSettings, StaleFilterKeysAreDeleted)
 {
     TempDir dir;
     const std::string path = dir.path("kazoemi.ini");
-    WriteBytes(path, "[Filters]\r\n0=a|*.a\r\n2=c|*.c\r\nNote=mine\r\n");
+    testing::writeFile(path, "[Filters]\r\n0=a|*.a\r\n2=c|*.c\r\nNote=mine\r\n");
     const AppSettings first = ReadSettings(path);
     ASSERT_EQ(first.Filters, (std::vector<std::string>{"a|*.a", "c|*.c"}));
     WriteSettings(path, first);
     EXPECT_EQ(ReadSettings(path).Filters, first.Filters);
-    EXPECT_EQ(FiltersSection(ReadBytes(path)), "[Filters]\r\n0=a|*.a\r\nNote=mine\r\n1=c|*.c\r\n");
+    EXPECT_EQ(FiltersSection(testing::readFile(path)), "[Filters]\r\n0=a|*.a\r\nNote=mine\r\n1=c|*.c\r\n");
 
     AppSettings one;
     one.Filters = {"x|*.x"};
-    WriteBytes(path, "[Filters]\r\n0=a\r\n1=b\r\n2=c\r\n3=d\r\n4=e\r\n5=f\r\n");
+    testing::writeFile(path, "[Filters]\r\n0=a\r\n1=b\r\n2=c\r\n3=d\r\n4=e\r\n5=f\r\n");
     WriteSettings(path, one);
-    EXPECT_EQ(FiltersSection(ReadBytes(path)), "[Filters]\r\n0=x|*.x\r\n5=f\r\n");
+    EXPECT_EQ(FiltersSection(testing::readFile(path)), "[Filters]\r\n0=x|*.x\r\n5=f\r\n");
     EXPECT_EQ(ReadSettings(path).Filters, one.Filters);
 }
 
@@ -385,7 +344,7 @@ TEST(WriteSettings, LongFilterComesBackCut)
     TempDir dir;
     const std::string path = dir.path("kazoemi.ini");
     WriteSettings(path, s);
-    EXPECT_NE(ReadBytes(path).find("0=" + longEntry + "\r\n"), std::string::npos);
+    EXPECT_NE(testing::readFile(path).find("0=" + longEntry + "\r\n"), std::string::npos);
     EXPECT_EQ(ReadSettings(path).Filters, (std::vector<std::string>{exact, exact}));
 }
 
@@ -393,7 +352,7 @@ TEST(WriteSettings, FailureBelowARegularFileNamesThePath)
 {
     TempDir dir;
     const std::string file = dir.path("設定.txt");
-    WriteBytes(file, "x");
+    testing::writeFile(file, "x");
     const std::string path = file + "/kazoemi.ini";
     try {
         WriteSettings(path, AppSettings{});
@@ -401,7 +360,7 @@ TEST(WriteSettings, FailureBelowARegularFileNamesThePath)
     } catch (const SystemError& e) {
         EXPECT_EQ(std::string(e.what()), WriteErrorText(path));
     }
-    EXPECT_EQ(ReadBytes(file), "x");
+    EXPECT_EQ(testing::readFile(file), "x");
 }
 
 TEST(WriteSettings, UnreadableFileIsLeftAlone)
@@ -409,9 +368,9 @@ TEST(WriteSettings, UnreadableFileIsLeftAlone)
     TempDir dir;
     const std::string path = dir.path("kazoemi.ini");
     std::filesystem::create_directory(path);
-    WriteBytes(path + "/inside", "y");
+    testing::writeFile(path + "/inside", "y");
     EXPECT_THROW(WriteSettings(path, AppSettings{}), SystemError);
-    EXPECT_EQ(ReadBytes(path + "/inside"), "y");
+    EXPECT_EQ(testing::readFile(path + "/inside"), "y");
     EXPECT_EQ(dir.names(), std::set<std::string>{"kazoemi.ini"});
 }
 
@@ -420,7 +379,7 @@ TEST(WriteSettings, FirstWriteFailingLeavesTheFileUnchanged)
     TempDir dir;
     const std::string path = dir.path("kazoemi.ini");
     const std::string before = "; mine\r\n[Opt]\r\nTop=1\r\nLeft=2\r\n[Filters]\r\n0=a\r\n1=b\r\n";
-    WriteBytes(path, before);
+    testing::writeFile(path, before);
     {
         // Any copy of the file is larger than this, so the very first write cannot be made.
         FileSizeLimit limit(before.size() / 2);
@@ -431,7 +390,7 @@ TEST(WriteSettings, FirstWriteFailingLeavesTheFileUnchanged)
             EXPECT_EQ(std::string(e.what()), WriteErrorText(path));
         }
     }
-    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(testing::readFile(path), before);
     EXPECT_EQ(dir.names(), std::set<std::string>{"kazoemi.ini"});
 }
 
@@ -444,7 +403,7 @@ TEST(WriteSettings, FailureMidwayKeepsTheKeysBeforeItAndAWholeFile)
         FileSizeLimit limit(100);
         EXPECT_THROW(WriteSettings(path, s), SystemError);
     }
-    const std::string text = ReadBytes(path);
+    const std::string text = testing::readFile(path);
     EXPECT_LE(text.size(), 100u);
     // What is there is exactly a save of the first keys: the file text is a prefix of the whole
     // save, ending at a line end.

@@ -15,51 +15,12 @@
 #include <set>
 #include <string>
 
+#include "scantestutil.h"
+
 namespace kazoemi {
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kazoemi-ini-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        m_path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string path(const std::string& name) const { return m_path + "/" + name; }
-    std::set<std::string> names() const
-    {
-        std::set<std::string> result;
-        for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
-            result.insert(entry.path().filename().string());
-        }
-        return result;
-    }
-
-private:
-    std::string m_path;
-};
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::TempDir;
 
 struct ReadCase {
     const char* name;
@@ -168,7 +129,7 @@ TEST(SettingsIniFile, WrittenValuesReadBackAsGiven)
     const char* const values[] = {"", "a", " a", "a ", "\"x\"", "'x'", "\"\"", "\"", "'", "a\rb", "\t",
                                   "\r", "\x83", "\x83]", "a=b", ";x", "[x]"};
     for (const char* value : values) {
-        SCOPED_TRACE(testing::PrintToString(std::string(value)));
+        SCOPED_TRACE(::testing::PrintToString(std::string(value)));
         IniFile file("[F]\r\n0=old\r\n");
         file.writeString("F", "0", value);
         EXPECT_EQ(IniFile(file.text()).readString("F", "0"), value);
@@ -190,7 +151,7 @@ TEST(SettingsIniFile, DeleteRemovesEveryLineOfTheKeyInTheSectionThatCounts)
 TEST(SettingsReadWholeFile, TellsMissingFromUnreadable)
 {
     TempDir dir;
-    WriteBytes(dir.path("a.ini"), "[Opt]\r\nTop=1\r\n");
+    testing::writeFile(dir.path("a.ini"), "[Opt]\r\nTop=1\r\n");
     EXPECT_EQ(ReadWholeFile(dir.path("a.ini")), "[Opt]\r\nTop=1\r\n");
     EXPECT_EQ(ReadWholeFile(dir.path("missing.ini")), "");
     EXPECT_EQ(ReadWholeFile(dir.path("a.ini/below.ini")), "");
@@ -207,7 +168,7 @@ TEST(SettingsReplaceFile, CreatesAFileAndLeavesNothingElse)
     const mode_t mask = ::umask(022);
     EXPECT_EQ(ReplaceFileAtomically(path, "one\r\n"), 0);
     ::umask(mask);
-    EXPECT_EQ(ReadBytes(path), "one\r\n");
+    EXPECT_EQ(testing::readFile(path), "one\r\n");
     EXPECT_EQ(dir.names(), std::set<std::string>{"k.ini"});
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -218,10 +179,10 @@ TEST(SettingsReplaceFile, KeepsPermissionBitsOfTheOldFile)
 {
     TempDir dir;
     const std::string path = dir.path("k.ini");
-    WriteBytes(path, "old");
+    testing::writeFile(path, "old");
     ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
     EXPECT_EQ(ReplaceFileAtomically(path, "new"), 0);
-    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(testing::readFile(path), "new");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
@@ -230,20 +191,20 @@ TEST(SettingsReplaceFile, KeepsPermissionBitsOfTheOldFile)
 TEST(SettingsReplaceFile, WritesThroughASymbolicLink)
 {
     TempDir dir;
-    WriteBytes(dir.path("real.ini"), "old");
+    testing::writeFile(dir.path("real.ini"), "old");
     ASSERT_EQ(::symlink("real.ini", dir.path("link.ini").c_str()), 0);
     EXPECT_EQ(ReplaceFileAtomically(dir.path("link.ini"), "new"), 0);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link.ini")));
-    EXPECT_EQ(ReadBytes(dir.path("real.ini")), "new");
+    EXPECT_EQ(testing::readFile(dir.path("real.ini")), "new");
     EXPECT_EQ(dir.names(), (std::set<std::string>{"link.ini", "real.ini"}));
 }
 
 TEST(SettingsReplaceFile, FailsWithoutLeavingATrace)
 {
     TempDir dir;
-    WriteBytes(dir.path("plain"), "x");
+    testing::writeFile(dir.path("plain"), "x");
     EXPECT_EQ(ReplaceFileAtomically(dir.path("plain/k.ini"), "new"), ENOTDIR);
-    EXPECT_EQ(ReadBytes(dir.path("plain")), "x");
+    EXPECT_EQ(testing::readFile(dir.path("plain")), "x");
 
     // A folder in the file's place: the rename fails and the temporary file goes.
     std::filesystem::create_directory(dir.path("k.ini"));

@@ -1,11 +1,12 @@
 #pragma once
-// Helpers shared by the engine tests: temporary files and a catalogue on the heap.
+// Helpers shared by the core tests: a temporary folder and whole-file reads and writes.
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -43,9 +44,25 @@ public:
         return p;
     }
 
+    // Names of the entries in the folder, to see that nothing was left behind.
+    std::set<std::string> names() const
+    {
+        std::set<std::string> result;
+        for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
+            result.insert(entry.path().filename().string());
+        }
+        return result;
+    }
+
 private:
     std::filesystem::path m_path;
 };
+
+inline void writeFile(const std::string& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 inline std::string readFile(const std::string& path)
 {

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "shell/inifile.h"
+#include "util/hextext.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 
@@ -68,41 +69,13 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::optional<std::int32_t> parseHex(std::string_view digits)
 {
-    if (digits.empty()) {
+    const std::optional<std::uint32_t> value = ParseHex32(digits);
+    if (!value) {
         return std::nullopt;
     }
-    std::uint32_t value = 0;
-    int significant = 0;
-    for (const char c : digits) {
-        const int digit = hexDigit(c);
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        // Leading zeros do not count towards the eight digits that 32 bits hold.
-        if (significant > 0 || digit != 0) {
-            if (++significant > 8) {
-                return std::nullopt;
-            }
-        }
-        value = (value << 4) | static_cast<std::uint32_t>(digit);
-    }
-    return static_cast<std::int32_t>(value);  // two's complement: FFFFFFFF is -1
+    return static_cast<std::int32_t>(*value);  // two's complement: FFFFFFFF is -1
 }
 
 std::optional<std::int32_t> parseDecimal(std::string_view text)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "util/hextext.h"
 #include "util/sjistext.h"
 
 namespace kazoemi {
@@ -22,41 +23,6 @@ bool EqualsIgnoringAsciiCase(const std::string& word, const char* name)
         }
     }
     return k == word.size() && name[k] == '\0';
-}
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
-// A plain hexadecimal number that fits in 32 bits: digits only, leading zeros allowed, at most
-// eight significant digits.
-std::optional<std::uint32_t> ParseHex32(const std::string& word)
-{
-    std::uint32_t value = 0;
-    int significant = 0;
-    for (const char c : word) {
-        const int digit = HexDigitValue(c);
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        if (significant > 0 || digit != 0) {
-            if (++significant > 8) {
-                return std::nullopt;
-            }
-        }
-        value = (value << 4) | static_cast<std::uint32_t>(digit);
-    }
-    return value;
 }
 
 }  // namespace
