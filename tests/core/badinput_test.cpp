@@ -20,6 +20,7 @@
 
 #include "engine/filescan.h"
 #include "engine/surveyrun.h"
+#include "failingopener.h"
 #include "recordingview.h"
 #include "scantestutil.h"
 #include "shell/appsettings.h"
@@ -30,6 +31,7 @@
 namespace kazoemi {
 namespace {
 
+using testing::FailingReadOpener;
 using testing::readFile;
 using testing::RecordingView;
 using testing::TempDir;
@@ -270,46 +272,6 @@ TEST(BadInputRun, FileThatVanishesBeforeItsTurnIsAnOpenError)
     EXPECT_EQ(survey.errorFiles(), 1);
     EXPECT_EQ(view.tableRebuilds, 1);
 }
-
-// Opens files normally, except that every read of a file whose name holds "fails" after the first
-// `goodBytes` bytes fails as a failing disk does.
-class FailingReadOpener : public FileOpener {
-public:
-    explicit FailingReadOpener(std::size_t goodBytes) : m_goodBytes(goodBytes) {}
-
-    std::unique_ptr<ByteSource> open(const std::string& path) override
-    {
-        std::unique_ptr<ByteSource> real = DefaultFileOpener().open(path);
-        if (!real || path.find("fails") == std::string::npos) {
-            return real;
-        }
-        return std::make_unique<Failing>(std::move(real), m_goodBytes);
-    }
-
-private:
-    class Failing : public ByteSource {
-    public:
-        Failing(std::unique_ptr<ByteSource> real, std::size_t goodBytes)
-            : m_real(std::move(real)), m_left(goodBytes)
-        {
-        }
-        std::size_t read(char* dst, std::size_t capacity) override
-        {
-            if (m_left == 0) {
-                throw SystemError(SystemErrorText(EIO));
-            }
-            const std::size_t n = m_real->read(dst, std::min(capacity, m_left));
-            m_left -= n;
-            return n;
-        }
-
-    private:
-        std::unique_ptr<ByteSource> m_real;
-        std::size_t m_left;
-    };
-
-    std::size_t m_goodBytes;
-};
 
 // A file that opens but cannot be read ends the run: the error travels on with the system's text,
 // the summary holds the figures reached, the log is still saved, the table is not rebuilt, and

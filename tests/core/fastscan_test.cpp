@@ -16,6 +16,7 @@
 
 #include "engine/filescan.h"
 #include "engine/surveyrun.h"
+#include "failingopener.h"
 #include "recordingview.h"
 #include "scantestutil.h"
 #include "util/sjistext.h"
@@ -559,7 +560,7 @@ public:
         if (!real || path.find("fails") == std::string::npos) {
             return real;
         }
-        return std::make_unique<Failing>(std::move(real), m_goodBytes);
+        return std::make_unique<testing::FailingSource>(std::move(real), m_goodBytes);
     }
 
     std::mutex m_mutex;
@@ -567,24 +568,6 @@ public:
     std::set<std::thread::id> threads;
 
 private:
-    class Failing : public ByteSource {
-    public:
-        Failing(std::unique_ptr<ByteSource> real, std::size_t goodBytes) : m_real(std::move(real)), m_left(goodBytes) {}
-        std::size_t read(char* dst, std::size_t capacity) override
-        {
-            if (m_left == 0) {
-                throw SystemError(SystemErrorText(EIO));
-            }
-            const std::size_t n = m_real->read(dst, std::min(capacity, m_left));
-            m_left -= n;
-            return n;
-        }
-
-    private:
-        std::unique_ptr<ByteSource> m_real;
-        std::size_t m_left;
-    };
-
     std::size_t m_goodBytes;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/filescan.h"
+#include "failingopener.h"
 #include "scantestutil.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
@@ -366,51 +367,21 @@ TEST(FileScanner, EndOfFileMarkAfter300BytesIsAControlCode)
     EXPECT_EQ(half.lower, 300);
 }
 
-// An opener whose files give `good` bytes and then fail, like a disk error half way.
-class FailingOpener : public FileOpener {
-public:
-    explicit FailingOpener(std::string good) : m_good(std::move(good)) {}
-    std::unique_ptr<ByteSource> open(const std::string&) override
-    {
-        class Source : public ByteSource {
-        public:
-            explicit Source(const std::string& good) : m_good(good) {}
-            std::size_t read(char* dst, std::size_t capacity) override
-            {
-                if (m_pos == m_good.size()) {
-                    throw SystemError(SystemErrorText(EIO));
-                }
-                const std::size_t n = std::min(capacity, m_good.size() - m_pos);
-                std::copy_n(m_good.data() + m_pos, n, dst);
-                m_pos += n;
-                return n;
-            }
-
-        private:
-            const std::string& m_good;
-            std::size_t m_pos = 0;
-        };
-        return std::make_unique<Source>(m_good);
-    }
-
-private:
-    std::string m_good;
-};
-
 TEST(FileScanner, ReadFailureHalfWayLeavesNoCounts)
 {
-    FailingOpener opener(std::string(5000, 'a') + "\x88\x9F");
+    TempDir dir;
+    const std::string path = dir.write("fails.txt", std::string(5000, 'a') + "\x88\x9F");
+    testing::FailingReadOpener opener(5000);
     const auto catalogue = std::make_unique<CharCatalogue>();
     FileScanner scanner(*catalogue, 1024, opener);
     HalfWidthTally half;
     FullWidthTally full;
-    EXPECT_THROW(scanner.ScanFile("any", half, full, [](const std::string&) {}), SystemError);
+    EXPECT_THROW(scanner.ScanFile(path, half, full, [](const std::string&) {}), SystemError);
     EXPECT_EQ(half, HalfWidthTally{});
     EXPECT_EQ(full, FullWidthTally{});
     EXPECT_TRUE(usedEntries(*catalogue).empty());
 
     // The next file starts from nothing: none of the failed file's counts leak into it.
-    TempDir dir;
     FileScanner fresh(*catalogue, 1024);
     fresh.ScanFile(dir.write("b.txt", "b"), half, full, [](const std::string&) {});
     EXPECT_EQ(usedEntries(*catalogue), (std::map<unsigned, std::int64_t>{{'b', 1}}));

@@ -4,6 +4,7 @@
 
 #include "engine/surveyreport.h"
 #include "engine/surveyrun.h"
+#include "failingopener.h"
 #include "recordingview.h"
 #include "scantestutil.h"
 #include "util/sjistext.h"
@@ -186,28 +187,14 @@ TEST_F(SurveyRunTest, InputListShowsFileNamesOnly)
     EXPECT_EQ(view.counterTexts, (std::vector<std::string>{"1 / 2", "2 / 2"}));
 }
 
-class FailAfterOpen : public FileOpener {
-public:
-    std::unique_ptr<ByteSource> open(const std::string& path) override
-    {
-        if (path.find("bad") == std::string::npos) {
-            return DefaultFileOpener().open(path);
-        }
-        struct Failing : ByteSource {
-            std::size_t read(char*, std::size_t) override { throw SystemError("Input/output error"); }
-        };
-        return std::make_unique<Failing>();
-    }
-};
-
 TEST(SurveyRunFailure, ReadFailureEndsTheRunWithSummaryAndSavedLog)
 {
     TempDir dir;
     RecordingView view;
-    FailAfterOpen opener;
+    testing::FailingReadOpener opener(0);
     const auto catalogue = std::make_unique<CharCatalogue>();
     Survey survey(*catalogue, view, 256, opener);
-    survey.state().paths = {dir.write("good.txt", "abc\n"), dir.write("bad.txt", "zzz"),
+    survey.state().paths = {dir.write("good.txt", "abc\n"), dir.write("fails.txt", "zzz"),
                             dir.write("later.txt", "later")};
     EXPECT_THROW(survey.RunSurvey(), SystemError);
 
@@ -221,7 +208,7 @@ TEST(SurveyRunFailure, ReadFailureEndsTheRunWithSummaryAndSavedLog)
     EXPECT_NE(std::find(view.report.begin(), view.report.end(), processed), view.report.end());
     EXPECT_EQ(survey.state().totalHalf.lower, 3);
     EXPECT_EQ(catalogue->EntryOf('z')->count, 0);
-    EXPECT_EQ(view.progress.back(), "---  2 / 3 --- " + dir.path("bad.txt"));
+    EXPECT_EQ(view.progress.back(), "---  2 / 3 --- " + dir.path("fails.txt"));
 }
 
 TEST(ThousandsText, GroupsDigitsInThrees)
