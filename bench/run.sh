@@ -151,10 +151,10 @@ fi
 
 # --- The table -----------------------------------------------------------------------------------
 python3 - "$work/micro.json" "$work/e2e.txt" "$work/memory.txt" "$cores" "$model" "$corpusBytes" \
-  "$identical" "$windowLine" <<'EOF'
+  "$identical" "$windowLine" "$jobsOption" <<'EOF'
 import json, statistics, sys
 
-micro_path, e2e_path, memory_path, cores, model, corpus_bytes, identical, window_line = sys.argv[1:9]
+micro_path, e2e_path, memory_path, cores, model, corpus_bytes, identical, window_line, jobs_option = sys.argv[1:10]
 cores = int(cores)
 data = json.load(open(micro_path))
 rates = {}
@@ -204,7 +204,8 @@ def row(label, ms, note=""):
     print(f"  {label:34}{ms:8.0f}{mbs(ms):8.0f}{ms / t['cat']:8.2f}{ms / t['read']:8.2f}{note}")
 row("cat FILES > /dev/null", t["cat"])
 row("read FILES, one reused buffer", t["read"])
-row("kazoemi-cli --jobs 1", t["cli1"], "   (target: at most 2.00 x cat)")
+row("kazoemi-cli --jobs 1" if jobs_option == "1" else "kazoemi-cli (one job, no --jobs)", t["cli1"],
+    "   (target: at most 2.00 x cat)")
 if "cliN" in t:
     row(f"kazoemi-cli --jobs {cores} (default)", t["cliN"], f"   speed-up {t['cli1'] / t['cliN']:.2f} over --jobs 1")
 print(f"  {'report and log, --jobs N vs 1':34}{identical}")
