@@ -1,11 +1,24 @@
 #pragma once
 // A SurveyView that records what the run did to the window, for the engine tests.
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "engine/surveyview.h"
 
 namespace kazoemi::testing {
+
+// The clock of a run under test: 1 April 1999, 9:05, so reports can be compared line by line.
+inline std::tm fixedTime()
+{
+    std::tm t{};
+    t.tm_year = 99;
+    t.tm_mon = 3;
+    t.tm_mday = 1;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    return t;
+}
 
 class RecordingView : public SurveyView {
 public:

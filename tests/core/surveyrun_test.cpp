@@ -19,16 +19,7 @@ using testing::TempDir;
 
 std::string sj(const char* utf8) { return Utf8ToSjis(utf8); }
 
-std::tm fixedTime()
-{
-    std::tm t{};
-    t.tm_year = 99;
-    t.tm_mon = 3;
-    t.tm_mday = 1;
-    t.tm_hour = 9;
-    t.tm_min = 5;
-    return t;
-}
+using testing::fixedTime;
 
 class SurveyRunTest : public ::testing::Test {
 protected:

@@ -8,17 +8,7 @@ cli=$(realpath "$1")
 sanitized=${2:-0}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-
-check() {  # name, condition result (0 = ok)
-  if [ "$2" -eq 0 ]; then
-    passes=$((passes + 1))
-  else
-    echo "FAIL: $1"
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # Runs the program with a time limit (a FIFO or a device must not block it or be read forever),
 # CP932 log in $work/log.txt, its lines as UTF-8 in $work/log.utf8, stdout and stderr in files.
@@ -158,5 +148,4 @@ check "log file cut short: the system's text" $?
 cmp -s -n "$first_size" first.log runs.log
 check "log file cut short: the earlier block is unchanged" $?
 
-echo "e2e bad input: $passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish "e2e bad input"

@@ -6,17 +6,7 @@ cli=$1
 src=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-
-check() {  # name, condition result (0 = ok)
-  if [ "$2" -eq 0 ]; then
-    passes=$((passes + 1))
-  else
-    echo "FAIL: $1"
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 cd "$src"
 export SOURCE_DATE_EPOCH=922957500  # 1999-04-01 09:05 UTC
@@ -111,5 +101,4 @@ check "--jobs 3 gives the output of --jobs 1" $?
 "$cli" --jobs 0 samples/morning.txt >/dev/null 2>&1
 check "--jobs 0 gives 2" $(( $? == 2 ? 0 : 1 ))
 
-echo "e2e: $passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish "e2e"
