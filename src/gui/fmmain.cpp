@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -43,6 +45,8 @@ constexpr int kFirstFontSize = 5;   // item 0 of the font-size lists
 constexpr int kLastFontSize = 30;
 constexpr int kRowHeight = 24;      // grid rows, whatever the font size
 constexpr int kPageLog = 2;         // Pc_Page's "処理経過ログ"
+// The report goes to the document being built in pieces of about this size, or once per file.
+constexpr std::size_t kReportPieceBytes = 64 * 1024;
 
 const QString& DefaultFilterEntry()
 {
@@ -631,23 +635,40 @@ void TFmMain::AppendReport(const std::string& line)
         ui->LogWindow->appendPlainText(ToQString(line));
         return;
     }
-    if (!m_reportUtf8.empty()) {
-        m_reportUtf8 += '\n';
+    if (m_reportLineCount++ > 0) {
+        m_reportPending += '\n';
     }
-    m_reportUtf8 += SjisToUtf8(line);
+    m_reportPending += line;
+    // Large pieces go at once, so a long report is never held twice over.
+    if (m_reportPending.size() >= kReportPieceBytes) {
+        handOverReportPiece();
+    }
+}
+
+void TFmMain::handOverReportPiece()
+{
+    m_reportDocument.append(std::move(m_reportPending));
+    m_reportPending.clear();
 }
 
 void TFmMain::ClearReport()
 {
     ui->LogWindow->clear();
-    m_reportUtf8.clear();
+    if (m_reportBatched) {
+        BeginReportUpdate();
+    }
 }
 
 void TFmMain::BeginReportUpdate()
 {
     m_reportBatched = true;
     m_reportStartPending = false;
-    m_reportUtf8.clear();
+    m_reportLineCount = 0;
+    m_reportPending.clear();
+    m_reportDocument.start(ui->LogWindow->font(),
+                           ui->LogWindow->lineWrapMode() == QPlainTextEdit::NoWrap
+                               ? QTextOption::NoWrap
+                               : ui->LogWindow->wordWrapMode());
 }
 
 void TFmMain::EndReportUpdate()
@@ -656,13 +677,20 @@ void TFmMain::EndReportUpdate()
         return;
     }
     m_reportBatched = false;
-    // The whole report reaches the memo in one piece, so thousands of lines are laid out once.
-    const QString text = QString::fromUtf8(m_reportUtf8.data(), static_cast<qsizetype>(m_reportUtf8.size()));
-    m_reportUtf8.clear();
+    handOverReportPiece();
+    std::unique_ptr<QTextDocument> report = m_reportDocument.finish();
     if (ui->LogWindow->document()->isEmpty()) {
-        ui->LogWindow->setPlainText(text);
+        // The memo takes the finished document over; its own empty one goes. The edit deletes
+        // the document it made itself; one handed over before is ours to delete.
+        QTextDocument* previous = ui->LogWindow->document();
+        const bool previousIsOurs = previous->parent() == ui->LogWindow;
+        report->setParent(ui->LogWindow);
+        ui->LogWindow->setDocument(report.release());
+        if (previousIsOurs) {
+            delete previous;
+        }
     } else {
-        ui->LogWindow->appendPlainText(text);
+        ui->LogWindow->appendPlainText(report->toPlainText());
     }
     if (m_reportStartPending) {
         m_reportStartPending = false;
@@ -711,6 +739,7 @@ void TFmMain::ClearProgress()
     ui->KeikaLog->clear();
     m_progressLines.clear();
     m_progressPendingUtf8.clear();
+    m_progressDue.reset();
 }
 
 void TFmMain::ShowProgressBar(bool visible)
@@ -726,22 +755,31 @@ void TFmMain::SetProgressMax(int maximum)
 
 void TFmMain::SetProgressPosition(int position)
 {
+    m_barValue = position;
     ui->PBar->setValue(position);
+    m_barDue.reset();
 }
 
 void TFmMain::StepProgress()
 {
-    ui->PBar->setValue(std::min(ui->PBar->value() + 1, ui->PBar->maximum()));
+    m_barValue = std::min(m_barValue + 1, ui->PBar->maximum());
+    // The first step and the last always show.
+    if (m_barDue.due() || m_barValue == ui->PBar->maximum()) {
+        ui->PBar->setValue(m_barValue);
+    }
 }
 
 void TFmMain::ShowFileCounter(bool visible)
 {
     ui->Lb_Filecount->setVisible(visible);
+    m_counterDue.reset();
 }
 
 void TFmMain::SetFileCounterText(const std::string& text)
 {
-    ui->Lb_Filecount->setText(ToQString(text));
+    if (m_counterDue.due()) {
+        ui->Lb_Filecount->setText(ToQString(text));
+    }
 }
 
 void TFmMain::SetStatusText(const std::string& text)
@@ -784,7 +822,10 @@ void TFmMain::SetBusyCursor(bool busy)
 
 void TFmMain::ProcessPendingEvents()
 {
-    flushProgress();
+    handOverReportPiece();
+    if (m_progressDue.due()) {
+        flushProgress();
+    }
     QCoreApplication::processEvents();
 }
 

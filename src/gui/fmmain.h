@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "apppaths.h"
+#include "backgrounddocument.h"
+#include "ratelimit.h"
 #include "engine/charcatalogue.h"
 #include "engine/surveyrun.h"
 #include "engine/surveyview.h"
@@ -145,7 +147,9 @@ private:
     DisplayFilter currentFilter() const;
     SortSettings currentSort() const;
     void runSurvey();
+    // Shows the progress lines not yet in the memo.
     void flushProgress();
+    void handOverReportPiece();
 
     // Column widths as the settings file sees them: a hidden column is 0 wide.
     int columnWidth(int column) const;
@@ -201,14 +205,27 @@ private:
     int m_busyDepth = 0;
     int m_completedRuns = 0;
 
-    // The report of a run is collected and shown at once at the end of the batched update.
+    // During a run the progress bar, the file counter and the progress memo are repainted at
+    // most this often: small files go by faster than anyone can read, and a repaint per file
+    // costs more than counting the file.
+    static constexpr qint64 kProgressShowMs = 50;
+
+    // The report of a run: its lines go, a piece at a time, to a document built next to the
+    // run, which the memo takes over at the end of the batched update.
     bool m_reportBatched = false;
     bool m_reportStartPending = false;
-    std::string m_reportUtf8;
+    std::size_t m_reportLineCount = 0;
+    std::string m_reportPending;  // CP932, not yet handed to m_reportDocument
+    BackgroundDocument m_reportDocument;
     // The progress log: the CP932 lines (written to the log file as they are) and the lines not
-    // yet shown, which reach the memo in one append per file.
+    // yet shown, which reach the memo a few times a second during a run and all at its end.
     std::vector<std::string> m_progressLines;
     std::string m_progressPendingUtf8;
+    RateLimit m_progressDue{kProgressShowMs};
+    // The progress bar's value, shown a few times a second; the file counter likewise.
+    int m_barValue = 0;
+    RateLimit m_barDue{kProgressShowMs};
+    RateLimit m_counterDue{kProgressShowMs};
 
     int m_savedCurrentRow = 0;
     int m_savedTopValue = 0;

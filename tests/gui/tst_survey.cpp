@@ -1,6 +1,7 @@
 // Files reaching the window (drop, open dialog, command line) and the survey runs they start.
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -11,9 +12,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 
+#include "../core/recordingview.h"
+#include "engine/charcatalogue.h"
+#include "engine/surveyrun.h"
 #include "filedialogs.h"
 #include "qtsjis.h"
 #include "resulttablemodel.h"
@@ -68,6 +73,7 @@ private slots:
     void dropOfAJapaneseName();
     void dropWithoutLocalFileShowsDropError();
     void dropDuringARunIsRefused();
+    void manyFilesGiveTheWholeReportAndProgress();
     void closeDuringARunWaitsForTheRun();
     void openDialogSurveysTheChosenFiles();
     void cancelledOpenChangesNothing();
@@ -172,6 +178,56 @@ void SurveyTest::dropDuringARunIsRefused()
     QCOMPARE(h.dialogs.openCalls, 0);
     // Three beeps refused the drop, the open and the rebuild; one ended the table fill.
     QCOMPARE(h.beeper.beeps, 4);
+}
+
+// Enough files for the report to reach the memo in many pieces and for most repaints of the
+// progress to be skipped: nothing of either may be lost, doubled or reordered.
+void SurveyTest::manyFilesGiveTheWholeReportAndProgress()
+{
+    WindowHarness h;
+    QStringList paths;
+    for (int i = 0; i < 400; ++i) {
+        paths << h.writeFile(QStringLiteral("%1.txt").arg(i, 3, 10, QLatin1Char('0')), i % 3 == 0 ? kFileB : kFileA);
+    }
+    paths << h.folder() + QStringLiteral("/missing.txt");
+    // The same run through the engine alone, as the reference.
+    CharCatalogue catalogue;
+    kazoemi::testing::RecordingView engine;
+    Survey survey(catalogue, engine);
+    survey.state().paths = Bytes(paths);
+    survey.state().now = kazoemi::testing::fixedTime;
+    survey.RunSurvey();
+    auto* report = h.child<QPlainTextEdit>("LogWindow");
+    auto* bar = h.child<QProgressBar>("PBar");
+    int lastBarValue = -1;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) { lastBarValue = value; });
+
+    for (int run = 0; run < 2; ++run) {
+        h.dropFiles(paths);
+
+        const QStringList shown = report->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(shown.size(), static_cast<qsizetype>(engine.report.size()));
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (i != 2) {  // the heading's date and time
+                QCOMPARE(shown[i], ToQString(engine.report[static_cast<std::size_t>(i)]));
+            }
+        }
+        QStringList progress;
+        for (const std::string& line : engine.progress) {
+            progress << ToQString(line);
+        }
+        QCOMPARE(h.child<QPlainTextEdit>("KeikaLog")->toPlainText().split(QLatin1Char('\n')), progress);
+        QCOMPARE(lastBarValue, 401);
+        QCOMPARE(bar->maximum(), 401);
+    }
+    // The memo holds the last run's report and nothing of the first.
+    QCOMPARE(report->findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size(), 1);
+    QCOMPARE(report->document()->defaultFont(), report->font());
+    QCOMPARE(report->textCursor().position(), 0);
+    // The report follows a new font size like any text of the memo.
+    auto* size = h.child<QComboBox>("Cb_FileFontSize");
+    size->setCurrentIndex(size->currentIndex() + 3);
+    QCOMPARE(report->document()->defaultFont().pointSize(), report->font().pointSize());
 }
 
 void SurveyTest::closeDuringARunWaitsForTheRun()

@@ -1,0 +1,153 @@
+// The window's survey against the engine's on the same files, in one process: from a drop of the
+// files on the (offscreen) window to the filled table, and the same run through a view that only
+// keeps the report, as the command-line tool does. bench/run.sh sets KAZOEMI_BENCH_CORPUS to the
+// folder of the end-to-end corpus; nothing here passes or fails.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/charcatalogue.h"
+#include "engine/surveyrun.h"
+#include "engine/surveyview.h"
+#include "fmmain.h"
+#include "messageboxes.h"
+#include "startup.h"
+
+namespace {
+
+using kazoemi::MsgAnswer;
+using kazoemi::MsgKind;
+
+std::vector<QString> corpusFiles()
+{
+    const QString dir = qEnvironmentVariable("KAZOEMI_BENCH_CORPUS");
+    std::vector<QString> files;
+    if (dir.isEmpty()) {
+        return files;
+    }
+    const QDir folder(dir);
+    for (const QString& name : folder.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+        files.push_back(folder.absoluteFilePath(name));
+    }
+    return files;
+}
+
+// A box would wait for a click that never comes; the benchmark answers every box at once.
+class SilentBoxes : public kazoemi::MessageBoxes {
+public:
+    MsgAnswer show(const QString&, const QString&, MsgKind) override { return MsgAnswer::Ok; }
+};
+
+void BM_WindowSurvey(benchmark::State& state)
+{
+    const std::vector<QString> files = corpusFiles();
+    if (files.empty()) {
+        state.SkipWithError("KAZOEMI_BENCH_CORPUS names no folder of .txt files");
+        return;
+    }
+    QList<QUrl> urls;
+    for (const QString& file : files) {
+        urls << QUrl::fromLocalFile(file);
+    }
+    QTemporaryDir config;
+    SilentBoxes boxes;
+    kazoemi::WindowOptions options;
+    options.configDir = config.path();
+    options.messageBoxes = &boxes;
+    kazoemi::TFmMain window(options);
+    window.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        const int runs = window.completedRuns();
+        window.FormDropFiles(urls);
+        while (window.completedRuns() == runs) {
+            QCoreApplication::processEvents();
+        }
+        // The table and the pages changed by the run are painted before the clock stops.
+        QCoreApplication::processEvents();
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+}
+
+// Keeps the report, as the command-line tool writes it; everything else a window would show is
+// dropped.
+class ReportOnlyView : public kazoemi::SurveyView {
+public:
+    std::vector<std::string> report;
+
+    void AppendReport(const std::string& line) override { report.push_back(line); }
+    void ClearReport() override { report.clear(); }
+    void BeginReportUpdate() override {}
+    void EndReportUpdate() override {}
+    void ShowReportStart() override {}
+    void AppendProgress(const std::string&) override {}
+    void ClearProgress() override {}
+    void ShowProgressBar(bool) override {}
+    void SetProgressMax(int) override {}
+    void SetProgressPosition(int) override {}
+    void StepProgress() override {}
+    void ShowFileCounter(bool) override {}
+    void SetFileCounterText(const std::string&) override {}
+    void SetStatusText(const std::string&) override {}
+    void ShowProgressLogPage() override {}
+    void SetInputFiles(const std::vector<std::string>&) override {}
+    void SetFilesTitle(const std::string&) override {}
+    void SetBusyCursor(bool) override {}
+    void ProcessPendingEvents() override {}
+    void RebuildResultTable() override {}
+    void SaveProgressLog() override {}
+};
+
+void BM_EngineSurvey(benchmark::State& state)
+{
+    const std::vector<QString> files = corpusFiles();
+    if (files.empty()) {
+        state.SkipWithError("KAZOEMI_BENCH_CORPUS names no folder of .txt files");
+        return;
+    }
+    kazoemi::CharCatalogue catalogue;
+    ReportOnlyView view;
+    kazoemi::Survey survey(catalogue, view);
+    survey.setJobs(static_cast<int>(state.range(0)));
+    for (const QString& file : files) {
+        survey.state().paths.push_back(QFile::encodeName(file).toStdString());
+    }
+    for (auto _ : state) {
+        survey.RunSurvey();
+        benchmark::DoNotOptimize(view.report.size());
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+}
+
+BENCHMARK(BM_WindowSurvey)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EngineSurvey)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Offscreen unless told otherwise: the window never needs a screen to be measured.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    kazoemi::SetUpApplication(app);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
