@@ -4,18 +4,18 @@
 #      generated prose, markup and ASCII, all in one run with random interleaving);
 #   2. kazoemi-cli over a generated corpus of 2,000 files (about 100 MiB) against `cat` of the same
 #      files and against a plain read of them through one reused buffer, with one job and with one
-#      job per core;
+#      job per core; and the window (offscreen) from a drop of the same files to its filled table;
 #   3. peak resident memory of kazoemi-cli surveying one 1 GiB file.
 # Nothing here passes or fails; it is a measurement.
 #
 # Usage: bench/run.sh [BUILD_DIR]     (default: build-bench next to this folder's parent)
 # Configure the build for measuring with
-#   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAZOEMI_BUILD_GUI=OFF
+#   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
+# (a build without the window, -DKAZOEMI_BUILD_GUI=OFF, leaves the window's line out)
 # Environment:
 #   KAZOEMI_BENCH_REPS   repetitions of each micro benchmark (default 5)
 #   KAZOEMI_E2E_RUNS     timed runs of each end-to-end command (default 7)
 #   KAZOEMI_BIG_REAL     1 (default) also surveys a real generated 1 GiB file, 0 skips it
-#   KAZOEMI_WINDOW       path of the window program `kazoemi`, to time the window as well
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,7 +26,7 @@ cli=$build/src/cli/kazoemi-cli
 reps=${KAZOEMI_BENCH_REPS:-5}
 runs=${KAZOEMI_E2E_RUNS:-7}
 bigReal=${KAZOEMI_BIG_REAL:-1}
-window=${KAZOEMI_WINDOW:-}
+windowBench=$build/bench/kazoemi_window_bench
 
 for program in "$bench" "$benchtool" "$cli"; do
   [ -x "$program" ] || { echo "run.sh: $program is missing; build $build first" >&2; exit 2; }
@@ -92,32 +92,22 @@ if [ "$jobsOption" = 1 ]; then
   fi
 fi
 
-windowLine="window: not measured (TODO: set KAZOEMI_WINDOW to a kazoemi built with the window)"
-if [ -n "$window" ] && [ -x "$window" ]; then
-  # The window surveys the files named on its command line, then the screenshot hook saves every
-  # page and closes it. The same run without files gives the cost of starting and picturing, so
-  # the difference is the time from the drop to the filled table.
-  windowRun() {
-    QT_QPA_PLATFORM=offscreen KAZOEMI_CONFIG_DIR="$work/config" KAZOEMI_SCREENSHOT_DIR="$work/shots" \
-      "$window" "$@" >/dev/null 2>&1
-  }
-  mkdir -p "$work/config" "$work/shots"
-  windowRun "${files[@]}" || true
-  : >"$work/window.txt"
-  for ((r = 0; r < 3; ++r)); do
-    echo "empty $(elapsedMs windowRun)" >>"$work/window.txt"
-    echo "files $(elapsedMs windowRun "${files[@]}")" >>"$work/window.txt"
-  done
-  windowLine=$(python3 - "$work/window.txt" <<'EOF'
-import statistics, sys
-times = {}
-for line in open(sys.argv[1]):
-    name, ms = line.split()
-    times.setdefault(name, []).append(int(ms))
-empty = statistics.median(times["empty"])
-full = statistics.median(times["files"])
-print(f"window, drop to filled table (offscreen): {full - empty:.0f} ms "
-      f"({full:.0f} ms with start and screenshots, {empty:.0f} ms without files)")
+windowMs=""
+if [ -x "$windowBench" ]; then
+  # A drop of the same files on the window (offscreen) until its table is filled, in-process:
+  # the program's start and end are not in it.
+  echo "run.sh: timing the window (offscreen)..." >&2
+  KAZOEMI_BENCH_CORPUS="$work/corpus" QT_QPA_PLATFORM=offscreen "$windowBench" \
+    --benchmark_filter=BM_WindowSurvey --benchmark_repetitions=3 \
+    --benchmark_out="$work/window.json" --benchmark_out_format=json >/dev/null 2>&1 || true
+  windowMs=$(python3 - "$work/window.json" <<'EOF'
+import json, statistics, sys
+try:
+    runs = [b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
+            if b.get("run_type") == "iteration" and not b.get("error_occurred")]
+    print(f"{statistics.median(runs):.0f}" if runs else "")
+except (OSError, ValueError, KeyError):
+    print("")
 EOF
 )
 fi
@@ -151,10 +141,10 @@ fi
 
 # --- The table -----------------------------------------------------------------------------------
 python3 - "$work/micro.json" "$work/e2e.txt" "$work/memory.txt" "$cores" "$model" "$corpusBytes" \
-  "$identical" "$windowLine" "$jobsOption" <<'EOF'
+  "$identical" "$windowMs" "$jobsOption" <<'EOF'
 import json, statistics, sys
 
-micro_path, e2e_path, memory_path, cores, model, corpus_bytes, identical, window_line, jobs_option = sys.argv[1:10]
+micro_path, e2e_path, memory_path, cores, model, corpus_bytes, identical, window_ms, jobs_option = sys.argv[1:10]
 cores = int(cores)
 data = json.load(open(micro_path))
 rates = {}
@@ -209,7 +199,14 @@ row("kazoemi-cli --jobs 1" if jobs_option == "1" else "kazoemi-cli (one job, no 
 if "cliN" in t:
     row(f"kazoemi-cli --jobs {cores} (default)", t["cliN"], f"   speed-up {t['cli1'] / t['cliN']:.2f} over --jobs 1")
 print(f"  {'report and log, --jobs N vs 1':34}{identical}")
-print(f"  {window_line}")
+if window_ms:
+    cli = [f"{float(window_ms) / t['cli1']:.2f} x --jobs 1"]
+    if "cliN" in t:
+        cli.append(f"{float(window_ms) / t['cliN']:.2f} x --jobs {cores}")
+    row("window, drop to filled table", float(window_ms),
+        f"   {', '.join(cli)} (target: at most 3 x the CLI)")
+else:
+    print(f"  {'window':34}not measured (build with the window to time it)")
 
 print()
 print("Memory: kazoemi-cli on one 1 GiB file (peak resident set, /usr/bin/time)")
