@@ -12,9 +12,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 
@@ -679,6 +679,9 @@ void TFmMain::EndReportUpdate()
     m_reportBatched = false;
     handOverReportPiece();
     std::unique_ptr<QTextDocument> report = m_reportDocument.finish();
+    if (!report) {
+        return;
+    }
     if (ui->LogWindow->document()->isEmpty()) {
         // The memo takes the finished document over; its own empty one goes. The edit deletes
         // the document it made itself; one handed over before is ours to delete.

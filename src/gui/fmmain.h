@@ -12,10 +12,10 @@
 
 #include "apppaths.h"
 #include "backgrounddocument.h"
-#include "ratelimit.h"
 #include "engine/charcatalogue.h"
 #include "engine/surveyrun.h"
 #include "engine/surveyview.h"
+#include "ratelimit.h"
 #include "table/displaylist.h"
 #include "table/sortrank.h"
 #include "util/msgkind.h"
