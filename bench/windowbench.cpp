@@ -1,6 +1,6 @@
 // The window's survey against the engine's on the same files, in one process: from a drop of the
 // files on the (offscreen) window to the filled table, and the same run through a view that only
-// keeps the report, as the command-line tool does. bench/run.sh sets KAZOEMI_BENCH_CORPUS to the
+// keeps the report and the progress log, as the command-line tool does. bench/run.sh sets KAZOEMI_BENCH_CORPUS to the
 // folder of the end-to-end corpus; nothing here passes or fails.
 #include <benchmark/benchmark.h>
 
@@ -80,35 +80,6 @@ void BM_WindowSurvey(benchmark::State& state)
     state.counters["files"] = static_cast<double>(files.size());
 }
 
-// Keeps the report, as the command-line tool writes it; everything else a window would show is
-// dropped.
-class ReportOnlyView : public kazoemi::SurveyView {
-public:
-    std::vector<std::string> report;
-
-    void AppendReport(const std::string& line) override { report.push_back(line); }
-    void ClearReport() override { report.clear(); }
-    void BeginReportUpdate() override {}
-    void EndReportUpdate() override {}
-    void ShowReportStart() override {}
-    void AppendProgress(const std::string&) override {}
-    void ClearProgress() override {}
-    void ShowProgressBar(bool) override {}
-    void SetProgressMax(int) override {}
-    void SetProgressPosition(int) override {}
-    void StepProgress() override {}
-    void ShowFileCounter(bool) override {}
-    void SetFileCounterText(const std::string&) override {}
-    void SetStatusText(const std::string&) override {}
-    void ShowProgressLogPage() override {}
-    void SetInputFiles(const std::vector<std::string>&) override {}
-    void SetFilesTitle(const std::string&) override {}
-    void SetBusyCursor(bool) override {}
-    void ProcessPendingEvents() override {}
-    void RebuildResultTable() override {}
-    void SaveProgressLog() override {}
-};
-
 void BM_EngineSurvey(benchmark::State& state)
 {
     const std::vector<QString> files = corpusFiles();
@@ -117,7 +88,8 @@ void BM_EngineSurvey(benchmark::State& state)
         return;
     }
     kazoemi::CharCatalogue catalogue;
-    ReportOnlyView view;
+    // Keeps the report and the progress log, as the command-line tool does.
+    kazoemi::LineKeepingView view;
     kazoemi::Survey survey(catalogue, view);
     survey.setJobs(static_cast<int>(state.range(0)));
     for (const QString& file : files) {

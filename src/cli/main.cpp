@@ -43,7 +43,7 @@ struct TableOptions {
 
 // Collects what the window's memos would hold, keeps the result table, and shows a progress line
 // on a terminal.
-class CliView : public SurveyView {
+class CliView : public LineKeepingView {
 public:
     CliView(bool showProgress, const TableOptions& options, std::tm (*clock)())
         : m_showProgress(showProgress), m_options(options), m_clock(clock)
@@ -55,20 +55,6 @@ public:
     DisplayList list;
     PlainGridCells grid;
 
-    std::vector<std::string> report;
-    std::vector<std::string> progress;
-
-    void AppendReport(const std::string& line) override { report.push_back(line); }
-    void ClearReport() override { report.clear(); }
-    void BeginReportUpdate() override {}
-    void EndReportUpdate() override {}
-    void ShowReportStart() override {}
-    void AppendProgress(const std::string& line) override { progress.push_back(line); }
-    void ClearProgress() override { progress.clear(); }
-    void ShowProgressBar(bool) override {}
-    void SetProgressMax(int) override {}
-    void SetProgressPosition(int) override {}
-    void StepProgress() override {}
     void ShowFileCounter(bool visible) override
     {
         if (m_showProgress && !visible) {
@@ -81,12 +67,6 @@ public:
             std::fprintf(stderr, "\rkazoemi: file %s", text.c_str());
         }
     }
-    void SetStatusText(const std::string&) override {}
-    void ShowProgressLogPage() override {}
-    void SetInputFiles(const std::vector<std::string>&) override {}
-    void SetFilesTitle(const std::string&) override {}
-    void SetBusyCursor(bool) override {}
-    void ProcessPendingEvents() override {}
     void RebuildResultTable() override
     {
         const SurveyState& state = survey->state();

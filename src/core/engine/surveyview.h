@@ -51,4 +51,34 @@ public:
     virtual void SaveProgressLog() = 0;
 };
 
+// A view without a window: keeps the report and the progress log as lines and shows nothing
+// else. The command-line tool and the benchmarks build on it, overriding what they show.
+class LineKeepingView : public SurveyView {
+public:
+    std::vector<std::string> report;
+    std::vector<std::string> progress;
+
+    void AppendReport(const std::string& line) override { report.push_back(line); }
+    void ClearReport() override { report.clear(); }
+    void BeginReportUpdate() override {}
+    void EndReportUpdate() override {}
+    void ShowReportStart() override {}
+    void AppendProgress(const std::string& line) override { progress.push_back(line); }
+    void ClearProgress() override { progress.clear(); }
+    void ShowProgressBar(bool) override {}
+    void SetProgressMax(int) override {}
+    void SetProgressPosition(int) override {}
+    void StepProgress() override {}
+    void ShowFileCounter(bool) override {}
+    void SetFileCounterText(const std::string&) override {}
+    void SetStatusText(const std::string&) override {}
+    void ShowProgressLogPage() override {}
+    void SetInputFiles(const std::vector<std::string>&) override {}
+    void SetFilesTitle(const std::string&) override {}
+    void SetBusyCursor(bool) override {}
+    void ProcessPendingEvents() override {}
+    void RebuildResultTable() override {}
+    void SaveProgressLog() override {}
+};
+
 }  // namespace kazoemi
