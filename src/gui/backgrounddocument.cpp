@@ -4,8 +4,8 @@
 #include <QString>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextLayout>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QThread>
 
 #include <system_error>
