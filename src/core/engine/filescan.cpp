@@ -341,6 +341,63 @@ const unsigned char* countBlocksPortable(BlockState& state, const unsigned char*
 
 #if KAZOEMI_BLOCK_DISPATCH
 
+// The cell numbers the vector block loops make, counted a batch of blocks at a time. Read right
+// after the vector stores that wrote them, they would wait for those stores to complete, so each
+// batch is counted while the next one is made; and one counting loop per batch rather than per
+// block is one mispredicted loop end less. The counting goes in rounds of eight: a round that runs
+// past the last number counts spare cells instead.
+class KeyBatches {
+public:
+    // Where the current block's cell numbers go.
+    KAZOEMI_ALWAYS_INLINE std::uint16_t* out() { return m_keys[m_filling] + m_filled; }
+    // The block's numbers end before `next`.
+    KAZOEMI_ALWAYS_INLINE void endBlock(std::uint32_t* cells, const std::uint16_t* next)
+    {
+        m_filled = static_cast<unsigned>(next - m_keys[m_filling]);
+        if (++m_blocks == kBatchBlocks) {
+            endBatch(cells);
+        }
+    }
+    // Counts every number still waiting.
+    KAZOEMI_ALWAYS_INLINE void finish(std::uint32_t* cells)
+    {
+        endBatch(cells);
+        countPending(cells);
+    }
+
+private:
+    static constexpr unsigned kBatchBlocks = 4;
+    static constexpr std::uint16_t kSpareKeys[8] = {kSpareRow,     kSpareRow + 1, kSpareRow + 2, kSpareRow + 3,
+                                                    kSpareRow + 4, kSpareRow + 5, kSpareRow + 6, kSpareRow + 7};
+
+    KAZOEMI_ALWAYS_INLINE void countPending(std::uint32_t* cells)
+    {
+        const std::uint16_t* k = m_keys[m_filling ^ 1];
+        for (const std::uint16_t* const stop = k + m_pending; k < stop; k += 8) {
+            for (std::size_t c = 0; c < 8; ++c) {
+                ++cells[k[c]];
+            }
+        }
+        m_pending = 0;
+    }
+    KAZOEMI_ALWAYS_INLINE void endBatch(std::uint32_t* cells)
+    {
+        countPending(cells);
+        std::memcpy(m_keys[m_filling] + m_filled, kSpareKeys, sizeof kSpareKeys);
+        m_pending = m_filled;
+        m_filling ^= 1;
+        m_filled = 0;
+        m_blocks = 0;
+    }
+
+    // A block adds at most 64 numbers; the last round of a batch reads up to 8 past them.
+    alignas(64) std::uint16_t m_keys[2][kBatchBlocks * kBlockBytes + 8];
+    unsigned m_filling = 0;  // m_keys[m_filling] takes the numbers of the current batch
+    unsigned m_filled = 0;   // how many it has
+    unsigned m_blocks = 0;   // blocks in the current batch
+    unsigned m_pending = 0;  // numbers of the previous batch still to count, in m_keys[m_filling ^ 1]
+};
+
 #define KAZOEMI_TARGET_AVX2 __attribute__((target("avx2,popcnt,bmi,bmi2")))
 
 // For each 8-bit mask, a byte shuffle that moves the 16-bit lanes whose bits are set to the front,
@@ -433,32 +490,7 @@ KAZOEMI_TARGET_AVX2 const unsigned char* countBlocksBmi2(BlockState& state, cons
                                                      0x000, 0x100, 0x200, 0x300, 0x400, 0x500, 0x600, 0x700);
     const __m256i laneBits = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192,
                                                16384, static_cast<short>(0x8000));
-    const __m128i spareCells = _mm_setr_epi16(kSpareRow, kSpareRow + 1, kSpareRow + 2, kSpareRow + 3,
-                                              kSpareRow + 4, kSpareRow + 5, kSpareRow + 6, kSpareRow + 7);
-    // Counted a batch at a time, as in countBlocksAvx512.
-    constexpr unsigned kBatchBlocks = 4;
-    alignas(32) std::uint16_t keys[2][kBatchBlocks * kBlockBytes + 8];
-    unsigned filling = 0;
-    unsigned filled = 0;
-    unsigned blocks = 0;
-    unsigned pending = 0;
-    auto countPending = [&] {
-        const std::uint16_t* k = keys[filling ^ 1];
-        for (const std::uint16_t* const stop = k + pending; k < stop; k += 8) {
-            for (std::size_t c = 0; c < 8; ++c) {
-                ++cells[k[c]];
-            }
-        }
-        pending = 0;
-    };
-    auto endBatch = [&] {
-        countPending();
-        std::memcpy(keys[filling] + filled, &spareCells, sizeof spareCells);
-        pending = filled;
-        filling ^= 1;
-        filled = 0;
-        blocks = 0;
-    };
+    KeyBatches batches;
 
     while (end - p > kBlockBytes + 1) {
         __builtin_prefetch(p + 1024);  // see countBlocksPortable
@@ -500,7 +532,7 @@ KAZOEMI_TARGET_AVX2 const unsigned char* countBlocksBmi2(BlockState& state, cons
 
         // Cell numbers, sixteen byte positions at a time: lead byte and the byte after it for a
         // double-byte character, else the byte (or pseudo code) and its copy.
-        std::uint16_t* out = keys[filling] + filled;
+        std::uint16_t* out = batches.out();
         for (unsigned g = 0; g < 4; ++g) {
             const __m256i shown = g < 2 ? shown0 : shown1;
             const __m128i bytes = (g & 1) == 0 ? _mm256_castsi256_si128(shown) : _mm256_extracti128_si256(shown, 1);
@@ -521,15 +553,11 @@ KAZOEMI_TARGET_AVX2 const unsigned char* countBlocksBmi2(BlockState& state, cons
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), second);
             out += _mm_popcnt_u32(take >> 8);
         }
-        filled = static_cast<unsigned>(out - keys[filling]);
-        if (++blocks == kBatchBlocks) {
-            endBatch();
-        }
+        batches.endBlock(cells, out);
         prevKana = kanaAtEnd(chars, p);
         p += kBlockBytes + chars.carry;
     }
-    endBatch();
-    countPending();
+    batches.finish(cells);
     state.prevKana = prevKana;
     return p;
 }
@@ -563,36 +591,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* countBlocksAvx512(
         _mm512_set_epi32(0x07000600, 0x05000400, 0x03000200, 0x01000000, 0x07000600, 0x05000400, 0x03000200,
                          0x01000000, 0x07000600, 0x05000400, 0x03000200, 0x01000000, 0x07000600, 0x05000400,
                          0x03000200, 0x01000000);
-    // Where the rounds of eight go once the characters run out.
-    const __m128i spareCells = _mm_setr_epi16(kSpareRow, kSpareRow + 1, kSpareRow + 2, kSpareRow + 3,
-                                              kSpareRow + 4, kSpareRow + 5, kSpareRow + 6, kSpareRow + 7);
-    // The cell numbers of a batch of blocks are counted while the next batch's are made: read
-    // right after the vector stores that wrote them, they would wait for those stores to complete;
-    // and one counting loop per batch rather than per block is one mispredicted loop end less.
-    constexpr unsigned kBatchBlocks = 4;
-    alignas(64) std::uint16_t keys[2][kBatchBlocks * kBlockBytes + 8];
-    unsigned filling = 0;  // keys[filling] takes the cell numbers of the current batch
-    unsigned filled = 0;   // how many it has
-    unsigned blocks = 0;   // blocks in the current batch
-    unsigned pending = 0;  // cell numbers of the previous batch still to count, in keys[filling ^ 1]
-    auto countPending = [&] {
-        const std::uint16_t* k = keys[filling ^ 1];
-        for (const std::uint16_t* const stop = k + pending; k < stop; k += 8) {
-            for (std::size_t c = 0; c < 8; ++c) {
-                ++cells[k[c]];
-            }
-        }
-        pending = 0;
-    };
-    auto endBatch = [&] {
-        countPending();
-        // Where the rounds of eight go once the cell numbers run out.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(keys[filling] + filled), spareCells);
-        pending = filled;
-        filling ^= 1;
-        filled = 0;
-        blocks = 0;
-    };
+    KeyBatches batches;
 
     while (end - p > kBlockBytes + 1) {
         __builtin_prefetch(p + 1024);  // see countBlocksPortable
@@ -668,18 +667,14 @@ KAZOEMI_TARGET_AVX512 const unsigned char* countBlocksAvx512(
         const auto counted1 = static_cast<__mmask32>(counted >> 32);
         const auto n0 = static_cast<unsigned>(_mm_popcnt_u32(counted0));
         const auto n = n0 + static_cast<unsigned>(_mm_popcnt_u32(counted1));
-        std::uint16_t* const out = keys[filling] + filled;
+        std::uint16_t* const out = batches.out();
         _mm512_storeu_si512(out, _mm512_maskz_compress_epi16(counted0, key0));
         _mm512_storeu_si512(out + n0, _mm512_maskz_compress_epi16(counted1, key1));
-        filled += n;
-        if (++blocks == kBatchBlocks) {
-            endBatch();
-        }
+        batches.endBlock(cells, out + n);
         prevKana = kanaAtEnd(chars, p);
         p += kBlockBytes + chars.carry;
     }
-    endBatch();
-    countPending();
+    batches.finish(cells);
     state.prevKana = prevKana;
     return p;
 }
