@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "scantestutil.h"
 #include "shell/progresslog.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
@@ -18,11 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::readFile;
+using testing::writeFile;
 
 std::tm At(int year, int month, int day, int hour, int minute)
 {
@@ -37,19 +31,9 @@ std::tm At(int year, int month, int day, int hour, int minute)
 
 class ProgressLogTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() /
-              ("kazoemi_progresslog_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        logPath = dir / "kazoemi.log";
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path dir;
-    fs::path logPath;
+    testing::TempDir temp;
+    const fs::path& dir = temp.root();
+    const fs::path logPath = dir / "kazoemi.log";
 };
 
 TEST(ProgressLogHeading, DateWithZerosHourWithout)
@@ -85,12 +69,12 @@ TEST_F(ProgressLogTest, TwoRunsAppendTwoBlocksLeavingTheFirstAsItWas)
         "---  2 / 2 --- /data/empty.txt\r\n"
         "エラー  ==> ファイルサイズが０です\r\n"
         "\r\n");
-    ASSERT_EQ(ReadFile(logPath), firstBlock);
+    ASSERT_EQ(readFile(logPath), firstBlock);
 
     // Lines are written whole and as they are, empty ones and trailing spaces included.
     const std::string longLine(3000, 'x');
     WriteProgressLog(logPath.string(), {"", "  b  ", longLine}, At(1999, 5, 12, 14, 0));
-    EXPECT_EQ(ReadFile(logPath),
+    EXPECT_EQ(readFile(logPath),
               firstBlock + Utf8ToSjis("●1999/05/12  14:00\r\n") + "\r\n  b  \r\n" + longLine +
                   "\r\n\r\n");
 }
@@ -98,13 +82,13 @@ TEST_F(ProgressLogTest, TwoRunsAppendTwoBlocksLeavingTheFirstAsItWas)
 TEST_F(ProgressLogTest, EmptyMemoGivesHeadingAndOneEmptyLine)
 {
     WriteProgressLog(logPath.string(), {}, At(2001, 2, 3, 4, 5));
-    EXPECT_EQ(ReadFile(logPath), "\x81\x9C" "2001/02/03  4:05\r\n\r\n");
+    EXPECT_EQ(readFile(logPath), "\x81\x9C" "2001/02/03  4:05\r\n\r\n");
 }
 
 TEST_F(ProgressLogTest, FailuresThrowWithTheSystemText)
 {
     const fs::path plain = dir / "plain";
-    std::ofstream(plain) << "x";
+    writeFile(plain, "x");
     try {
         WriteProgressLog((plain / "kazoemi.log").string(), {"a"}, At(2001, 2, 3, 4, 5));
         ADD_FAILURE() << "a log below a regular file was reported as written";

@@ -33,6 +33,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
+    const std::filesystem::path& root() const { return m_path; }
     std::string path(std::string_view name) const { return (m_path / name).string(); }
 
     // Writes `bytes` to the file `name` and returns its path.
@@ -58,13 +59,13 @@ private:
     std::filesystem::path m_path;
 };
 
-inline void writeFile(const std::string& path, std::string_view bytes)
+inline void writeFile(const std::filesystem::path& path, std::string_view bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string readFile(const std::string& path)
+inline std::string readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <ostream>
@@ -12,6 +8,7 @@
 #include <vector>
 
 #include "engine/charcatalogue.h"
+#include "scantestutil.h"
 #include "table/displaylist.h"
 #include "table/exporttable.h"
 #include "table/gridcells.h"
@@ -24,16 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::readFile;
+using testing::writeFile;
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -65,17 +54,8 @@ PlainGridCells WorkedGrid()
 
 class ExportFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() /
-              ("kazoemi_export_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path dir;
+    testing::TempDir temp;
+    const fs::path& dir = temp.root();
 };
 
 struct LayoutCase {
@@ -97,7 +77,7 @@ TEST_P(WorkedExampleTest, WritesTheFileByteForByte)
     const fs::path path = dir / "table.txt";
     ExportTable(path.string(), options, grid, 2);
     const std::string expected = Utf8ToSjis(c.expected);
-    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_EQ(readFile(path), expected);
     EXPECT_EQ(ExportText(options, grid, 2), expected);
 }
 
@@ -277,19 +257,19 @@ TEST(ExportText, FieldsAreNeverCutAndTextsAreBare)
 TEST_F(ExportFileTest, ExistingFileIsEmptiedAndRewritten)
 {
     const fs::path path = dir / "old.txt";
-    WriteFile(path, std::string(5000, 'x'));
+    writeFile(path, std::string(5000, 'x'));
     const PlainGridCells grid = WorkedGrid();
     ExportOptions options;
     options.format = efComma;
     options.header = false;
     ExportTable(path.string(), options, grid, 2);
-    EXPECT_EQ(ReadFile(path), Utf8ToSjis("1,1,の,120,12.000,82CC,244E\r\n2,2,日,45,4.500,93FA,467C\r\n"));
+    EXPECT_EQ(readFile(path), Utf8ToSjis("1,1,の,120,12.000,82CC,244E\r\n2,2,日,45,4.500,93FA,467C\r\n"));
 }
 
 TEST_F(ExportFileTest, NoLayoutLeavesAnEmptyFile)
 {
     const fs::path path = dir / "old.txt";
-    WriteFile(path, "previous contents\r\n");
+    writeFile(path, "previous contents\r\n");
     ExportOptions options;
     options.format = -1;
     ExportTable(path.string(), options, WorkedGrid(), 2);
@@ -313,14 +293,14 @@ TEST_F(ExportFileTest, FailuresThrowWithTheSystemText)
 
     // A path below a regular file cannot be opened.
     const fs::path file = dir / "plain";
-    WriteFile(file, "x");
+    writeFile(file, "x");
     try {
         ExportTable((file / "table.txt").string(), options, grid, 2);
         ADD_FAILURE() << "opening below a regular file was reported as success";
     } catch (const SystemError& e) {
         EXPECT_EQ(std::string(e.what()), SystemErrorText(ENOTDIR));
     }
-    EXPECT_EQ(ReadFile(file), "x");
+    EXPECT_EQ(readFile(file), "x");
 
     // A folder that does not exist.
     EXPECT_THROW(ExportTable((dir / "missing" / "t.txt").string(), options, grid, 2), SystemError);
