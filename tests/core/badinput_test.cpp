@@ -21,6 +21,7 @@
 #include "engine/filescan.h"
 #include "engine/surveyrun.h"
 #include "failingopener.h"
+#include "plaindecoder.h"
 #include "recordingview.h"
 #include "scantestutil.h"
 #include "shell/appsettings.h"
@@ -32,6 +33,7 @@ namespace kazoemi {
 namespace {
 
 using testing::FailingReadOpener;
+using testing::invalidLine;
 using testing::readFile;
 using testing::RecordingView;
 using testing::TempDir;
@@ -60,8 +62,6 @@ const std::string& doneLine()
     static const std::string text = sj("・・・終了");
     return text;
 }
-std::string invalidLine(int line) { return sj("エラー  ==> 不正な文字コード   Line ") + std::to_string(line); }
-
 // The summary's value after `label`, or "" when the line is missing.
 std::string summaryValue(const std::vector<std::string>& report, const char* label)
 {

@@ -7,6 +7,7 @@
 
 #include "engine/filescan.h"
 #include "failingopener.h"
+#include "plaindecoder.h"
 #include "scantestutil.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
@@ -16,22 +17,10 @@ namespace {
 
 using testing::TempDir;
 
-std::string invalidLine(int line)
-{
-    return Utf8ToSjis("エラー  ==> 不正な文字コード   Line ") + std::to_string(line);
-}
+using testing::Decoded;
+using testing::invalidLine;
+using testing::usedEntries;
 
-// Entry counts of a catalogue that are not zero, by code.
-std::map<unsigned, std::int64_t> usedEntries(const CharCatalogue& catalogue)
-{
-    std::map<unsigned, std::int64_t> used;
-    for (const CharEntry& entry : catalogue.entries()) {
-        if (entry.count != 0) {
-            used[entry.code] = entry.count;
-        }
-    }
-    return used;
-}
 
 struct CountCase {
     const char* name;
@@ -124,97 +113,14 @@ TEST(LooksLikeText, ChecksOnlyTheFirst300Bytes)
     EXPECT_TRUE(LooksLikeText("\x7F\x80\xFF"));
 }
 
-// The plain decoder: the byte table applied to the whole buffer, straight into the catalogue.
-struct Reference {
-    HalfWidthTally half;
-    FullWidthTally full;
-    std::vector<std::string> log;
-};
-Reference referenceScan(const std::string& bytes, CharCatalogue& catalogue)
+// The plain decoder's counts, put into `catalogue` as the scanner puts its own.
+Decoded referenceScan(const std::string& bytes, CharCatalogue& catalogue)
 {
-    Reference r;
-    const std::size_t n = bytes.size();
-    int prevKana = -1;
-    for (std::size_t i = 0; i < n;) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const int kana = prevKana;
-        prevKana = -1;
-        if (b >= 0x01 && b <= 0x1F) {
-            ++r.half.control;
-            if (b == 0x09) {
-                ++r.half.tab;
-                ++catalogue.EntryOf(9)->count;
-            }
-            r.half.lf += b == 0x0A;
-            r.half.cr += b == 0x0D;
-            ++i;
-        } else if (b >= 0x20 && b <= 0x7E) {
-            CharEntry* e = catalogue.EntryOf(b);
-            ++e->count;
-            r.half.upper += (e->classes & ccUpper) != 0;
-            r.half.lower += (e->classes & ccLower) != 0;
-            r.half.digit += (e->classes & ccDigit) != 0;
-            r.half.space += (e->classes & ccSpace) != 0;
-            r.half.symbol += (e->classes & ccSymbol) != 0;
-            ++i;
-        } else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
-            if (i + 1 == n) {
-                r.half.invalid += 1;
-                r.log.push_back(invalidLine(static_cast<int>(r.half.lf + 1)));
-                break;
-            }
-            const auto t = static_cast<unsigned char>(bytes[i + 1]);
-            if (t >= 0x40 && t <= 0xFC) {
-                CharEntry* e = catalogue.EntryOf(b * 256u + t);
-                ++e->count;
-                const CharClass c = e->classes;
-                FullWidthTally& f = r.full;
-                if (c & ccKanji1) ++f.kanji1;
-                else if (c & ccKanji2) ++f.kanji2;
-                else if (c & ccHiragana) ++f.hiragana;
-                else if (c & ccKatakana) ++f.katakana;
-                else if (c & ccUpper) ++f.upper;
-                else if (c & ccLower) ++f.lower;
-                else if (c & ccDigit) ++f.digit;
-                else if (c & ccFullSpace) ++f.space;
-                else if (c & ccSymbol) ++f.symbol;
-                else if (c & ccGreek) ++f.greek;
-                else if (c & ccCyrillic) ++f.cyrillic;
-                else if (c & ccSpecial) ++f.special;
-                else if (c & ccGaiji) ++f.gaiji;
-            } else {
-                r.half.invalid += 2;
-                r.log.push_back(invalidLine(static_cast<int>(r.half.lf + 1)));
-            }
-            i += 2;
-        } else if (b >= 0xA1 && b <= 0xDD) {
-            ++catalogue.EntryOf(b)->count;
-            ++r.half.kana;
-            prevKana = b;
-            ++i;
-        } else if (b == 0xDE || b == 0xDF) {
-            int pair = 0;
-            if (kana >= 0xCA && kana <= 0xCE) {
-                pair = b == 0xDE ? kana - 0xCA + 240 : kana - 0xCA + 245;
-            } else if (b == 0xDE && kana == 0xB3) {
-                pair = 224;
-            } else if (b == 0xDE && kana >= 0xB6 && kana <= 0xC4) {
-                pair = kana - 0xB6 + 225;
-            }
-            if (pair != 0) {
-                --catalogue.EntryOf(static_cast<unsigned>(kana))->count;
-                ++catalogue.EntryOf(static_cast<unsigned>(pair))->count;
-                ++r.half.voiced;
-            } else {
-                ++catalogue.EntryOf(b)->count;
-                ++r.half.kana;
-            }
-            ++i;
-        } else {
-            ++i;
-        }
+    Decoded d = testing::plainDecode(bytes, catalogue);
+    for (const auto& [code, count] : d.entries) {
+        catalogue.EntryOf(code)->count += count;
     }
-    return r;
+    return d;
 }
 
 // Random bytes weighted towards what matters: lead bytes, kana, marks, line feeds, bad trails.
@@ -243,7 +149,7 @@ TEST(ByteCounter, MatchesTheReferenceWhateverThePiecesAreCutAt)
         const std::string bytes = randomText(rng, std::uniform_int_distribution<std::size_t>(0, 3000)(rng));
         expected->ResetCatalogue();
         actual->ResetCatalogue();
-        const Reference ref = referenceScan(bytes, *expected);
+        const Decoded ref = referenceScan(bytes, *expected);
 
         HalfWidthTally half;
         FullWidthTally full;
@@ -280,7 +186,7 @@ TEST(FileScanner, ChunkedReadsMatchTheReference)
             const std::string path = dir.write("f.txt", bytes);
 
             const auto expected = std::make_unique<CharCatalogue>();
-            const Reference ref = referenceScan(bytes, *expected);
+            const Decoded ref = referenceScan(bytes, *expected);
             const auto actual = std::make_unique<CharCatalogue>();
             FileScanner scanner(*actual, chunk);
             HalfWidthTally half;
