@@ -26,19 +26,12 @@
 #include "engine/charcatalogue.h"
 #include "engine/filescan.h"
 #include "engine/tallies.h"
+#include "fuzzcheck.h"
 #include "util/sjistext.h"
 
 namespace {
 
 using namespace kazoemi;
-
-// __builtin_trap rather than abort(): it stops on the very instruction, whatever the build.
-#define FUZZ_CHECK(condition) \
-    do {                      \
-        if (!(condition)) {   \
-            __builtin_trap(); \
-        }                     \
-    } while (0)
 
 // A file served from memory, `step` bytes at most per read.
 class MemoryOpener : public FileOpener {

@@ -17,19 +17,13 @@
 #include <vector>
 
 #include "engine/charcatalogue.h"
+#include "fuzzcheck.h"
 #include "table/charsearch.h"
 #include "table/displaylist.h"
 
 namespace {
 
 using namespace kazoemi;
-
-#define FUZZ_CHECK(condition) \
-    do {                      \
-        if (!(condition)) {   \
-            __builtin_trap(); \
-        }                     \
-    } while (0)
 
 SearchMethod methodOf(std::uint8_t b)
 {

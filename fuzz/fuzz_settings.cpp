@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzzcheck.h"
 #include "shell/appsettings.h"
 
 namespace {
@@ -44,17 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const AppSettings read = kazoemi::ParseSettings(bytes);
 
-    if (read.Filters.size() > 5) {
-        std::abort();
-    }
+    FUZZ_CHECK(read.Filters.size() <= 5);
     for (const auto& filter : read.Filters) {
-        if (filter.empty() || filter.size() > 2047) {
-            std::abort();
-        }
+        FUZZ_CHECK(!filter.empty() && filter.size() <= 2047);
     }
     const AppSettings changed = Changed(read);
-    if (kazoemi::ParseSettings(kazoemi::SettingsFileText(bytes, changed)) != changed) {
-        std::abort();
-    }
+    FUZZ_CHECK(kazoemi::ParseSettings(kazoemi::SettingsFileText(bytes, changed)) == changed);
     return 0;
 }
