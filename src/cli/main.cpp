@@ -70,7 +70,7 @@ public:
     void RebuildResultTable() override
     {
         const SurveyState& state = survey->state();
-        if (!BuildDisplayList(survey->catalogue(), state.used, m_options.filter, list, grid)) {
+        if (!BuildDisplayList(survey->catalogue(), m_options.filter, list, grid)) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(NoDisplayDataText()) << '\n';
             return;
         }
@@ -162,6 +162,9 @@ bool writeSjisFile(const std::string& path, const std::vector<std::string>& line
 
 int main(int argc, char** argv)
 {
+    // Only allowed before the first output on any standard stream: usage errors and the progress
+    // line write to std::cerr long before the report.
+    std::ios::sync_with_stdio(false);
     CLI::App app{"Surveys which characters Shift-JIS text files use, and reports them by category.",
                  "kazoemi-cli"};
     app.set_version_flag("--version", std::string("kazoemi-cli ") + KAZOEMI_VERSION);
@@ -281,7 +284,6 @@ int main(int argc, char** argv)
         status = 1;
     }
 
-    std::ios::sync_with_stdio(false);
     const bool exportToStdout = exportPath == "-";
     if (!exportToStdout) {
         writeLines(std::cout, view.report, encoding);

@@ -871,7 +871,7 @@ SortSettings TFmMain::currentSort() const
 void TFmMain::buildResultTable()
 {
     const SurveyState& state = m_survey->state();
-    if (!BuildDisplayList(*m_catalogue, state.used, currentFilter(), m_displayList, *m_model)) {
+    if (!BuildDisplayList(*m_catalogue, currentFilter(), m_displayList, *m_model)) {
         SetStatusText(NoDisplayDataText());
         beep();
         return;

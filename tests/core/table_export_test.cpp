@@ -125,7 +125,7 @@ TEST(ExportText, RankItemIsDroppedWhenTheTableIsSortedByCode)
     }
     DisplayList list;
     PlainGridCells grid;
-    ASSERT_TRUE(BuildDisplayList(*catalogue, UsedCounts{}, DisplayFilter{}, list, grid));
+    ASSERT_TRUE(BuildDisplayList(*catalogue, DisplayFilter{}, list, grid));
     SortDisplayList(list, SortSettings{1, 1, 0}, 12, grid);
 
     const std::string rankCaption = Utf8ToSjis("順位");

@@ -115,7 +115,7 @@ protected:
         }
         DisplayFilter filter;
         filter.Dai2 = false;  // hides 0x989F
-        ASSERT_TRUE(BuildDisplayList(*catalogue, UsedCounts{}, filter, list, grid));
+        ASSERT_TRUE(BuildDisplayList(*catalogue, filter, list, grid));
         SortDisplayList(list, SortSettings{0, 0, 0}, 285, grid);
     }
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/charcatalogue.h"
-#include "engine/surveyrun.h"
 #include "table/displaylist.h"
 #include "table/gridcells.h"
 
@@ -73,11 +72,9 @@ protected:
         for (const std::uint32_t code : kCounted) {
             catalogue->EntryOf(code)->count = 3;
         }
-        used = {.kanji1 = 2, .kanji2 = 2, .otherFull = 5, .ascii = 2, .kana = 4, .totalCount = 54};
     }
 
     std::unique_ptr<CharCatalogue> catalogue;
-    UsedCounts used;
     DisplayList list;
     PlainGridCells grid;
 };
@@ -103,7 +100,7 @@ class DisplayFilterTest : public DisplaySelectionTest,
 TEST_P(DisplayFilterTest, ListsExactlyTheUsedEntriesOfTheChosenGroupsInCodeOrder)
 {
     const FilterCase& c = GetParam();
-    ASSERT_TRUE(BuildDisplayList(*catalogue, used, c.filter, list, grid));
+    ASSERT_TRUE(BuildDisplayList(*catalogue, c.filter, list, grid));
     EXPECT_EQ(CodesOf(list.CodeOrder), c.codes);
     ExpectValidList(list, *catalogue);
     EXPECT_EQ(grid.RowCount(), static_cast<int>(c.codes.size()) + 1);
@@ -140,7 +137,7 @@ TEST_F(DisplaySelectionTest, VoicedPairsFollowEveryHalfWidthKanaAndKeepTheirLabe
     for (const std::uint32_t code : {224u, 0xDFu, 245u, 0xA1u, 0xB3u}) {
         catalogue->EntryOf(code)->count = 1;
     }
-    ASSERT_TRUE(BuildDisplayList(*catalogue, UsedCounts{}, Only(&DisplayFilter::Kana), list, grid));
+    ASSERT_TRUE(BuildDisplayList(*catalogue, Only(&DisplayFilter::Kana), list, grid));
     EXPECT_EQ(CodesOf(list.CodeOrder), (std::vector<std::uint32_t>{0xA1, 0xB3, 0xDF, 224, 245}));
     EXPECT_EQ(list.CodeOrder[3]->label(), "\xB3\xDE");
     EXPECT_EQ(list.CodeOrder[4]->label(), "\xCA\xDF");
@@ -153,10 +150,10 @@ TEST_F(DisplaySelectionTest, NothingQualifyingLeavesAHeaderAndOneEmptyRow)
     for (int column = 0; column < kGridColumns; ++column) {
         grid.SetCell(column, 1, "x");
     }
-    ASSERT_TRUE(BuildDisplayList(*catalogue, used, DisplayFilter{}, list, grid));
+    ASSERT_TRUE(BuildDisplayList(*catalogue, DisplayFilter{}, list, grid));
 
     const DisplayFilter none{false, false, false, false, false, false, false, false};
-    EXPECT_FALSE(BuildDisplayList(*catalogue, used, none, list, grid));
+    EXPECT_FALSE(BuildDisplayList(*catalogue, none, list, grid));
     EXPECT_EQ(list.Count, 0);
     EXPECT_TRUE(list.CodeOrder.empty());
     EXPECT_TRUE(list.SortedOrder.empty());
@@ -167,39 +164,24 @@ TEST_F(DisplaySelectionTest, NothingQualifyingLeavesAHeaderAndOneEmptyRow)
 
     // A filter that allows a group nothing of which was counted takes the same path.
     catalogue->EntryOf(0x8140)->count = 0;
-    EXPECT_FALSE(BuildDisplayList(*catalogue, used, Only(&DisplayFilter::ZSpace), list, grid));
+    EXPECT_FALSE(BuildDisplayList(*catalogue, Only(&DisplayFilter::ZSpace), list, grid));
     EXPECT_EQ(grid.RowCount(), 2);
 }
 
 TEST_F(DisplaySelectionTest, BeforeAnySurveyNothingIsListed)
 {
     catalogue->ResetCatalogue();
-    EXPECT_FALSE(BuildDisplayList(*catalogue, UsedCounts{}, DisplayFilter{}, list, grid));
+    EXPECT_FALSE(BuildDisplayList(*catalogue, DisplayFilter{}, list, grid));
     EXPECT_EQ(list.Count, 0);
     EXPECT_EQ(grid.RowCount(), 2);
 }
 
-TEST_F(DisplaySelectionTest, UsedCountsThatDisagreeWithTheCountsStillGiveAnExactList)
+TEST_F(DisplaySelectionTest, CountsChangedSinceTheRunAreListedInTheirPlace)
 {
-    // Zero figures, as while a run is still counting; figures far too large; and figures that
-    // name groups of which nothing is counted any more.
-    const std::vector<UsedCounts> stale = {
-        UsedCounts{},
-        UsedCounts{.kanji1 = 9000, .kanji2 = 9000, .otherFull = 9000, .ascii = 94, .kana = 89,
-                   .totalCount = 1},
-        UsedCounts{.kanji1 = 0, .kanji2 = 0, .otherFull = 0, .ascii = 0, .kana = 50,
-                   .totalCount = 0},
-    };
-    for (const UsedCounts& figures : stale) {
-        ASSERT_TRUE(BuildDisplayList(*catalogue, figures, DisplayFilter{}, list, grid));
-        EXPECT_EQ(CodesOf(list.CodeOrder), kCounted);
-        ExpectValidList(list, *catalogue);
-    }
-
-    // Counts added after the figures were taken are listed too, in their place.
+    // As a rebuild while a run is still counting sees them.
     catalogue->EntryOf(0x93FA)->count = 1;
     catalogue->EntryOf(0x41)->count = 0;
-    ASSERT_TRUE(BuildDisplayList(*catalogue, used, DisplayFilter{}, list, grid));
+    ASSERT_TRUE(BuildDisplayList(*catalogue, DisplayFilter{}, list, grid));
     ExpectValidList(list, *catalogue);
     EXPECT_EQ(list.Count, static_cast<std::int64_t>(kCounted.size()));
     EXPECT_EQ(grid.RowCount(), static_cast<int>(kCounted.size()) + 1);
@@ -212,7 +194,7 @@ TEST_F(DisplaySelectionTest, EveryUsedEntryOfTheWholeCatalogueFits)
         e.count = 1 + (e.code % 5);
         ++counted;
     }
-    ASSERT_TRUE(BuildDisplayList(*catalogue, UsedCounts{}, DisplayFilter{}, list, grid));
+    ASSERT_TRUE(BuildDisplayList(*catalogue, DisplayFilter{}, list, grid));
     EXPECT_EQ(list.Count, counted);
     ExpectValidList(list, *catalogue);
     EXPECT_EQ(grid.RowCount(), counted + 1);

@@ -303,7 +303,7 @@ protected:
         for (const std::uint32_t code : {9u, 0x8140u, 65u, 225u, 0xE040u}) {
             catalogue->EntryOf(code)->count = code == 65 ? 5 : 1;
         }
-        ASSERT_TRUE(BuildDisplayList(*catalogue, UsedCounts{}, DisplayFilter{}, list, grid));
+        ASSERT_TRUE(BuildDisplayList(*catalogue, DisplayFilter{}, list, grid));
     }
 
     std::unique_ptr<CharCatalogue> catalogue;
@@ -382,6 +382,20 @@ TEST(FillResultGrid, ReleasesThePaintingFreezeWhenACellFails)
     EXPECT_THROW(FillResultGrid(owned.list, SortSettings{}, 3, grid), std::runtime_error);
     EXPECT_EQ(grid.begun, 1);
     EXPECT_EQ(grid.ended, 1);
+}
+
+TEST(FillResultGrid, AnUnsortedSlotIsAnEmptyRowAndDoesNotTakeARank)
+{
+    OwnedList owned({5, 3});
+    owned.list.SortedOrder = {owned.list.CodeOrder[0], nullptr};
+    PlainGridCells grid;
+    grid.SetRowCount(3);
+    grid.SetCell(2, 2, "x");  // left from an earlier table
+    FillResultGrid(owned.list, SortSettings{}, 8, grid);
+    EXPECT_EQ(grid.Cell(1, 1), "1");
+    for (int column = 0; column < kGridColumns; ++column) {
+        EXPECT_EQ(grid.Cell(column, 2), "") << "column " << column;
+    }
 }
 
 struct FrequencyCase {

@@ -45,8 +45,8 @@ bool Selected(const CharEntry& e, const DisplayFilter& filter)
 
 }  // namespace
 
-bool BuildDisplayList(const CharCatalogue& catalogue, const UsedCounts& /*used*/,
-                      const DisplayFilter& filter, DisplayList& list, GridCells& grid)
+bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filter,
+                      DisplayList& list, GridCells& grid)
 {
     list.Count = 0;
     list.CodeOrder.clear();

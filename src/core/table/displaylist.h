@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/charcatalogue.h"
-#include "engine/surveyrun.h"
 #include "table/gridcells.h"
 
 namespace kazoemi {
@@ -32,10 +31,10 @@ struct DisplayList {
 // grid to Count + 1 rows; SortedOrder gets Count empty slots for SortDisplayList. Returns false
 // when nothing qualifies: Count is then 0 with both arrays empty, the grid is a header and one
 // empty row, and the caller shows NoDisplayDataText() and beeps. The rows are decided by the
-// catalogue's counts themselves, so the list stays exact even when `used` does not describe them
-// (a rebuild while a run is still counting); `used` is not needed for the selection.
-bool BuildDisplayList(const CharCatalogue& catalogue, const UsedCounts& used,
-                      const DisplayFilter& filter, DisplayList& list, GridCells& grid);
+// catalogue's counts themselves, so the list stays exact also for a rebuild while a run is still
+// counting.
+bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filter,
+                      DisplayList& list, GridCells& grid);
 
 // "表示条件に該当するデータがありません", CP932.
 const std::string& NoDisplayDataText();
