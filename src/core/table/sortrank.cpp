@@ -158,7 +158,15 @@ void FillResultGrid(const DisplayList& list, const SortSettings& settings, std::
     std::int64_t rank = 0;
     std::int64_t previous = -1;
     for (int r = 1; r <= rows; ++r) {
-        const CharEntry& e = *list.SortedOrder[static_cast<std::size_t>(r - 1)];
+        const CharEntry* slot = list.SortedOrder[static_cast<std::size_t>(r - 1)];
+        if (slot == nullptr) {
+            // A list built but not yet sorted has no entry in this place: an empty row.
+            for (int column = 0; column < kGridColumns; ++column) {
+                grid.SetCell(column, r, std::string());
+            }
+            continue;
+        }
+        const CharEntry& e = *slot;
         grid.SetCell(0, r, std::to_string(r));
         grid.SetCell(2, r, std::string(e.label()));
         grid.SetCell(3, r, std::to_string(e.count));
