@@ -13,3 +13,13 @@ if(KAZOEMI_SANITIZE)
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# ThreadSanitizer, for the parts that run on several threads (the read-ahead of the survey run and
+# the report document built next to it). It cannot be combined with AddressSanitizer.
+if(KAZOEMI_TSAN)
+  if(KAZOEMI_SANITIZE)
+    message(FATAL_ERROR "KAZOEMI_TSAN and KAZOEMI_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
