@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,7 @@ void MemoViewTest::doubleClickSelectsAWord()
 
 void MemoViewTest::keyboardMoves_data()
 {
+    QTest::addColumn<MemoPosition>("startAnchor");
     QTest::addColumn<MemoPosition>("start");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -325,35 +327,35 @@ void MemoViewTest::keyboardMoves_data()
     const int none = Qt::NoModifier;
     const int shift = Qt::ShiftModifier;
     const int ctrl = Qt::ControlModifier;
+    // The caret at `start` with nothing selected, or a selection from `startAnchor` to `start`.
+    const auto row = [](const char* name, MemoPosition start, Qt::Key key, int modifiers, MemoPosition anchor,
+                        MemoPosition cursor, std::optional<MemoPosition> startAnchor = std::nullopt) {
+        QTest::newRow(name) << startAnchor.value_or(start) << start << int(key) << modifiers << anchor << cursor;
+    };
     // Lines: "abcd", "ef", "ghijk", "line 03" ... "line 39".
-    QTest::newRow("right") << MemoPosition{0, 1} << int(Qt::Key_Right) << none << MemoPosition{0, 2} << MemoPosition{0, 2};
-    QTest::newRow("right at a line end goes on to the next line")
-        << MemoPosition{0, 4} << int(Qt::Key_Right) << none << MemoPosition{1, 0} << MemoPosition{1, 0};
-    QTest::newRow("left at a line start goes back to the line before")
-        << MemoPosition{1, 0} << int(Qt::Key_Left) << none << MemoPosition{0, 4} << MemoPosition{0, 4};
-    QTest::newRow("shift+right selects") << MemoPosition{0, 1} << int(Qt::Key_Right) << shift << MemoPosition{0, 1}
-                                         << MemoPosition{0, 2};
-    QTest::newRow("down keeps the column") << MemoPosition{0, 1} << int(Qt::Key_Down) << none << MemoPosition{1, 1}
-                                           << MemoPosition{1, 1};
-    QTest::newRow("up to a shorter line stops at its end")
-        << MemoPosition{2, 4} << int(Qt::Key_Up) << none << MemoPosition{1, 2} << MemoPosition{1, 2};
-    QTest::newRow("shift+down selects a line") << MemoPosition{0, 0} << int(Qt::Key_Down) << shift << MemoPosition{0, 0}
-                                               << MemoPosition{1, 0};
-    QTest::newRow("end") << MemoPosition{2, 1} << int(Qt::Key_End) << none << MemoPosition{2, 5} << MemoPosition{2, 5};
-    QTest::newRow("shift+home") << MemoPosition{2, 3} << int(Qt::Key_Home) << shift << MemoPosition{2, 3}
-                                << MemoPosition{2, 0};
-    QTest::newRow("ctrl+home") << MemoPosition{30, 2} << int(Qt::Key_Home) << ctrl << MemoPosition{0, 0}
-                               << MemoPosition{0, 0};
-    QTest::newRow("ctrl+end") << MemoPosition{0, 2} << int(Qt::Key_End) << ctrl << MemoPosition{39, 7}
-                              << MemoPosition{39, 7};
-    QTest::newRow("ctrl+shift+end selects to the end")
-        << MemoPosition{0, 2} << int(Qt::Key_End) << (ctrl | shift) << MemoPosition{0, 2} << MemoPosition{39, 7};
-    QTest::newRow("up on the first line stays on it")
-        << MemoPosition{0, 2} << int(Qt::Key_Up) << none << MemoPosition{0, 2} << MemoPosition{0, 2};
+    row("right", {0, 1}, Qt::Key_Right, none, {0, 2}, {0, 2});
+    row("right at a line end goes on to the next line", {0, 4}, Qt::Key_Right, none, {1, 0}, {1, 0});
+    row("left at a line start goes back to the line before", {1, 0}, Qt::Key_Left, none, {0, 4}, {0, 4});
+    row("shift+right selects", {0, 1}, Qt::Key_Right, shift, {0, 1}, {0, 2});
+    row("shift+right extends a selection", {0, 2}, Qt::Key_Right, shift, {0, 0}, {0, 3}, MemoPosition{0, 0});
+    row("left drops a selection at its start", {3, 6}, Qt::Key_Left, none, {3, 2}, {3, 2}, MemoPosition{3, 2});
+    row("right drops a selection at its end", {3, 2}, Qt::Key_Right, none, {3, 6}, {3, 6}, MemoPosition{3, 6});
+    row("ctrl+right goes to the next word", {3, 0}, Qt::Key_Right, ctrl, {3, 5}, {3, 5});
+    row("ctrl+left goes back to the word's start", {3, 6}, Qt::Key_Left, ctrl, {3, 5}, {3, 5});
+    row("down keeps the column", {0, 1}, Qt::Key_Down, none, {1, 1}, {1, 1});
+    row("up to a shorter line stops at its end", {2, 4}, Qt::Key_Up, none, {1, 2}, {1, 2});
+    row("shift+down selects a line", {0, 0}, Qt::Key_Down, shift, {0, 0}, {1, 0});
+    row("up on the first line stays on it", {0, 2}, Qt::Key_Up, none, {0, 2}, {0, 2});
+    row("end", {2, 1}, Qt::Key_End, none, {2, 5}, {2, 5});
+    row("shift+home", {2, 3}, Qt::Key_Home, shift, {2, 3}, {2, 0});
+    row("ctrl+home", {30, 2}, Qt::Key_Home, ctrl, {0, 0}, {0, 0});
+    row("ctrl+end", {0, 2}, Qt::Key_End, ctrl, {39, 7}, {39, 7});
+    row("ctrl+shift+end selects to the end", {0, 2}, Qt::Key_End, ctrl | shift, {0, 2}, {39, 7});
 }
 
 void MemoViewTest::keyboardMoves()
 {
+    QFETCH(MemoPosition, startAnchor);
     QFETCH(MemoPosition, start);
     QFETCH(int, key);
     QFETCH(int, modifiers);
@@ -364,7 +366,8 @@ void MemoViewTest::keyboardMoves()
     const auto view = ShownMemo(lines);
     QVERIFY(view);
     view->setFocus();
-    view->setCursorPosition(start);
+    view->setCursorPosition(startAnchor);
+    view->setCursorPosition(start, true);
     QTest::keyClick(view.get(), static_cast<Qt::Key>(key), Qt::KeyboardModifiers::fromInt(modifiers));
     QCOMPARE(view->anchorPosition(), anchor);
     QCOMPARE(view->cursorPosition(), cursor);
