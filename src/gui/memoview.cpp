@@ -30,11 +30,10 @@ namespace {
 // Space around the text, as a plain-text edit leaves it.
 constexpr int kMargin = MemoView::kTextMargin;
 constexpr int kCaretWidth = 1;
-// A line is laid out unwrapped; its width only has to exceed any line's so nothing is cut.
+// A line is laid out unwrapped, in a width that only has to exceed any real line's (a million
+// half-width characters) and stay within what text layout measures; the scroll range ends there.
 constexpr qreal kLayoutWidth = 8'000'000;
-// Scroll bars count in int; widths past this are not scrolled to.
-constexpr qreal kMaxContentWidth = 8'000'000;
-// While a drag holds the pointer outside the view, the view scrolls a line this often.
+// While a drag holds the pointer outside the view, the view scrolls on this often.
 constexpr int kDragScrollMs = 50;
 
 }  // namespace
@@ -204,7 +203,7 @@ int MemoView::contentWidth() const
     // that turns out wider when drawn (a tab) widens the range then.
     const qreal estimate = static_cast<qreal>(m_lines.longestLine()) * m_halfWidth;
     const qreal width = 2 * kMargin + std::max(estimate, m_widestSeen) + kCaretWidth;
-    return static_cast<int>(std::ceil(std::min(width, kMaxContentWidth)));
+    return static_cast<int>(std::ceil(std::min(width, kLayoutWidth)));
 }
 
 void MemoView::updateScrollBars()
