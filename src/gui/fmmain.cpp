@@ -14,12 +14,12 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include "beeper.h"
 #include "filedialogs.h"
@@ -37,6 +37,7 @@
 #include "ui_fmmain.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
+#include "windowsurveyview.h"
 
 namespace kazoemi {
 namespace {
@@ -44,9 +45,6 @@ namespace {
 constexpr int kFirstFontSize = 5;   // item 0 of the font-size lists
 constexpr int kLastFontSize = 30;
 constexpr int kRowHeight = 24;      // grid rows, whatever the font size
-constexpr int kPageLog = 2;         // Pc_Page's "処理経過ログ"
-// The report goes to the document being built in pieces of about this size, or once per file.
-constexpr std::size_t kReportPieceBytes = 64 * 1024;
 
 const QString& DefaultFilterEntry()
 {
@@ -162,13 +160,9 @@ TFmMain::TFmMain(const WindowOptions& options, QWidget* parent)
 
 TFmMain::~TFmMain()
 {
-    // FormDestroy. The display list and the survey state go with their members; the help window
-    // is closed here, and a busy cursor left by an interrupted run is taken back.
+    // FormDestroy. The display list, the survey state and the view (which takes back a busy
+    // cursor left by an interrupted run) go with their members; the help window is closed here.
     m_help.reset();
-    while (m_busyDepth > 0) {
-        QApplication::restoreOverrideCursor();
-        --m_busyDepth;
-    }
     if (m_hints != nullptr) {
         qApp->removeEventFilter(m_hints);
     }
@@ -189,7 +183,21 @@ void TFmMain::FormCreate()
     qApp->installEventFilter(m_hints);
 
     m_catalogue = std::make_unique<CharCatalogue>();
-    m_survey = std::make_unique<Survey>(*m_catalogue, *this);
+    WindowSurveyView::Controls controls;
+    controls.LogWindow = ui->LogWindow;
+    controls.KeikaLog = ui->KeikaLog;
+    controls.Lb_InFiles = ui->Lb_InFiles;
+    controls.L_FilesTitle = ui->L_FilesTitle;
+    controls.PBar = ui->PBar;
+    controls.Lb_Filecount = ui->Lb_Filecount;
+    controls.SBar = ui->SBar;
+    controls.Pc_Page = ui->Pc_Page;
+    controls.TabSheet3 = ui->TabSheet3;
+    WindowSurveyView::Actions actions;
+    actions.rebuildResultTable = [this] { buildResultTable(); };
+    actions.saveProgressLog = [this](const std::vector<std::string>& lines) { WriteProgressLog(lines); };
+    m_view = std::make_unique<WindowSurveyView>(controls, std::move(actions));
+    m_survey = std::make_unique<Survey>(*m_catalogue, *m_view);
     m_lastFilterIndex = 1;
 
     // Files dropped anywhere on the window reach dropEvent: the read-only memos ignore drops and
@@ -490,13 +498,13 @@ void TFmMain::SaveSettings()
     WriteSettings(PathBytes(m_paths.settingsPath), s);
 }
 
-void TFmMain::WriteProgressLog()
+void TFmMain::WriteProgressLog(const std::vector<std::string>& lines)
 {
     if (!ui->Ck_OutLog->isChecked()) {
         return;
     }
     const std::tm now = m_survey->state().now ? m_survey->state().now() : LocalNow();
-    kazoemi::WriteProgressLog(PathBytes(m_paths.logPath), m_progressLines, now);
+    kazoemi::WriteProgressLog(PathBytes(m_paths.logPath), lines, now);
 }
 
 // ---- files in -------------------------------------------------------------------------------
@@ -504,6 +512,11 @@ void TFmMain::WriteProgressLog()
 const std::vector<std::string>& TFmMain::inputPaths() const
 {
     return m_survey->state().paths;
+}
+
+const std::vector<std::string>& TFmMain::progressLines() const
+{
+    return m_view->progressLines();
 }
 
 void TFmMain::dragEnterEvent(QDragEnterEvent* event)
@@ -576,7 +589,7 @@ void TFmMain::runSurvey()
         {
             window->m_running = false;
             ++window->m_completedRuns;
-            window->flushProgress();
+            window->m_view->flushProgress();
             if (window->m_closeAfterRun) {
                 window->m_closeSaved = true;
                 QTimer::singleShot(0, window, [w = window] { w->close(); });
@@ -627,222 +640,6 @@ void TFmMain::Sp_TuikaClick()
     ui->Cb_Filter->setEditText(text);
 }
 
-// ---- the view the survey reports through ----------------------------------------------------
-
-void TFmMain::AppendReport(const std::string& line)
-{
-    if (!m_reportBatched) {
-        ui->LogWindow->appendPlainText(ToQString(line));
-        return;
-    }
-    if (m_reportLineCount++ > 0) {
-        m_reportPending += '\n';
-    }
-    m_reportPending += line;
-    // Large pieces go at once, so a long report is never held twice over.
-    if (m_reportPending.size() >= kReportPieceBytes) {
-        handOverReportPiece();
-    }
-}
-
-void TFmMain::handOverReportPiece()
-{
-    m_reportDocument.append(std::move(m_reportPending));
-    m_reportPending.clear();
-}
-
-void TFmMain::ClearReport()
-{
-    ui->LogWindow->clear();
-    if (m_reportBatched) {
-        BeginReportUpdate();
-    }
-}
-
-void TFmMain::BeginReportUpdate()
-{
-    m_reportBatched = true;
-    m_reportStartPending = false;
-    m_reportLineCount = 0;
-    m_reportPending.clear();
-    m_reportDocument.start(ui->LogWindow->font(),
-                           ui->LogWindow->lineWrapMode() == QPlainTextEdit::NoWrap
-                               ? QTextOption::NoWrap
-                               : ui->LogWindow->wordWrapMode());
-}
-
-void TFmMain::EndReportUpdate()
-{
-    if (!m_reportBatched) {
-        return;
-    }
-    m_reportBatched = false;
-    handOverReportPiece();
-    std::unique_ptr<QTextDocument> report = m_reportDocument.finish();
-    if (!report) {
-        return;
-    }
-    if (ui->LogWindow->document()->isEmpty()) {
-        // The memo takes the finished document over; its own empty one goes. The edit deletes
-        // the document it made itself; one handed over before is ours to delete.
-        QTextDocument* previous = ui->LogWindow->document();
-        const bool previousIsOurs = previous->parent() == ui->LogWindow;
-        report->setParent(ui->LogWindow);
-        ui->LogWindow->setDocument(report.release());
-        if (previousIsOurs) {
-            delete previous;
-        }
-    } else {
-        ui->LogWindow->appendPlainText(report->toPlainText());
-    }
-    if (m_reportStartPending) {
-        m_reportStartPending = false;
-        ShowReportStart();
-    }
-}
-
-void TFmMain::ShowReportStart()
-{
-    if (m_reportBatched) {
-        m_reportStartPending = true;
-        return;
-    }
-    ui->LogWindow->moveCursor(QTextCursor::Start);
-    ui->LogWindow->ensureCursorVisible();
-    ui->LogWindow->horizontalScrollBar()->setValue(0);
-    ui->LogWindow->viewport()->update();
-}
-
-void TFmMain::AppendProgress(const std::string& line)
-{
-    m_progressLines.push_back(line);
-    // Every line but the memo's first starts on a line of its own.
-    if (m_progressLines.size() > 1) {
-        m_progressPendingUtf8 += '\n';
-    }
-    m_progressPendingUtf8 += SjisToUtf8(line);
-}
-
-void TFmMain::flushProgress()
-{
-    if (m_progressPendingUtf8.empty()) {
-        return;
-    }
-    // Lines collected since the last flush, appended at the end of the memo in one insertion.
-    QTextCursor cursor(ui->KeikaLog->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QString::fromUtf8(m_progressPendingUtf8.data(),
-                                        static_cast<qsizetype>(m_progressPendingUtf8.size())));
-    m_progressPendingUtf8.clear();
-    ui->KeikaLog->verticalScrollBar()->setValue(ui->KeikaLog->verticalScrollBar()->maximum());
-}
-
-void TFmMain::ClearProgress()
-{
-    ui->KeikaLog->clear();
-    m_progressLines.clear();
-    m_progressPendingUtf8.clear();
-    m_progressDue.reset();
-}
-
-void TFmMain::ShowProgressBar(bool visible)
-{
-    ui->PBar->setVisible(visible);
-}
-
-void TFmMain::SetProgressMax(int maximum)
-{
-    // A range of 0..0 would turn the bar into a busy indicator; an empty run shows an empty bar.
-    ui->PBar->setRange(0, std::max(maximum, 1));
-}
-
-void TFmMain::SetProgressPosition(int position)
-{
-    m_barValue = position;
-    ui->PBar->setValue(position);
-    m_barDue.reset();
-}
-
-void TFmMain::StepProgress()
-{
-    m_barValue = std::min(m_barValue + 1, ui->PBar->maximum());
-    // The first step and the last always show.
-    if (m_barDue.due() || m_barValue == ui->PBar->maximum()) {
-        ui->PBar->setValue(m_barValue);
-    }
-}
-
-void TFmMain::ShowFileCounter(bool visible)
-{
-    ui->Lb_Filecount->setVisible(visible);
-    m_counterDue.reset();
-}
-
-void TFmMain::SetFileCounterText(const std::string& text)
-{
-    if (m_counterDue.due()) {
-        ui->Lb_Filecount->setText(ToQString(text));
-    }
-}
-
-void TFmMain::SetStatusText(const std::string& text)
-{
-    ui->SBar->setText(ToQString(text));
-}
-
-void TFmMain::ShowProgressLogPage()
-{
-    flushProgress();
-    ui->Pc_Page->setCurrentIndex(kPageLog);
-}
-
-void TFmMain::SetInputFiles(const std::vector<std::string>& names)
-{
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(names.size()));
-    for (const std::string& name : names) {
-        items << ToQString(name);
-    }
-    ui->Lb_InFiles->clear();
-    ui->Lb_InFiles->addItems(items);
-}
-
-void TFmMain::SetFilesTitle(const std::string& title)
-{
-    ui->L_FilesTitle->setText(ToQString(title));
-}
-
-void TFmMain::SetBusyCursor(bool busy)
-{
-    if (busy) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        ++m_busyDepth;
-    } else if (m_busyDepth > 0) {
-        QApplication::restoreOverrideCursor();
-        --m_busyDepth;
-    }
-}
-
-void TFmMain::ProcessPendingEvents()
-{
-    handOverReportPiece();
-    if (m_progressDue.due()) {
-        flushProgress();
-    }
-    QCoreApplication::processEvents();
-}
-
-void TFmMain::RebuildResultTable()
-{
-    buildResultTable();
-}
-
-void TFmMain::SaveProgressLog()
-{
-    flushProgress();
-    WriteProgressLog();
-}
-
 // ---- the result table -----------------------------------------------------------------------
 
 DisplayFilter TFmMain::currentFilter() const
@@ -872,7 +669,7 @@ void TFmMain::buildResultTable()
 {
     const SurveyState& state = m_survey->state();
     if (!BuildDisplayList(*m_catalogue, currentFilter(), m_displayList, *m_model)) {
-        SetStatusText(NoDisplayDataText());
+        m_view->SetStatusText(NoDisplayDataText());
         beep();
         return;
     }
@@ -903,11 +700,11 @@ void TFmMain::Bt_KousinClick()
         beep();
         return;
     }
-    SetBusyCursor(true);
+    m_view->SetBusyCursor(true);
     struct Restore {
-        TFmMain* window;
-        ~Restore() { window->SetBusyCursor(false); }
-    } restore{this};
+        WindowSurveyView* view;
+        ~Restore() { view->SetBusyCursor(false); }
+    } restore{m_view.get()};
     buildResultTable();
 }
 
@@ -936,7 +733,7 @@ void TFmMain::Bt_KensakuClick()
     }
     const std::int64_t row = exact ? FindSearchRow(m_displayList, *target) : 0;
     if (row == 0) {
-        SetStatusText(NotFoundText());
+        m_view->SetStatusText(NotFoundText());
         beep();
         return;
     }
@@ -949,7 +746,7 @@ void TFmMain::Bt_KensakuClick()
             found, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     grid->scrollTo(found, QAbstractItemView::PositionAtTop);
-    SetStatusText(FoundText(row));
+    m_view->SetStatusText(FoundText(row));
 }
 
 void TFmMain::Bt_SyuturyokuClick()
@@ -960,7 +757,7 @@ void TFmMain::Bt_SyuturyokuClick()
     } beepAtEnd{this};
 
     if (m_displayList.Count < 1) {
-        SetStatusText(NoExportDataText());
+        m_view->SetStatusText(NoExportDataText());
         return;
     }
     const std::optional<QString> file = m_dialogs->saveFile(this, m_lastExportPath);
@@ -995,7 +792,7 @@ void TFmMain::Bt_SyuturyokuClick()
         MsgBox(error.what(), ExportErrorTitle(), mkError);
         return;
     }
-    SetStatusText(ExportedText());
+    m_view->SetStatusText(ExportedText());
 }
 
 // ---- grid columns ---------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
-// The main window FmMain (class TFmMain): the form, its handlers, and the survey view that the
-// engine reports through. The controls keep the names of the form (Sp_OpenFile, SgList, ...), so
-// each handler can be traced to the control it belongs to.
+// The main window FmMain (class TFmMain): the form and its handlers. A survey reports through the
+// window's WindowSurveyView, which the window owns. The controls keep the names of the form
+// (Sp_OpenFile, SgList, ...), so each handler can be traced to the control it belongs to.
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -11,11 +11,8 @@
 #include <vector>
 
 #include "apppaths.h"
-#include "backgrounddocument.h"
 #include "engine/charcatalogue.h"
 #include "engine/surveyrun.h"
-#include "engine/surveyview.h"
-#include "ratelimit.h"
 #include "table/displaylist.h"
 #include "table/sortrank.h"
 #include "util/msgkind.h"
@@ -37,6 +34,7 @@ class HelpWindow;
 class HintTracker;
 class MessageBoxes;
 class ResultTableModel;
+class WindowSurveyView;
 
 // What the window is given from outside. Every pointer may stay null: the window then uses the
 // real Qt dialogs, boxes and beep. A service passed in must outlive the window.
@@ -50,7 +48,7 @@ struct WindowOptions {
     Beeper* beeper = nullptr;
 };
 
-class TFmMain : public QWidget, public SurveyView {
+class TFmMain : public QWidget {
     Q_OBJECT
 public:
     // FormCreate: builds the catalogue, fixes the settings and log paths, prepares the controls.
@@ -77,31 +75,8 @@ public:
     // Number of survey runs that have ended since the window was created.
     int completedRuns() const { return m_completedRuns; }
     // The progress log as the memo holds it, CP932, one string per line.
-    const std::vector<std::string>& progressLines() const { return m_progressLines; }
+    const std::vector<std::string>& progressLines() const;
     int LastFilterIndex() const { return m_lastFilterIndex; }
-
-    // SurveyView: the engine's view of this window. Texts are CP932.
-    void AppendReport(const std::string& line) override;
-    void ClearReport() override;
-    void BeginReportUpdate() override;
-    void EndReportUpdate() override;
-    void ShowReportStart() override;
-    void AppendProgress(const std::string& line) override;
-    void ClearProgress() override;
-    void ShowProgressBar(bool visible) override;
-    void SetProgressMax(int maximum) override;
-    void SetProgressPosition(int position) override;
-    void StepProgress() override;
-    void ShowFileCounter(bool visible) override;
-    void SetFileCounterText(const std::string& text) override;
-    void SetStatusText(const std::string& text) override;
-    void ShowProgressLogPage() override;
-    void SetInputFiles(const std::vector<std::string>& names) override;
-    void SetFilesTitle(const std::string& title) override;
-    void SetBusyCursor(bool busy) override;
-    void ProcessPendingEvents() override;
-    void RebuildResultTable() override;
-    void SaveProgressLog() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -121,7 +96,7 @@ private:
 
     void LoadSettings();
     void SaveSettings();
-    void WriteProgressLog();
+    void WriteProgressLog(const std::vector<std::string>& lines);
 
     void ApplicationHint(const QString& hint);
     void Sp_OpenFileClick();
@@ -147,9 +122,6 @@ private:
     DisplayFilter currentFilter() const;
     SortSettings currentSort() const;
     void runSurvey();
-    // Shows the progress lines not yet in the memo.
-    void flushProgress();
-    void handOverReportPiece();
 
     // Column widths as the settings file sees them: a hidden column is 0 wide.
     int columnWidth(int column) const;
@@ -181,6 +153,9 @@ private:
     std::unique_ptr<HelpWindow> m_help;
 
     std::unique_ptr<CharCatalogue> m_catalogue;
+    // What a run shows goes through the view; the survey holds on to it, so it is declared first
+    // and goes last.
+    std::unique_ptr<WindowSurveyView> m_view;
     std::unique_ptr<Survey> m_survey;
     DisplayList m_displayList;
     ResultTableModel* m_model = nullptr;
@@ -202,30 +177,7 @@ private:
     bool m_running = false;
     bool m_closeAfterRun = false;  // a close request came during a run; settings already saved
     bool m_closeSaved = false;     // the deferred close goes ahead without saving again
-    int m_busyDepth = 0;
     int m_completedRuns = 0;
-
-    // During a run the progress bar, the file counter and the progress memo are repainted at
-    // most this often: small files go by faster than anyone can read, and a repaint per file
-    // costs more than counting the file.
-    static constexpr qint64 kProgressShowMs = 50;
-
-    // The report of a run: its lines go, a piece at a time, to a document built next to the
-    // run, which the memo takes over at the end of the batched update.
-    bool m_reportBatched = false;
-    bool m_reportStartPending = false;
-    std::size_t m_reportLineCount = 0;
-    std::string m_reportPending;  // CP932, not yet handed to m_reportDocument
-    BackgroundDocument m_reportDocument;
-    // The progress log: the CP932 lines (written to the log file as they are) and the lines not
-    // yet shown, which reach the memo a few times a second during a run and all at its end.
-    std::vector<std::string> m_progressLines;
-    std::string m_progressPendingUtf8;
-    RateLimit m_progressDue{kProgressShowMs};
-    // The progress bar's value, shown a few times a second; the file counter likewise.
-    int m_barValue = 0;
-    RateLimit m_barDue{kProgressShowMs};
-    RateLimit m_counterDue{kProgressShowMs};
 
     int m_savedCurrentRow = 0;
     int m_savedTopValue = 0;

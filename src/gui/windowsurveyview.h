@@ -1,0 +1,113 @@
+#pragma once
+// The survey view of the main window: what a run reports goes onto the window's controls, with
+// the buffering that keeps a run of thousands of small files from spending its time repainting.
+// The window owns it and hands it to the Survey; the view never outlives the controls it is given.
+#include <QtGlobal>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backgrounddocument.h"
+#include "engine/surveyview.h"
+#include "ratelimit.h"
+
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QTabWidget;
+class QWidget;
+
+namespace kazoemi {
+
+class WindowSurveyView : public SurveyView {
+public:
+    // The controls the view writes to, named as on the form. All are owned by the window and
+    // must outlive the view.
+    struct Controls {
+        QPlainTextEdit* LogWindow = nullptr;    // the report
+        QPlainTextEdit* KeikaLog = nullptr;     // the progress log
+        QListWidget* Lb_InFiles = nullptr;      // the input files
+        QLabel* L_FilesTitle = nullptr;         // the title above them
+        QProgressBar* PBar = nullptr;
+        QLabel* Lb_Filecount = nullptr;         // "n / total" during a run
+        QLabel* SBar = nullptr;                 // the status line
+        QTabWidget* Pc_Page = nullptr;          // the window's pages
+        QWidget* TabSheet3 = nullptr;           // Pc_Page's "処理経過ログ" page
+    };
+    // What a run asks of the window beyond its controls.
+    struct Actions {
+        // Rebuilds the result table from the counts with the current conditions.
+        std::function<void()> rebuildResultTable;
+        // Appends the progress log (CP932 lines) to the log file when the option is on; may throw
+        // SystemError.
+        std::function<void(const std::vector<std::string>& lines)> saveProgressLog;
+    };
+
+    WindowSurveyView(const Controls& controls, Actions actions);
+    // Takes back a busy cursor left by an interrupted run.
+    ~WindowSurveyView() override;
+    WindowSurveyView(const WindowSurveyView&) = delete;
+    WindowSurveyView& operator=(const WindowSurveyView&) = delete;
+
+    // The progress log as the memo holds it (once flushed), CP932, one string per line.
+    const std::vector<std::string>& progressLines() const { return m_progressLines; }
+    // Shows the progress lines not yet in the memo.
+    void flushProgress();
+
+    // SurveyView. Texts are CP932.
+    void AppendReport(const std::string& line) override;
+    void ClearReport() override;
+    void BeginReportUpdate() override;
+    void EndReportUpdate() override;
+    void ShowReportStart() override;
+    void AppendProgress(const std::string& line) override;
+    void ClearProgress() override;
+    void ShowProgressBar(bool visible) override;
+    void SetProgressMax(int maximum) override;
+    void SetProgressPosition(int position) override;
+    void StepProgress() override;
+    void ShowFileCounter(bool visible) override;
+    void SetFileCounterText(const std::string& text) override;
+    void SetStatusText(const std::string& text) override;
+    void ShowProgressLogPage() override;
+    void SetInputFiles(const std::vector<std::string>& names) override;
+    void SetFilesTitle(const std::string& title) override;
+    void SetBusyCursor(bool busy) override;
+    void ProcessPendingEvents() override;
+    void RebuildResultTable() override;
+    void SaveProgressLog() override;
+
+private:
+    void handOverReportPiece();
+
+    Controls m_controls;
+    Actions m_actions;
+    int m_busyDepth = 0;
+
+    // During a run the progress bar, the file counter and the progress memo are repainted at
+    // most this often: small files go by faster than anyone can read, and a repaint per file
+    // costs more than counting the file.
+    static constexpr qint64 kProgressShowMs = 50;
+
+    // The report of a run: its lines go, a piece at a time, to a document built next to the
+    // run, which the memo takes over at the end of the batched update.
+    bool m_reportBatched = false;
+    bool m_reportStartPending = false;
+    std::size_t m_reportLineCount = 0;
+    std::string m_reportPending;  // CP932, not yet handed to m_reportDocument
+    BackgroundDocument m_reportDocument;
+    // The progress log: the CP932 lines (written to the log file as they are) and the lines not
+    // yet shown, which reach the memo a few times a second during a run and all at its end.
+    std::vector<std::string> m_progressLines;
+    std::string m_progressPendingUtf8;
+    RateLimit m_progressDue{kProgressShowMs};
+    // The progress bar's value, shown a few times a second; the file counter likewise.
+    int m_barValue = 0;
+    RateLimit m_barDue{kProgressShowMs};
+    RateLimit m_counterDue{kProgressShowMs};
+};
+
+}  // namespace kazoemi
