@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -44,6 +45,8 @@ namespace {
 
 constexpr int kFirstFontSize = 5;   // item 0 of the font-size lists
 constexpr int kLastFontSize = 30;
+// Every column's width when the settings do not restore the stored ones.
+constexpr int kUnrestoredColumnWidth = 60;
 constexpr int kRowHeight = 24;      // grid rows, whatever the font size
 
 const QString& DefaultFilterEntry()
@@ -410,40 +413,15 @@ void TFmMain::beep()
 void TFmMain::LoadSettings()
 {
     const AppSettings s = ReadSettings(PathBytes(m_paths.settingsPath));
-    move(s.Left, s.Top);
-    SetComboIndex(ui->Cb_FileFontSize, s.FileFontSize - kFirstFontSize);
-    SetComboIndex(ui->Cb_MojiFontSize, s.MojiFontSize - kFirstFontSize);
-    SetComboIndex(ui->Cb_Doujyun, s.Doujyun);
-    ui->Ck_OutLog->setChecked(s.OutLog);
-    ui->Ck_Ascii->setChecked(s.Ascii);
-    ui->Ck_Tab->setChecked(s.Tab);
-    ui->Ck_Space->setChecked(s.Space);
-    ui->Ck_Kana->setChecked(s.Kana);
-    ui->Ck_Zenkaku->setChecked(s.Zenkaku);
-    ui->Ck_Dai1->setChecked(s.Dai1);
-    ui->Ck_Dai2->setChecked(s.Dai2);
-    ui->Ck_ZSpace->setChecked(s.ZSpace);
-    ui->Ck_Sonota->setChecked(s.Sonota);
-    SetRadioIndex(m_sortKey, s.SortKey);
-    SetRadioIndex(m_sortJyun, s.SortJyun);
-    SetRadioIndex(m_houhou, s.Houhou);
-    SetComboIndex(ui->Cb_Keisiki, s.Keisiki);
-    SetComboIndex(ui->Cb_Hani, s.Hani);
-    ui->Ck_Koumoku->setChecked(s.Koumoku);
-    ui->Ck_Bangou->setChecked(s.Bangou);
-    ui->Ck_Jyuni->setChecked(s.Jyuni);
-    ui->Ck_Moji->setChecked(s.Moji);
-    ui->Ck_Kaisuu->setChecked(s.Kaisuu);
-    ui->Ck_Hindo->setChecked(s.Hindo);
-    ui->Ck_SJCode->setChecked(s.SJCode);
-    ui->Ck_JCode->setChecked(s.JCode);
-    ui->Ck_SetItemSize->setChecked(s.SetSize);
-    if (s.SetSize) {
-        for (int column = 0; column < kGridColumns; ++column) {
-            setColumnWidth(column, s.Item[static_cast<std::size_t>(column)]);
+    for (const SettingKey& key : kSettingKeys) {
+        // The stored widths are used only when the settings say they are to be restored.
+        if (key.control == SettingControl::ColumnWidth && !s.SetSize) {
+            continue;
         }
-    } else {
-        setDefaultColumnWidth(60);
+        applySetting(key, key.field.get(s));
+    }
+    if (!s.SetSize) {
+        setDefaultColumnWidth(kUnrestoredColumnWidth);
     }
     ui->Cb_Filter->clear();
     for (const std::string& entry : s.Filters) {
@@ -460,42 +438,83 @@ void TFmMain::LoadSettings()
 void TFmMain::SaveSettings()
 {
     AppSettings s;
-    s.Top = y();
-    s.Left = x();
-    s.FileFontSize = ui->Cb_FileFontSize->currentIndex() + kFirstFontSize;
-    s.MojiFontSize = ui->Cb_MojiFontSize->currentIndex() + kFirstFontSize;
-    s.Doujyun = ui->Cb_Doujyun->currentIndex();
-    s.OutLog = ui->Ck_OutLog->isChecked();
-    s.Ascii = ui->Ck_Ascii->isChecked();
-    s.Tab = ui->Ck_Tab->isChecked();
-    s.Space = ui->Ck_Space->isChecked();
-    s.Kana = ui->Ck_Kana->isChecked();
-    s.Zenkaku = ui->Ck_Zenkaku->isChecked();
-    s.Dai1 = ui->Ck_Dai1->isChecked();
-    s.Dai2 = ui->Ck_Dai2->isChecked();
-    s.ZSpace = ui->Ck_ZSpace->isChecked();
-    s.Sonota = ui->Ck_Sonota->isChecked();
-    s.SortKey = RadioIndex(m_sortKey);
-    s.SortJyun = RadioIndex(m_sortJyun);
-    s.Houhou = RadioIndex(m_houhou);
-    s.Keisiki = ui->Cb_Keisiki->currentIndex();
-    s.Hani = ui->Cb_Hani->currentIndex();
-    s.Koumoku = ui->Ck_Koumoku->isChecked();
-    s.Bangou = ui->Ck_Bangou->isChecked();
-    s.Jyuni = ui->Ck_Jyuni->isChecked();
-    s.Moji = ui->Ck_Moji->isChecked();
-    s.Kaisuu = ui->Ck_Kaisuu->isChecked();
-    s.Hindo = ui->Ck_Hindo->isChecked();
-    s.SJCode = ui->Ck_SJCode->isChecked();
-    s.JCode = ui->Ck_JCode->isChecked();
-    s.SetSize = ui->Ck_SetItemSize->isChecked();
-    for (int column = 0; column < kGridColumns; ++column) {
-        s.Item[static_cast<std::size_t>(column)] = columnWidth(column);
+    for (const SettingKey& key : kSettingKeys) {
+        key.field.set(s, settingOfControl(key));
     }
     for (int i = 0; i < ui->Cb_Filter->count(); ++i) {
         s.Filters.push_back(ToSjis(ui->Cb_Filter->itemText(i)));
     }
     WriteSettings(PathBytes(m_paths.settingsPath), s);
+}
+
+template <typename Control>
+Control* TFmMain::settingControl(const SettingKey& key, QStringView suffix) const
+{
+    QString name = QString::fromLatin1(key.controlName.data(), static_cast<qsizetype>(key.controlName.size()));
+    name.append(suffix);
+    auto* control = findChild<Control*>(name);
+    if (control == nullptr) {
+        // The settings table and the form disagree: a fault of the program, never of the file.
+        qFatal("The settings table names a control the form does not have: %s", qPrintable(name));
+    }
+    return control;
+}
+
+QButtonGroup* TFmMain::settingRadioGroup(const SettingKey& key) const
+{
+    // The buttons of radio group X are X0, X1, ... inside the group box X; the window joined them
+    // in a QButtonGroup.
+    return settingControl<QRadioButton>(key, u"0")->group();
+}
+
+void TFmMain::applySetting(const SettingKey& key, std::int32_t value)
+{
+    switch (key.control) {
+    case SettingControl::WindowTop:
+        move(x(), value);
+        break;
+    case SettingControl::WindowLeft:
+        move(value, y());
+        break;
+    case SettingControl::FontSizeList:
+        SetComboIndex(settingControl<QComboBox>(key), value - kFirstFontSize);
+        break;
+    case SettingControl::ComboIndex:
+        SetComboIndex(settingControl<QComboBox>(key), value);
+        break;
+    case SettingControl::CheckBox:
+        // A change runs the box's reaction (Ck_Ascii and Ck_Zenkaku enable their children).
+        settingControl<QCheckBox>(key)->setChecked(value != 0);
+        break;
+    case SettingControl::RadioGroup:
+        SetRadioIndex(settingRadioGroup(key), value);
+        break;
+    case SettingControl::ColumnWidth:
+        setColumnWidth(static_cast<int>(key.field.column()), value);
+        break;
+    }
+}
+
+std::int32_t TFmMain::settingOfControl(const SettingKey& key) const
+{
+    switch (key.control) {
+    case SettingControl::WindowTop:
+        return y();
+    case SettingControl::WindowLeft:
+        return x();
+    case SettingControl::FontSizeList:
+        // No item selected reads as 4.
+        return settingControl<QComboBox>(key)->currentIndex() + kFirstFontSize;
+    case SettingControl::ComboIndex:
+        return settingControl<QComboBox>(key)->currentIndex();
+    case SettingControl::CheckBox:
+        return settingControl<QCheckBox>(key)->isChecked() ? 1 : 0;
+    case SettingControl::RadioGroup:
+        return RadioIndex(settingRadioGroup(key));
+    case SettingControl::ColumnWidth:
+        return columnWidth(static_cast<int>(key.field.column()));
+    }
+    return 0;
 }
 
 void TFmMain::WriteProgressLog(const std::vector<std::string>& lines)

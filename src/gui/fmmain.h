@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ class HelpWindow;
 class HintTracker;
 class MessageBoxes;
 class ResultTableModel;
+struct SettingKey;
 class WindowSurveyView;
 
 // What the window is given from outside. Every pointer may stay null: the window then uses the
@@ -94,8 +96,16 @@ private:
     void setUpGrid();
     void connectHandlers();
 
+    // The settings file onto the controls and back, key by key as kSettingKeys lists them.
     void LoadSettings();
     void SaveSettings();
+    void applySetting(const SettingKey& key, std::int32_t value);
+    std::int32_t settingOfControl(const SettingKey& key) const;
+    // The control a key names, with `suffix` added to the name; the program stops when the
+    // form has none, since the table and the form are both part of the program.
+    template <typename Control>
+    Control* settingControl(const SettingKey& key, QStringView suffix = {}) const;
+    QButtonGroup* settingRadioGroup(const SettingKey& key) const;
     void WriteProgressLog(const std::vector<std::string>& lines);
 
     void ApplicationHint(const QString& hint);

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -20,6 +21,7 @@
 
 #include <functional>
 #include <map>
+#include <string_view>
 
 #include "apppaths.h"
 #include "helpwindow.h"
@@ -79,6 +81,11 @@ int SavedValue(const AppSettings& s, const QString& key)
     return fields.at(key)();
 }
 
+QString Latin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QStringList Items(QComboBox* combo)
 {
     QStringList items;
@@ -96,6 +103,7 @@ class ShellTest : public QObject {
 private slots:
     void initTestCase() { SetUpApplication(*qApp); }
 
+    void settingsTableNamesTheFormsControls();
     void settingsDefaults();
     void settingsOutOfRange_data();
     void settingsOutOfRange();
@@ -119,6 +127,40 @@ private slots:
     void replaceExtension();
     void unwritableProgramFolderUsesTheConfigFolder();
 };
+
+// Every key of the settings table names a control of its kind on the form, so that loading and
+// saving find each one; the widths name the grid, whose column is the key's.
+void ShellTest::settingsTableNamesTheFormsControls()
+{
+    WindowHarness h(QString(), false);
+    for (const SettingKey& key : kSettingKeys) {
+        const QString name = Latin1(key.controlName);
+        const QByteArray what = (Latin1(key.key) + QStringLiteral(" -> ") + name).toLatin1();
+        switch (key.control) {
+        case SettingControl::WindowTop:
+        case SettingControl::WindowLeft:
+            QCOMPARE(name, h.window().objectName());
+            break;
+        case SettingControl::FontSizeList:
+        case SettingControl::ComboIndex:
+            QVERIFY2(h.window().findChild<QComboBox*>(name) != nullptr, what.constData());
+            break;
+        case SettingControl::CheckBox:
+            QVERIFY2(h.window().findChild<QCheckBox*>(name) != nullptr, what.constData());
+            break;
+        case SettingControl::RadioGroup: {
+            auto* first = h.window().findChild<QRadioButton*>(name + QLatin1Char('0'));
+            QVERIFY2(first != nullptr && first->group() != nullptr, what.constData());
+            QCOMPARE(first->parent(), h.window().findChild<QGroupBox*>(name));
+            break;
+        }
+        case SettingControl::ColumnWidth:
+            QVERIFY2(h.window().findChild<QTableView*>(name) != nullptr, what.constData());
+            QCOMPARE(Latin1(key.key), QStringLiteral("Item%1").arg(key.field.column()));
+            break;
+        }
+    }
+}
 
 void ShellTest::settingsDefaults()
 {

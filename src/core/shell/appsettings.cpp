@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <tuple>
-#include <type_traits>
 
 #include "shell/inifile.h"
 #include "util/hextext.h"
@@ -16,53 +15,64 @@
 namespace kazoemi {
 namespace {
 
-constexpr std::string_view kOpt = "Opt";
-constexpr std::string_view kGrid = "Grid";
 constexpr std::string_view kFilters = "Filters";
 // The filter keys the program reads: "0" to "4".
 constexpr std::size_t kFilterKeys = 5;
 
-// Calls `visit(section, key, value)` for every key but the filters, in the order of reading and
-// writing. `Settings` is AppSettings or const AppSettings; values are std::int32_t or bool.
-template <typename Settings, typename Visit>
-void forEachKey(Settings& s, Visit&& visit)
+// What the reading, the writing and the window rely on, checked as the table is compiled.
+constexpr bool sameName(std::string_view a, std::string_view b)
 {
-    visit(kOpt, "Top", s.Top);
-    visit(kOpt, "Left", s.Left);
-    visit(kOpt, "FileFontSize", s.FileFontSize);
-    visit(kOpt, "MojiFontSize", s.MojiFontSize);
-    visit(kOpt, "Doujyun", s.Doujyun);
-    visit(kOpt, "OutLog", s.OutLog);
-    visit(kOpt, "Ascii", s.Ascii);
-    visit(kOpt, "Tab", s.Tab);
-    visit(kOpt, "Space", s.Space);
-    visit(kOpt, "Kana", s.Kana);
-    visit(kOpt, "Zenkaku", s.Zenkaku);
-    visit(kOpt, "Dai1", s.Dai1);
-    visit(kOpt, "Dai2", s.Dai2);
-    visit(kOpt, "ZSpace", s.ZSpace);
-    visit(kOpt, "Sonota", s.Sonota);
-    visit(kOpt, "SortKey", s.SortKey);
-    visit(kOpt, "SortJyun", s.SortJyun);
-    visit(kOpt, "Houhou", s.Houhou);
-    visit(kOpt, "Keisiki", s.Keisiki);
-    visit(kOpt, "Hani", s.Hani);
-    visit(kOpt, "Koumoku", s.Koumoku);
-    visit(kOpt, "Bangou", s.Bangou);
-    visit(kOpt, "Jyuni", s.Jyuni);
-    visit(kOpt, "Moji", s.Moji);
-    visit(kOpt, "Kaisuu", s.Kaisuu);
-    visit(kOpt, "Hindo", s.Hindo);
-    visit(kOpt, "SJCode", s.SJCode);
-    visit(kOpt, "JCode", s.JCode);
-    visit(kGrid, "SetSize", s.SetSize);
-    static constexpr std::string_view kItemKeys[] = {"Item0", "Item1", "Item2", "Item3",
-                                                     "Item4", "Item5", "Item6"};
-    static_assert(std::size(kItemKeys) == std::tuple_size_v<decltype(s.Item)>);
-    for (std::size_t i = 0; i < s.Item.size(); ++i) {
-        visit(kGrid, kItemKeys[i], s.Item[i]);
+    // Keys are matched without regard to the case of ASCII letters.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) {
+        return false;
     }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
+
+constexpr bool noKeyTwice()
+{
+    for (std::size_t i = 0; i < std::size(kSettingKeys); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (sameName(kSettingKeys[j].section, kSettingKeys[i].section) &&
+                sameName(kSettingKeys[j].key, kSettingKeys[i].key)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(noKeyTwice(), "a key is listed twice in kSettingKeys");
+
+constexpr bool controlsFitTheirFields()
+{
+    for (const SettingKey& k : kSettingKeys) {
+        if ((k.control == SettingControl::CheckBox) != k.field.isBoolean() ||
+            (k.control == SettingControl::ColumnWidth) != k.field.isWidth()) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(controlsFitTheirFields(), "a check box holds a boolean, a column width one of Item, "
+                                        "every other control an integer member");
+
+constexpr bool everyWidthOnceInColumnOrder()
+{
+    std::size_t column = 0;
+    for (const SettingKey& k : kSettingKeys) {
+        if (k.field.isWidth() && k.field.column() != column++) {
+            return false;
+        }
+    }
+    return column == std::tuple_size_v<decltype(AppSettings::Item)>;
+}
+static_assert(everyWidthOnceInColumnOrder(), "the widths are listed once each, column 0 first");
 
 bool isBlank(char c)
 {
@@ -127,25 +137,16 @@ std::optional<std::int32_t> parseInteger(std::string_view text)
     return parseDecimal(text);
 }
 
-std::string valueText(std::int32_t value)
-{
-    return std::to_string(value);
-}
-
-std::string valueText(bool value)
-{
-    return value ? "1" : "0";
-}
-
 // Writes every key into `file`, calling `commit` after each change so that each one can be made
 // lasting on its own.
 template <typename Commit>
 void writeKeys(IniFile& file, const AppSettings& settings, Commit&& commit)
 {
-    forEachKey(settings, [&](std::string_view section, std::string_view key, const auto& value) {
-        file.writeString(section, key, valueText(value));
+    // A boolean's value is 1 or 0, which is how it is written.
+    for (const SettingKey& k : kSettingKeys) {
+        file.writeString(k.section, k.key, std::to_string(k.field.get(settings)));
         commit();
-    });
+    }
     for (std::size_t i = 0; i < settings.Filters.size(); ++i) {
         file.writeString(kFilters, std::to_string(i), settings.Filters[i]);
         commit();
@@ -172,21 +173,14 @@ AppSettings ParseSettings(std::string_view fileBytes)
 {
     const IniFile file(fileBytes);
     AppSettings settings;
-    forEachKey(settings, [&](std::string_view section, std::string_view key, auto& value) {
-        const std::optional<std::string> text = file.readString(section, key);
-        if (!text) {
-            return;
+    for (const SettingKey& k : kSettingKeys) {
+        const std::optional<std::string> text = file.readString(k.section, k.key);
+        // A missing key or an invalid value leaves the member at its default.
+        const std::optional<std::int32_t> number = text ? parseInteger(*text) : std::nullopt;
+        if (number) {
+            k.field.set(settings, *number);
         }
-        const std::optional<std::int32_t> number = parseInteger(*text);
-        if (!number) {
-            return;  // the member keeps its default
-        }
-        if constexpr (std::is_same_v<std::remove_reference_t<decltype(value)>, bool>) {
-            value = *number != 0;
-        } else {
-            value = *number;
-        }
-    });
+    }
     for (std::size_t i = 0; i < kFilterKeys; ++i) {
         std::optional<std::string> text = file.readString(kFilters, std::to_string(i));
         if (text && !text->empty()) {

@@ -2,6 +2,7 @@
 // The settings file: window position, option controls, grid column widths and the open-dialog
 // filter entries, kept between runs in the private-profile (INI) format as Shift-JIS text.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 namespace kazoemi {
 
 // One value per key, named as the keys, with the defaults a missing key reads as. Strings are CP932.
+// A new key is a member here and a line in kSettingKeys below; nothing else needs to change.
 struct AppSettings {
     // Section "Opt"
     std::int32_t Top = 10;
@@ -48,6 +50,123 @@ struct AppSettings {
     std::vector<std::string> Filters;
 
     bool operator==(const AppSettings&) const = default;
+};
+
+// How the window shows a key's value. The window applies and takes back each kind by one rule, so
+// a key of a kind that exists needs nothing of the window but its line in kSettingKeys.
+enum class SettingControl : std::uint8_t {
+    WindowTop,     // the window's top edge, screen pixels
+    WindowLeft,    // the window's left edge, screen pixels
+    FontSizeList,  // a drop-down list of the font sizes " 5" to "30": item index + 5 points
+    ComboIndex,    // a drop-down list: the selected item's index, -1 for none
+    CheckBox,      // ticked (true) or cleared
+    RadioGroup,    // radio buttons <name>0, <name>1, ...: the checked one's index, -1 for none
+    ColumnWidth,   // the width of a result grid column in pixels, 0 for a hidden column
+};
+
+// Where a key's value lives in AppSettings: an integer member, a boolean member or one of the grid
+// widths. Implicit from a member pointer, so that the table below lists members as they are.
+class SettingField {
+public:
+    constexpr SettingField(std::int32_t AppSettings::*member) : m_integer(member) {}
+    constexpr SettingField(bool AppSettings::*member) : m_boolean(member) {}
+    // Width `column` of AppSettings::Item.
+    static constexpr SettingField Item(std::size_t column)
+    {
+        SettingField field;
+        field.m_column = column;
+        return field;
+    }
+
+    constexpr bool isBoolean() const { return m_boolean != nullptr; }
+    constexpr bool isWidth() const { return m_integer == nullptr && m_boolean == nullptr; }
+    // The grid column of a width: the value is AppSettings::Item[column()].
+    constexpr std::size_t column() const { return m_column; }
+
+    // The value held in `s`, a boolean as 1 (ticked) or 0.
+    constexpr std::int32_t get(const AppSettings& s) const
+    {
+        if (m_integer != nullptr) {
+            return s.*m_integer;
+        }
+        if (m_boolean != nullptr) {
+            return s.*m_boolean ? 1 : 0;
+        }
+        return s.Item[m_column];
+    }
+    // Stores `value` in `s`; a boolean takes any non-zero value as ticked.
+    constexpr void set(AppSettings& s, std::int32_t value) const
+    {
+        if (m_integer != nullptr) {
+            s.*m_integer = value;
+        } else if (m_boolean != nullptr) {
+            s.*m_boolean = value != 0;
+        } else {
+            s.Item[m_column] = value;
+        }
+    }
+
+private:
+    constexpr SettingField() = default;
+
+    std::int32_t AppSettings::*m_integer = nullptr;
+    bool AppSettings::*m_boolean = nullptr;
+    std::size_t m_column = 0;
+};
+
+// One key of the settings file: where it is, which member holds it, and which control of the main
+// window shows it, by its object name on the form. The core only carries the name; the window
+// finds the control by it.
+struct SettingKey {
+    std::string_view section;
+    std::string_view key;
+    SettingField field;
+    SettingControl control;
+    std::string_view controlName;
+};
+
+// Every key but the filters, in the order of reading, writing and applying to the controls. The
+// filters are a list, not a key and a control, and are read and written on their own.
+inline constexpr std::string_view kSettingsOpt = "Opt";
+inline constexpr std::string_view kSettingsGrid = "Grid";
+inline constexpr SettingKey kSettingKeys[] = {
+    {kSettingsOpt, "Top", &AppSettings::Top, SettingControl::WindowTop, "FmMain"},
+    {kSettingsOpt, "Left", &AppSettings::Left, SettingControl::WindowLeft, "FmMain"},
+    {kSettingsOpt, "FileFontSize", &AppSettings::FileFontSize, SettingControl::FontSizeList, "Cb_FileFontSize"},
+    {kSettingsOpt, "MojiFontSize", &AppSettings::MojiFontSize, SettingControl::FontSizeList, "Cb_MojiFontSize"},
+    {kSettingsOpt, "Doujyun", &AppSettings::Doujyun, SettingControl::ComboIndex, "Cb_Doujyun"},
+    {kSettingsOpt, "OutLog", &AppSettings::OutLog, SettingControl::CheckBox, "Ck_OutLog"},
+    {kSettingsOpt, "Ascii", &AppSettings::Ascii, SettingControl::CheckBox, "Ck_Ascii"},
+    {kSettingsOpt, "Tab", &AppSettings::Tab, SettingControl::CheckBox, "Ck_Tab"},
+    {kSettingsOpt, "Space", &AppSettings::Space, SettingControl::CheckBox, "Ck_Space"},
+    {kSettingsOpt, "Kana", &AppSettings::Kana, SettingControl::CheckBox, "Ck_Kana"},
+    {kSettingsOpt, "Zenkaku", &AppSettings::Zenkaku, SettingControl::CheckBox, "Ck_Zenkaku"},
+    {kSettingsOpt, "Dai1", &AppSettings::Dai1, SettingControl::CheckBox, "Ck_Dai1"},
+    {kSettingsOpt, "Dai2", &AppSettings::Dai2, SettingControl::CheckBox, "Ck_Dai2"},
+    {kSettingsOpt, "ZSpace", &AppSettings::ZSpace, SettingControl::CheckBox, "Ck_ZSpace"},
+    {kSettingsOpt, "Sonota", &AppSettings::Sonota, SettingControl::CheckBox, "Ck_Sonota"},
+    {kSettingsOpt, "SortKey", &AppSettings::SortKey, SettingControl::RadioGroup, "Rg_SortKey"},
+    {kSettingsOpt, "SortJyun", &AppSettings::SortJyun, SettingControl::RadioGroup, "Rg_SortJyun"},
+    {kSettingsOpt, "Houhou", &AppSettings::Houhou, SettingControl::RadioGroup, "Rg_Houhou"},
+    {kSettingsOpt, "Keisiki", &AppSettings::Keisiki, SettingControl::ComboIndex, "Cb_Keisiki"},
+    {kSettingsOpt, "Hani", &AppSettings::Hani, SettingControl::ComboIndex, "Cb_Hani"},
+    {kSettingsOpt, "Koumoku", &AppSettings::Koumoku, SettingControl::CheckBox, "Ck_Koumoku"},
+    {kSettingsOpt, "Bangou", &AppSettings::Bangou, SettingControl::CheckBox, "Ck_Bangou"},
+    {kSettingsOpt, "Jyuni", &AppSettings::Jyuni, SettingControl::CheckBox, "Ck_Jyuni"},
+    {kSettingsOpt, "Moji", &AppSettings::Moji, SettingControl::CheckBox, "Ck_Moji"},
+    {kSettingsOpt, "Kaisuu", &AppSettings::Kaisuu, SettingControl::CheckBox, "Ck_Kaisuu"},
+    {kSettingsOpt, "Hindo", &AppSettings::Hindo, SettingControl::CheckBox, "Ck_Hindo"},
+    {kSettingsOpt, "SJCode", &AppSettings::SJCode, SettingControl::CheckBox, "Ck_SJCode"},
+    {kSettingsOpt, "JCode", &AppSettings::JCode, SettingControl::CheckBox, "Ck_JCode"},
+    // The widths are applied only when SetSize is ticked, so SetSize comes before them.
+    {kSettingsGrid, "SetSize", &AppSettings::SetSize, SettingControl::CheckBox, "Ck_SetItemSize"},
+    {kSettingsGrid, "Item0", SettingField::Item(0), SettingControl::ColumnWidth, "SgList"},
+    {kSettingsGrid, "Item1", SettingField::Item(1), SettingControl::ColumnWidth, "SgList"},
+    {kSettingsGrid, "Item2", SettingField::Item(2), SettingControl::ColumnWidth, "SgList"},
+    {kSettingsGrid, "Item3", SettingField::Item(3), SettingControl::ColumnWidth, "SgList"},
+    {kSettingsGrid, "Item4", SettingField::Item(4), SettingControl::ColumnWidth, "SgList"},
+    {kSettingsGrid, "Item5", SettingField::Item(5), SettingControl::ColumnWidth, "SgList"},
+    {kSettingsGrid, "Item6", SettingField::Item(6), SettingControl::ColumnWidth, "SgList"},
 };
 
 // Reads the file at `path`. Never fails: a missing or unreadable file, a missing section or key and
