@@ -19,7 +19,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <ctime>
 #include <utility>
 
 #include "beeper.h"
@@ -111,14 +110,6 @@ std::string LocalPathBytes(const QUrl& url)
     }
     const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-std::tm LocalNow()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm result{};
-    localtime_r(&t, &result);
-    return result;
 }
 
 }  // namespace
@@ -424,10 +415,9 @@ void TFmMain::LoadSettings()
         setDefaultColumnWidth(kUnrestoredColumnWidth);
     }
     ui->Cb_Filter->clear();
+    // The file's entries, which reading leaves without empty ones.
     for (const std::string& entry : s.Filters) {
-        if (!entry.empty()) {
-            ui->Cb_Filter->addItem(ToQString(entry));
-        }
+        ui->Cb_Filter->addItem(ToQString(entry));
     }
     if (ui->Cb_Filter->count() == 0) {
         ui->Cb_Filter->addItem(DefaultFilterEntry());
@@ -522,8 +512,9 @@ void TFmMain::WriteProgressLog(const std::vector<std::string>& lines)
     if (!ui->Ck_OutLog->isChecked()) {
         return;
     }
-    const std::tm now = m_survey->state().now ? m_survey->state().now() : LocalNow();
-    kazoemi::WriteProgressLog(PathBytes(m_paths.logPath), lines, now);
+    // The run's clock, the one its report heading was stamped with (local time unless a test
+    // replaced it).
+    kazoemi::WriteProgressLog(PathBytes(m_paths.logPath), lines, m_survey->state().now());
 }
 
 // ---- files in -------------------------------------------------------------------------------
