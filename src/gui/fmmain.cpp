@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "beeper.h"
@@ -46,6 +47,10 @@ constexpr int kFirstFontSize = 5;   // item 0 of the font-size lists
 constexpr int kLastFontSize = 30;
 // Every column's width when the settings do not restore the stored ones.
 constexpr int kUnrestoredColumnWidth = 60;
+// The widest a grid column gets, by dragging or from the settings file. The window is 662 pixels
+// wide, so a wider column only pushes the others out of sight; a stored width beyond it (typed by
+// hand, or a number that was never a width) is taken as this. Qt would ignore it instead.
+constexpr int kMaxColumnWidth = 4096;
 constexpr int kRowHeight = 24;      // grid rows, whatever the font size
 
 const QString& DefaultFilterEntry()
@@ -84,6 +89,13 @@ void SetRadioIndex(QButtonGroup* group, int index)
         return;
     }
     group->button(index)->setChecked(true);
+}
+
+// The item of a font-size list that shows `points`, or -1 (no item) for a size the list lacks.
+// Compared before subtracting, since a stored size may be as low as INT32_MIN.
+int FontSizeItem(std::int32_t points)
+{
+    return points >= kFirstFontSize && points <= kLastFontSize ? points - kFirstFontSize : -1;
 }
 
 // A combo box given an index outside its items is left with no item selected.
@@ -280,6 +292,7 @@ void TFmMain::setUpGrid()
     QHeaderView* header = grid->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setMinimumSectionSize(0);
+    header->setMaximumSectionSize(kMaxColumnWidth);
     header->setStretchLastSection(false);
     header->setSectionsClickable(false);
     header->setSectionsMovable(false);
@@ -467,7 +480,7 @@ void TFmMain::applySetting(const SettingKey& key, std::int32_t value)
         move(value, y());
         break;
     case SettingControl::FontSizeList:
-        SetComboIndex(settingControl<QComboBox>(key), value - kFirstFontSize);
+        SetComboIndex(settingControl<QComboBox>(key), FontSizeItem(value));
         break;
     case SettingControl::ComboIndex:
         SetComboIndex(settingControl<QComboBox>(key), value);
@@ -820,7 +833,7 @@ void TFmMain::setColumnWidth(int column, int width)
         return;
     }
     ui->SgList->setColumnHidden(column, false);
-    ui->SgList->setColumnWidth(column, width);
+    ui->SgList->setColumnWidth(column, std::min(width, kMaxColumnWidth));
 }
 
 void TFmMain::setDefaultColumnWidth(int width)

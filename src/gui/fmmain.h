@@ -133,7 +133,8 @@ private:
     SortSettings currentSort() const;
     void runSurvey();
 
-    // Column widths as the settings file sees them: a hidden column is 0 wide.
+    // Column widths as the settings file sees them: a hidden column is 0 wide. A width of 0 or
+    // less hides the column; one beyond the widest a column gets is taken as that.
     int columnWidth(int column) const;
     void setColumnWidth(int column, int width);
     void setDefaultColumnWidth(int width);

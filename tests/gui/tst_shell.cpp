@@ -77,6 +77,10 @@ int SavedValue(const AppSettings& s, const QString& key)
         {QStringLiteral("Houhou"), [&] { return s.Houhou; }},
         {QStringLiteral("Keisiki"), [&] { return s.Keisiki; }},
         {QStringLiteral("Hani"), [&] { return s.Hani; }},
+        {QStringLiteral("Item0"), [&] { return s.Item[0]; }},
+        {QStringLiteral("Item2"), [&] { return s.Item[2]; }},
+        {QStringLiteral("Item3"), [&] { return s.Item[3]; }},
+        {QStringLiteral("Item6"), [&] { return s.Item[6]; }},
     };
     return fields.at(key)();
 }
@@ -107,6 +111,8 @@ private slots:
     void settingsDefaults();
     void settingsOutOfRange_data();
     void settingsOutOfRange();
+    void settingsExtremeValues_data();
+    void settingsExtremeValues();
     void settingsClearedParentBoxesDisableTheirChildren();
     void settingsColumnWidths();
     void settingsFilterEntries();
@@ -225,6 +231,80 @@ void ShellTest::settingsOutOfRange()
     }
     if (control == QLatin1String("Rg_Houhou")) {
         QCOMPARE(h.child<QLabel>("Lb_Mess")->text(), Text("JISｺｰﾄﾞを16進数で入力"));
+    }
+
+    QVERIFY(h.window().close());
+    const AppSettings s = ReadSettings(PathBytes(h.window().appPaths().settingsPath));
+    QCOMPARE(SavedValue(s, key), saved);
+}
+
+// Values at the ends of the 32-bit range, as a file edited by hand or written by something else
+// may hold. A font size is compared before 5 is taken off it (INT32_MIN - 5 would overflow), and a
+// width is bounded, as Qt would otherwise ignore it and keep the form's.
+void ShellTest::settingsExtremeValues_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("shown");  // the item index, or the width of the column
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("saved");  // what the next save writes
+    QTest::newRow("font size INT32_MIN: no item") << QByteArray("[Opt]\r\nFileFontSize=-2147483648\r\n")
+                                                  << "Cb_FileFontSize" << -1 << "FileFontSize" << 4;
+    QTest::newRow("font size $80000000: no item") << QByteArray("[Opt]\r\nFileFontSize=$80000000\r\n")
+                                                  << "Cb_FileFontSize" << -1 << "FileFontSize" << 4;
+    QTest::newRow("font size INT32_MAX: no item") << QByteArray("[Opt]\r\nFileFontSize=2147483647\r\n")
+                                                  << "Cb_FileFontSize" << -1 << "FileFontSize" << 4;
+    QTest::newRow("grid font size INT32_MIN: no item") << QByteArray("[Opt]\r\nMojiFontSize=$80000000\r\n")
+                                                       << "Cb_MojiFontSize" << -1 << "MojiFontSize" << 4;
+    QTest::newRow("grid font size 5: first item") << QByteArray("[Opt]\r\nMojiFontSize=5\r\n")
+                                                  << "Cb_MojiFontSize" << 0 << "MojiFontSize" << 5;
+    QTest::newRow("rank mode INT32_MIN: no item") << QByteArray("[Opt]\r\nDoujyun=-2147483648\r\n")
+                                                  << "Cb_Doujyun" << -1 << "Doujyun" << -1;
+    QTest::newRow("sort key INT32_MIN: no button") << QByteArray("[Opt]\r\nSortKey=$80000000\r\n")
+                                                   << "Rg_SortKey" << -1 << "SortKey" << -1;
+    QTest::newRow("method INT32_MAX: last button") << QByteArray("[Opt]\r\nHouhou=$7FFFFFFF\r\n")
+                                                   << "Rg_Houhou" << 2 << "Houhou" << 2;
+    QTest::newRow("layout INT32_MAX: no item") << QByteArray("[Opt]\r\nKeisiki=2147483647\r\n")
+                                               << "Cb_Keisiki" << -1 << "Keisiki" << -1;
+    QTest::newRow("width INT32_MAX: the widest") << QByteArray("[Grid]\r\nItem3=2147483647\r\n")
+                                                 << "SgList3" << 4096 << "Item3" << 4096;
+    QTest::newRow("width $7FFFFFFF: the widest") << QByteArray("[Grid]\r\nItem6=$7FFFFFFF\r\n")
+                                                 << "SgList6" << 4096 << "Item6" << 4096;
+    QTest::newRow("width just beyond the widest") << QByteArray("[Grid]\r\nItem0=4097\r\n")
+                                                  << "SgList0" << 4096 << "Item0" << 4096;
+    QTest::newRow("width the widest") << QByteArray("[Grid]\r\nItem0=4096\r\n")
+                                      << "SgList0" << 4096 << "Item0" << 4096;
+    QTest::newRow("width INT32_MIN: hidden") << QByteArray("[Grid]\r\nItem2=-2147483648\r\n")
+                                             << "SgList2" << 0 << "Item2" << 0;
+    QTest::newRow("width -1: hidden") << QByteArray("[Grid]\r\nItem2=-1\r\n")
+                                      << "SgList2" << 0 << "Item2" << 0;
+    QTest::newRow("width INT32_MAX not restored") << QByteArray("[Grid]\r\nSetSize=0\r\nItem3=2147483647\r\n")
+                                                  << "SgList3" << 60 << "Item3" << 60;
+}
+
+void ShellTest::settingsExtremeValues()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, control);
+    QFETCH(int, shown);
+    QFETCH(QString, key);
+    QFETCH(int, saved);
+
+    WindowHarness h(QString(), false);
+    h.writeSettings(ini);
+    h.show();
+    if (control.startsWith(QLatin1String("SgList"))) {
+        auto* grid = h.child<QTableView>("SgList");
+        const int column = control.mid(6).toInt();
+        QCOMPARE(grid->isColumnHidden(column) ? 0 : grid->columnWidth(column), shown);
+    } else {
+        QCOMPARE(ControlIndex(h, control), shown);
+    }
+    if (control == QLatin1String("Cb_FileFontSize") && shown < 0) {
+        QCOMPARE(h.child<QPlainTextEdit>("LogWindow")->font().pointSize(), 4);
+    }
+    if (control == QLatin1String("Cb_MojiFontSize")) {
+        QCOMPARE(h.child<QTableView>("SgList")->font().pointSize(), shown < 0 ? 4 : shown + 5);
     }
 
     QVERIFY(h.window().close());
