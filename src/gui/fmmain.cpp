@@ -45,13 +45,17 @@ namespace {
 
 constexpr int kFirstFontSize = 5;   // item 0 of the font-size lists
 constexpr int kLastFontSize = 30;
+constexpr int kRowHeight = 24;      // grid rows, whatever the font size
 // Every column's width when the settings do not restore the stored ones.
 constexpr int kUnrestoredColumnWidth = 60;
 // The widest a grid column gets, by dragging or from the settings file. The window is 662 pixels
 // wide, so a wider column only pushes the others out of sight; a stored width beyond it (typed by
 // hand, or a number that was never a width) is taken as this. Qt would ignore it instead.
 constexpr int kMaxColumnWidth = 4096;
-constexpr int kRowHeight = 24;      // grid rows, whatever the font size
+// A window edge is applied as stored, off every screen too, but within the range of Qt's widget
+// sizes: Qt adds the frame and the size to it, and an edge near the int limit wraps round to the
+// far end of the range.
+constexpr int kMaxWindowEdge = QWIDGETSIZE_MAX;
 
 const QString& DefaultFilterEntry()
 {
@@ -474,10 +478,10 @@ void TFmMain::applySetting(const SettingKey& key, std::int32_t value)
 {
     switch (key.control) {
     case SettingControl::WindowTop:
-        move(x(), value);
+        move(x(), std::clamp(value, -kMaxWindowEdge, kMaxWindowEdge));
         break;
     case SettingControl::WindowLeft:
-        move(value, y());
+        move(std::clamp(value, -kMaxWindowEdge, kMaxWindowEdge), y());
         break;
     case SettingControl::FontSizeList:
         SetComboIndex(settingControl<QComboBox>(key), FontSizeItem(value));

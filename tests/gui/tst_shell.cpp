@@ -69,6 +69,8 @@ int ControlIndex(WindowHarness& h, const QString& control)
 int SavedValue(const AppSettings& s, const QString& key)
 {
     const std::map<QString, std::function<int()>> fields{
+        {QStringLiteral("Top"), [&] { return s.Top; }},
+        {QStringLiteral("Left"), [&] { return s.Left; }},
         {QStringLiteral("FileFontSize"), [&] { return s.FileFontSize; }},
         {QStringLiteral("MojiFontSize"), [&] { return s.MojiFontSize; }},
         {QStringLiteral("Doujyun"), [&] { return s.Doujyun; }},
@@ -239,8 +241,9 @@ void ShellTest::settingsOutOfRange()
 }
 
 // Values at the ends of the 32-bit range, as a file edited by hand or written by something else
-// may hold. A font size is compared before 5 is taken off it (INT32_MIN - 5 would overflow), and a
-// width is bounded, as Qt would otherwise ignore it and keep the form's.
+// may hold. A font size is compared before 5 is taken off it (INT32_MIN - 5 would overflow); a
+// width is bounded, as Qt would otherwise ignore it and keep the form's; a window edge is bounded
+// by Qt's own limit, as one near INT32_MAX came back from Qt wrapped round to near INT32_MIN.
 void ShellTest::settingsExtremeValues_data()
 {
     QTest::addColumn<QByteArray>("ini");
@@ -278,6 +281,14 @@ void ShellTest::settingsExtremeValues_data()
                                              << "SgList2" << 0 << "Item2" << 0;
     QTest::newRow("width -1: hidden") << QByteArray("[Grid]\r\nItem2=-1\r\n")
                                       << "SgList2" << 0 << "Item2" << 0;
+    QTest::newRow("top INT32_MAX: Qt's largest") << QByteArray("[Opt]\r\nTop=2147483647\r\n")
+                                                 << "Top" << 16777215 << "Top" << 16777215;
+    QTest::newRow("left $7FFFFFFF: Qt's largest") << QByteArray("[Opt]\r\nLeft=$7FFFFFFF\r\n")
+                                                  << "Left" << 16777215 << "Left" << 16777215;
+    QTest::newRow("left Qt's largest: unchanged") << QByteArray("[Opt]\r\nLeft=16777215\r\n")
+                                                  << "Left" << 16777215 << "Left" << 16777215;
+    QTest::newRow("top off the screen: unchanged") << QByteArray("[Opt]\r\nTop=50000\r\n")
+                                                   << "Top" << 50000 << "Top" << 50000;
     QTest::newRow("width INT32_MAX not restored") << QByteArray("[Grid]\r\nSetSize=0\r\nItem3=2147483647\r\n")
                                                   << "SgList3" << 60 << "Item3" << 60;
 }
@@ -293,7 +304,11 @@ void ShellTest::settingsExtremeValues()
     WindowHarness h(QString(), false);
     h.writeSettings(ini);
     h.show();
-    if (control.startsWith(QLatin1String("SgList"))) {
+    if (control == QLatin1String("Top")) {
+        QCOMPARE(h.window().y(), shown);
+    } else if (control == QLatin1String("Left")) {
+        QCOMPARE(h.window().x(), shown);
+    } else if (control.startsWith(QLatin1String("SgList"))) {
         auto* grid = h.child<QTableView>("SgList");
         const int column = control.mid(6).toInt();
         QCOMPARE(grid->isColumnHidden(column) ? 0 : grid->columnWidth(column), shown);
