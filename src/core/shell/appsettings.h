@@ -53,7 +53,8 @@ struct AppSettings {
 };
 
 // How the window shows a key's value. The window applies and takes back each kind by one rule, so
-// a key of a kind that exists needs nothing of the window but its line in kSettingKeys.
+// a key shown by a kind of control listed here needs no window code: its control on the form and
+// its line in kSettingKeys are all.
 enum class SettingControl : std::uint8_t {
     WindowTop,     // the window's top edge, screen pixels
     WindowLeft,    // the window's left edge, screen pixels
