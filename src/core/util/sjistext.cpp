@@ -133,7 +133,18 @@ std::string PadRight(std::string_view text, std::size_t width)
 
 std::string PathText(std::string_view nativePath)
 {
-    return Utf8ToSjis(nativePath);
+    // A name may hold any byte but "/" and NUL. A line feed or a carriage return in it would end
+    // the report or log line early and let the rest of the name pass for a line of its own, and
+    // other control codes move a terminal's cursor, so each is shown as "?". C1 controls (U+0080
+    // to U+009F) have no CP932 code and already come out as "?"; in the CP932 text no trail byte
+    // is below 0x40, so every byte below 0x20 and 0x7F is a control code of its own.
+    std::string text = Utf8ToSjis(nativePath);
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    return text;
 }
 
 }  // namespace kazoemi

@@ -27,7 +27,9 @@ std::string PadLeft(std::string_view text, std::size_t width);
 std::string PadRight(std::string_view text, std::size_t width);
 
 // A file-system path (bytes as the system gives them, normally UTF-8) as CP932 text for reports
-// and logs. A name that is not valid UTF-8 is shown with "?" for the bytes that do not decode.
+// and logs. A name that is not valid UTF-8 is shown with "?" for the bytes that do not decode, and
+// every control code (line feed, tab, escape, DEL...) is shown as "?", so that a name can never
+// break a line or forge one.
 std::string PathText(std::string_view nativePath);
 
 }  // namespace kazoemi
