@@ -1,5 +1,5 @@
 // kazoemi-cli: surveys the files named on the command line, as a drop of those files on the
-// window would, and writes the report to standard output.
+// window would, and writes the report to standard output as each file is done.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/charcatalogue.h"
@@ -24,15 +25,15 @@
 #include "table/displaylist.h"
 #include "table/exporttable.h"
 #include "table/sortrank.h"
+#include "streamingview.h"
 #include "util/outputfile.h"
+#include "util/pathlist.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 
 namespace {
 
 using namespace kazoemi;
-
-enum class Encoding { Sjis, Utf8 };
 
 // What the table and the log file are built with: the window's controls, given as options.
 struct TableOptions {
@@ -41,12 +42,26 @@ struct TableOptions {
     std::string logFile;  // empty: no progress-log block is appended
 };
 
-// Collects what the window's memos would hold, keeps the result table, and shows a progress line
-// on a terminal.
-class CliView : public LineKeepingView {
+// Standard output: each piece is flushed at once, so a file's report leaves the program when the
+// file is done. A failure sets the stream's state, which is checked at the end.
+class StdoutOutput : public LineOutput {
 public:
-    CliView(bool showProgress, const TableOptions& options, std::tm (*clock)())
-        : m_showProgress(showProgress), m_options(options), m_clock(clock)
+    void write(const std::string& bytes) override
+    {
+        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::cout.flush();
+    }
+};
+
+// Streams the report and the progress log, keeps the result table, and shows a progress line on
+// a terminal.
+class CliView : public StreamingView {
+public:
+    // `logBlock` gathers the progress lines for --log-file (one of `progress` when that is on).
+    CliView(LineOutput* report, Encoding encoding, std::vector<LineOutput*> progress, bool showProgress,
+            const TableOptions& options, std::tm (*clock)(), const StringOutput& logBlock)
+        : StreamingView(report, encoding, std::move(progress)), m_showProgress(showProgress),
+          m_options(options), m_clock(clock), m_logBlock(logBlock)
     {
     }
 
@@ -78,8 +93,17 @@ public:
     }
     void SaveProgressLog() override
     {
+        flush();
         if (!m_options.logFile.empty()) {
-            WriteProgressLog(m_options.logFile, progress, m_clock());
+            // The block WriteProgressLog writes: the heading, the lines, an empty line. It is
+            // appended in one piece, so a block from another run cannot come between its lines.
+            std::string block = ProgressLogHeading(m_clock());
+            block += "\r\n";
+            block += m_logBlock.text;
+            block += "\r\n";
+            OutputFile file(m_options.logFile, OutputFile::Mode::Append);
+            file.write(block);
+            file.close();
         }
     }
 
@@ -87,6 +111,7 @@ private:
     bool m_showProgress;
     const TableOptions& m_options;
     std::tm (*m_clock)();
+    const StringOutput& m_logBlock;
 };
 
 // Parses a comma list of names into flags, in the order of `names`; false on an unknown name.
@@ -127,35 +152,66 @@ std::tm headingTime()
     return result;
 }
 
-void writeLines(std::ostream& out, const std::vector<std::string>& lines, Encoding encoding)
+// Writes CP932 table text with CR LF (an export) to standard output in `encoding`.
+void writeTableText(const std::string& text, Encoding encoding)
 {
-    for (const std::string& line : lines) {
-        if (encoding == Encoding::Sjis) {
-            out << line << "\r\n";
-        } else {
-            out << SjisToUtf8(line) << '\n';
-        }
+    if (encoding == Encoding::Sjis) {
+        std::cout << text;
+    } else {
+        std::string utf8 = SjisToUtf8(text);
+        utf8.erase(std::remove(utf8.begin(), utf8.end(), '\r'), utf8.end());
+        std::cout << utf8;
     }
 }
 
-// Writes CP932 lines with CR LF to `path`; false with the system's text on standard error on
-// failure.
-bool writeSjisFile(const std::string& path, const std::vector<std::string>& lines)
+// The help's width: option names in the first kHelpColumn columns, descriptions broken into lines
+// beside them, so that the help fits an 80-column terminal.
+constexpr std::size_t kHelpColumn = 26;
+constexpr std::size_t kHelpWidth = 80;
+
+std::string wrapped(const std::string& text, std::size_t width = kHelpWidth - kHelpColumn)
 {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-        text += "\r\n";
+    std::string out;
+    std::size_t lineLength = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t space = std::min(text.find(' ', start), text.size());
+        const std::size_t wordLength = space - start;
+        if (lineLength > 0 && lineLength + 1 + wordLength > width) {
+            out += '\n';
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            out += ' ';
+            ++lineLength;
+        }
+        out.append(text, start, wordLength);
+        lineLength += wordLength;
+        start = space + 1;
     }
-    try {
-        OutputFile out(path, OutputFile::Mode::Truncate);
-        out.write(text);
-        out.close();
-    } catch (const SystemError& e) {
-        std::cerr << "kazoemi-cli: " << path << ": " << SjisToUtf8(e.what()) << '\n';
-        return false;
+    return out;
+}
+
+// A value chosen by name, for CLI11: the word given becomes the number of its choice. The help
+// shows the names (option_text), never the numbers behind them.
+template <typename T>
+CLI::Validator choiceOf(std::vector<std::pair<std::string, T>> choices)
+{
+    std::string names;
+    for (const auto& choice : choices) {
+        names += (names.empty() ? "" : ", ") + choice.first;
     }
-    return true;
+    return CLI::Validator(
+        [choices, names](std::string& word) -> std::string {
+            const std::string lower = CLI::detail::to_lower(word);
+            for (const auto& [name, value] : choices) {
+                if (lower == name) {
+                    word = std::to_string(static_cast<int>(value));
+                    return {};
+                }
+            }
+            return "'" + word + "' is not one of " + names;
+        },
+        "");
 }
 
 }  // namespace
@@ -165,9 +221,16 @@ int main(int argc, char** argv)
     // Only allowed before the first output on any standard stream: usage errors and the progress
     // line write to std::cerr long before the report.
     std::ios::sync_with_stdio(false);
-    CLI::App app{"Surveys which characters Shift-JIS text files use, and reports them by category.",
+    CLI::App app{wrapped("Surveys which characters Shift-JIS (CP932) text files use, reports them by category "
+                         "and builds a ranked table of the characters.",
+                         kHelpWidth),
                  "kazoemi-cli"};
     app.set_version_flag("--version", std::string("kazoemi-cli ") + KAZOEMI_VERSION);
+    app.get_formatter()->column_width(kHelpColumn);
+    app.footer(wrapped("Exit status: 0 when at least one file was processed; 1 when none was, when a file "
+                       "could not be read or when an output could not be written; 2 for a usage error.",
+                       kHelpWidth) +
+               "\n" + wrapped("SOURCE_DATE_EPOCH, when set, fixes the date in the report heading (UTC).", kHelpWidth));
 
     std::vector<std::string> files;
     Encoding encoding = Encoding::Utf8;
@@ -181,55 +244,84 @@ int main(int argc, char** argv)
     std::string findWord;
     SearchMethod findBy = smCharacter;
 
-    app.add_option("FILE", files, "Text files to survey, in this order")->required();
+    app.add_option("FILE", files, "Text files to survey, in this order")->option_text("...");
+
+    // Inputs beyond the command line: a list of paths, and folders that stand for their files.
+    std::string filesFrom;
+    bool nulSeparated = false;
+    bool recursive = false;
+    app.add_option("--files-from", filesFrom,
+                       "Also survey the paths listed in LIST, one per line (- reads standard input); they come "
+                       "after the FILEs")
+            ->option_text("LIST");
+    app.add_flag("--null,-0", nulSeparated, "The paths in LIST are separated by NUL bytes (find -print0)");
+    app.add_flag("--recursive,-r", recursive,
+                 "A folder among the paths stands for every file below it, in byte order of their paths; "
+                 "links to folders are not followed");
+
     // Read ahead on worker threads; the output is that of one job whatever the number.
-    int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    app.add_option("--jobs", jobs, "Files read and counted at the same time (default: the number of cores)")
-        ->check(CLI::Range(1, 1024))
-        ->capture_default_str();
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int jobs = cores;
+    app.add_option("--jobs,-j", jobs,
+                   "Files read and counted at the same time (default: the number of cores, " +
+                       std::to_string(cores) + "); the output is the same for any N")
+        ->check(CLI::Range(1, 1024).description(""))
+        ->option_text("N");
     app.add_option("--encoding", encoding,
-                   "Encoding of standard output: sjis (CP932, CR LF) or utf-8 (LF)")
-        ->transform(CLI::CheckedTransformer(
-            std::map<std::string, Encoding>{{"sjis", Encoding::Sjis}, {"utf-8", Encoding::Utf8}},
-            CLI::ignore_case))
-        ->default_str("utf-8");
-    app.add_option("--log", logPath, "Write the progress-log lines to PATH (CP932, CR LF)");
+                   "Standard output as sjis (CP932, CR LF) or utf-8 (LF) (default: utf-8)")
+        ->transform(choiceOf<Encoding>({{"sjis", Encoding::Sjis}, {"utf-8", Encoding::Utf8}}))
+        ->option_text("sjis|utf-8");
+    app.add_option("--log", logPath, "Write the progress-log lines to PATH (CP932, CR LF)")->option_text("PATH");
     app.add_option("--log-file", table.logFile,
-                   "Append the progress-log block (heading, lines, empty line) to PATH");
+                   "Append the progress-log block (heading, lines, empty line) to PATH")
+        ->option_text("PATH");
 
     app.add_option("--show", show,
-                   "Characters the table shows: comma list of tab,space,ascii,kana,zspace,kanji1,kanji2,other")
-        ->default_str(show);
-    app.add_option("--sort", table.sort.SortKey, "Sort the table by count or by code")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, int>{{"count", 0}, {"code", 1}}))
-        ->default_str("count");
-    app.add_option("--order", table.sort.SortJyun, "Sort order: desc or asc")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, int>{{"desc", 0}, {"asc", 1}}))
-        ->default_str("desc");
+                   "Characters the table shows, a comma list of tab, space, ascii, kana, zspace, kanji1, kanji2, "
+                   "other (default: all)")
+        ->option_text("LIST");
+    app.add_option("--sort", table.sort.SortKey, "Sort the table by count or by code (default: count)")
+        ->transform(choiceOf<int>({{"count", 0}, {"code", 1}}))
+        ->option_text("count|code");
+    app.add_option("--order", table.sort.SortJyun, "Sort order (default: desc)")
+        ->transform(choiceOf<int>({{"desc", 0}, {"asc", 1}}))
+        ->option_text("desc|asc");
     app.add_option("--ties", table.sort.Doujyun,
-                   "Ranks after a tie: dense (1, 2, 2, 3) or skip (1, 2, 2, 4)")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, int>{{"dense", 0}, {"skip", 1}}))
-        ->default_str("dense");
+                   "Ranks after a tie: dense (1, 2, 2, 3) or skip (1, 2, 2, 4) (default: dense)")
+        ->transform(choiceOf<int>({{"dense", 0}, {"skip", 1}}))
+        ->option_text("dense|skip");
 
     app.add_option("--export", exportPath,
-                   "Write the table to PATH (CP932, CR LF); - writes it to standard output instead of the report");
-    app.add_option("--format", exportOptions.format, "Export layout: aligned, comma, tab or space")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, int>{
-            {"aligned", efAligned}, {"comma", efComma}, {"tab", efTab}, {"space", efSpace}}))
-        ->default_str("aligned");
+                   "Write the table to PATH (CP932, CR LF); - writes it to standard output instead of the report")
+        ->option_text("PATH");
+    app.add_option("--format", exportOptions.format, "Export layout (default: aligned)")
+        ->transform(choiceOf<int>({{"aligned", efAligned}, {"comma", efComma}, {"tab", efTab}, {"space", efSpace}}))
+        ->option_text("aligned|comma|tab|space");
     app.add_option("--items", items,
-                   "Exported columns: comma list of no,rank,char,count,freq,sjis,jis")
-        ->default_str(items);
-    app.add_flag("--no-header", noHeader, "Leave out the header line of the export");
+                   "Columns of the export and of --find, a comma list of no, rank, char, count, freq, sjis, jis "
+                   "(default: all)")
+        ->option_text("LIST");
+    app.add_flag("--no-header", noHeader, "Leave out the header line of the export and of --find");
 
-    app.add_option("--find", findWord, "Find a character in the table and print the row found");
-    app.add_option("--by", findBy, "What --find gives: char, sjis (hex code) or jis (hex code)")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, int>{
-            {"char", smCharacter}, {"sjis", smSjisCode}, {"jis", smJisCode}}))
-        ->default_str("char");
+    app.add_option("--find", findWord,
+                   "Find a character in the table; print only the result and, when found, the row")
+        ->option_text("WORD");
+    app.add_option("--by", findBy, "What WORD is: the character, or its code in hexadecimal (default: char)")
+        ->transform(choiceOf<int>({{"char", smCharacter}, {"sjis", smSjisCode}, {"jis", smJisCode}}))
+        ->option_text("char|sjis|jis");
+
+    for (CLI::Option* option : app.get_options()) {
+        option->description(wrapped(option->get_description()));
+    }
 
     try {
         app.parse(argc, argv);
+        if (files.empty() && filesFrom.empty()) {
+            throw CLI::RequiredError("FILE or --files-from");
+        }
+        if (nulSeparated && filesFrom.empty()) {
+            throw CLI::ValidationError("--null", "needs --files-from");
+        }
         std::array<bool, 8> shown{};
         if (!parseFlags(show, std::array<const char*, 8>{"tab", "space", "ascii", "kana", "zspace",
                                                          "kanji1", "kanji2", "other"},
@@ -265,12 +357,41 @@ int main(int argc, char** argv)
         }
     }
 
+    // The paths of the run: the command line's, then the list's, with folders expanded.
+    std::vector<std::string> paths = std::move(files);
+    if (!filesFrom.empty()) {
+        const int error = ReadPathList(
+            filesFrom, nulSeparated ? PathListSeparator::Nul : PathListSeparator::LineFeed, paths);
+        if (error != 0) {
+            std::cerr << "kazoemi-cli: --files-from " << filesFrom << ": " << SjisToUtf8(SystemErrorText(error))
+                      << " (see --help)\n";
+            return 2;
+        }
+    }
+    if (recursive) {
+        paths = ExpandFolders(std::move(paths));
+    }
+
+    // Where the lines go as the run goes: the report to standard output unless only the table
+    // (--export -) or the search result (--find) is wanted there, the progress log to --log.
+    const bool exportToStdout = exportPath == "-";
+    StdoutOutput stdoutOutput;
+    std::optional<FileOutput> logOutput;
+    StringOutput logBlock;
+    std::vector<LineOutput*> progressOutputs;
+    if (!logPath.empty()) {
+        progressOutputs.push_back(&logOutput.emplace(logPath));
+    }
+    if (!table.logFile.empty()) {
+        progressOutputs.push_back(&logBlock);
+    }
     auto catalogue = std::make_unique<CharCatalogue>();
-    CliView view(isatty(STDERR_FILENO) == 1, table, headingTime);
+    CliView view(exportToStdout || target ? nullptr : &stdoutOutput, encoding, std::move(progressOutputs),
+                 isatty(STDERR_FILENO) == 1, table, headingTime, logBlock);
     Survey survey(*catalogue, view);
     survey.setJobs(jobs);
     view.survey = &survey;
-    survey.state().paths = files;
+    survey.state().paths = std::move(paths);
     survey.state().now = headingTime;
 
     int status = 0;
@@ -280,31 +401,37 @@ int main(int argc, char** argv)
     } catch (const SystemError& e) {
         // A file that opened but could not be read ends the run; the summary is written all the
         // same, and the run is not reported as a success.
+        view.flush();
         std::cerr << "kazoemi-cli: " << SjisToUtf8(e.what()) << '\n';
         status = 1;
     }
-
-    const bool exportToStdout = exportPath == "-";
-    if (!exportToStdout) {
-        writeLines(std::cout, view.report, encoding);
+    if (logOutput) {
+        logOutput->close();
+        if (!logOutput->error().empty()) {
+            std::cerr << "kazoemi-cli: " << logPath << ": " << SjisToUtf8(logOutput->error()) << '\n';
+            status = 1;
+        }
     }
+
     if (target && view.list.Count > 0) {
+        // Only the result: the status text and, when found, the row as the aligned export shows it.
         const std::int64_t row = FindSearchRow(view.list, *target);
-        writeLines(std::cout, {row > 0 ? FoundText(row) : NotFoundText()}, encoding);
+        writeTableText((row > 0 ? FoundText(row) : NotFoundText()) + "\r\n", encoding);
+        if (row > 0) {
+            ExportOptions rowOptions = exportOptions;
+            rowOptions.format = efAligned;
+            rowOptions.allRows = false;
+            rowOptions.firstRow = static_cast<int>(row);
+            rowOptions.lastRow = static_cast<int>(row);
+            writeTableText(ExportText(rowOptions, view.grid, view.list.Count), encoding);
+        }
     }
     if (!exportPath.empty()) {
         if (view.list.Count < 1) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(NoExportDataText()) << '\n';
             status = 1;
         } else if (exportToStdout) {
-            const std::string text = ExportText(exportOptions, view.grid, view.list.Count);
-            if (encoding == Encoding::Sjis) {
-                std::cout << text;
-            } else {
-                std::string utf8 = SjisToUtf8(text);
-                utf8.erase(std::remove(utf8.begin(), utf8.end(), '\r'), utf8.end());
-                std::cout << utf8;
-            }
+            writeTableText(ExportText(exportOptions, view.grid, view.list.Count), encoding);
         } else {
             try {
                 ExportTable(exportPath, exportOptions, view.grid, view.list.Count);
@@ -317,9 +444,6 @@ int main(int argc, char** argv)
     std::cout.flush();
     if (!std::cout) {
         std::cerr << "kazoemi-cli: cannot write to standard output\n";
-        status = 1;
-    }
-    if (!logPath.empty() && !writeSjisFile(logPath, view.progress)) {
         status = 1;
     }
     return status;

@@ -61,13 +61,28 @@ check "aligned export matches tests/e2e/expected/samples-table.txt" $?
 cmp -s "$work/table.csv" tests/e2e/expected/samples-table-code.csv
 check "comma export by code matches tests/e2e/expected/samples-table-code.csv" $?
 
-# Search: by the character (typed in UTF-8), by its codes, a rejected word.
-found=$("$cli" samples/morning.txt --find の | tail -n 1)
-check "find by character" $([ "$found" = "・・・発見！ No.1" ]; echo $?)
-found=$("$cli" samples/morning.txt --find 244e --by jis | tail -n 1)
-check "find by JIS code" $([ "$found" = "・・・発見！ No.1" ]; echo $?)
-found=$("$cli" samples/morning.txt --find ffff --by sjis | tail -n 1)
-check "find nothing" $([ "$found" = "見つかりませんでした" ]; echo $?)
+# Search: by the character (typed in UTF-8), by its codes, a rejected word. Only the result is
+# printed: the status text and, when found, the row as the aligned export shows it, header included.
+"$cli" samples/morning.txt --find の >"$work/find.txt"
+check "find exit status" $?
+cat >"$work/find.expected" <<'EOF'
+・・・発見！ No.1
+     No   順位  文字  使用回数  頻度(%) S-JIS   JIS
+      1      1    の         8    5.882  82CC  244E
+EOF
+cmp -s "$work/find.txt" "$work/find.expected"
+check "find by character prints the status and the row" $?
+"$cli" samples/morning.txt --find 244e --by jis --items char,count --no-header --encoding sjis >"$work/find.txt"
+printf '\x81\x45\x81\x45\x81\x45\x94\xad\x8c\xa9\x81\x49 No.1\r\n    \x82\xcc         8\r\n' >"$work/find.expected"
+cmp -s "$work/find.txt" "$work/find.expected"
+check "find by JIS code: CP932, the columns of --items, no header" $?
+"$cli" samples/morning.txt --find ffff --by sjis >"$work/find.txt"
+check "find nothing: the exit status of the run" $?
+check "find nothing prints the status alone" $([ "$(cat "$work/find.txt")" = "見つかりませんでした" ]; echo $?)
+"$cli" samples/morning.txt --find の --export - --items char --no-header --format comma >"$work/find.txt"
+check "find with the export on standard output: the result, then the table" \
+  $([ "$(sed -n 1p "$work/find.txt")" = "・・・発見！ No.1" ] && [ "$(sed -n 2p "$work/find.txt")" = "    の" ] \
+    && [ "$(sed -n 3p "$work/find.txt")" = "の" ] && [ "$(wc -l <"$work/find.txt")" -gt 10 ]; echo $?)
 "$cli" samples/morning.txt --find 0x82cc --by sjis >/dev/null 2>"$work/err.txt"
 check "rejected word gives 2" $(( $? == 2 ? 0 : 1 ))
 grep -q '検索語が不正です' "$work/err.txt"
@@ -98,6 +113,13 @@ check "export failure names the system error" $?
   samples/morning.txt samples/broken.txt >"$work/jobs3.txt"
 cmp -s "$work/jobs1.txt" "$work/jobs3.txt" && cmp -s "$work/jobs1.log" "$work/jobs3.log"
 check "--jobs 3 gives the output of --jobs 1" $?
+# The report leaves as each file is done; for any number of jobs it is still the checked-in one.
+for jobs in 1 2 3 4 5 6 7 8; do
+  "$cli" --jobs "$jobs" --encoding sjis samples/broken.txt samples/chapter1.txt samples/morning.txt \
+    >"$work/report.txt"
+  cmp -s "$work/report.txt" tests/e2e/expected/samples-report.txt
+  check "--jobs $jobs report matches tests/e2e/expected/samples-report.txt" $?
+done
 "$cli" --jobs 0 samples/morning.txt >/dev/null 2>&1
 check "--jobs 0 gives 2" $(( $? == 2 ? 0 : 1 ))
 

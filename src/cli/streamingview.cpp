@@ -1,0 +1,110 @@
+#include "streamingview.h"
+
+#include <utility>
+
+#include "util/sjistext.h"
+#include "util/systemerror.h"
+
+namespace kazoemi {
+namespace {
+
+void appendLine(std::string& out, const std::string& line, Encoding encoding)
+{
+    if (encoding == Encoding::Sjis) {
+        out += line;
+        out += "\r\n";
+    } else {
+        out += SjisToUtf8(line);
+        out += '\n';
+    }
+}
+
+}  // namespace
+
+FileOutput::FileOutput(const std::string& path)
+{
+    try {
+        m_file.emplace(path, OutputFile::Mode::Truncate);
+    } catch (const SystemError& e) {
+        m_error = e.what();
+    }
+}
+
+void FileOutput::write(const std::string& bytes)
+{
+    if (!m_file || !m_error.empty()) {
+        return;
+    }
+    try {
+        m_file->write(bytes);
+    } catch (const SystemError& e) {
+        m_error = e.what();
+    }
+}
+
+void FileOutput::close()
+{
+    if (!m_file) {
+        return;
+    }
+    try {
+        m_file->close();
+    } catch (const SystemError& e) {
+        if (m_error.empty()) {
+            m_error = e.what();
+        }
+    }
+    m_file.reset();
+}
+
+StreamingView::StreamingView(LineOutput* report, Encoding encoding, std::vector<LineOutput*> progress)
+    : m_reportOutput(report), m_encoding(encoding), m_progressOutputs(std::move(progress))
+{
+}
+
+void StreamingView::flush()
+{
+    if (!m_report.empty()) {
+        m_reportOutput->write(m_report);
+        m_report.clear();
+    }
+    if (!m_progress.empty()) {
+        for (LineOutput* output : m_progressOutputs) {
+            output->write(m_progress);
+        }
+        m_progress.clear();
+    }
+}
+
+void StreamingView::AppendReport(const std::string& line)
+{
+    if (m_reportOutput == nullptr) {
+        return;
+    }
+    appendLine(m_report, line, m_encoding);
+    if (m_report.size() >= kFlushBytes) {
+        flush();
+    }
+}
+
+void StreamingView::AppendProgress(const std::string& line)
+{
+    if (m_progressOutputs.empty()) {
+        return;
+    }
+    appendLine(m_progress, line, Encoding::Sjis);
+    if (m_progress.size() >= kFlushBytes) {
+        flush();
+    }
+}
+
+std::string EncodeLines(const std::vector<std::string>& lines, Encoding encoding)
+{
+    std::string out;
+    for (const std::string& line : lines) {
+        appendLine(out, line, encoding);
+    }
+    return out;
+}
+
+}  // namespace kazoemi
