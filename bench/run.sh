@@ -5,7 +5,9 @@
 #   2. kazoemi-cli over a generated corpus of 2,000 files (about 100 MiB) against `cat` of the same
 #      files and against a plain read of them through one reused buffer, with one job and with one
 #      job per core; and the window (offscreen) from a drop of the same files to its filled table;
-#   3. peak resident memory of kazoemi-cli surveying one 1 GiB file.
+#   3. peak resident memory of kazoemi-cli surveying one 1 GiB file;
+#   4. peak resident memory and time of kazoemi-cli over a corpus of 100,000 files (2,000 generated
+#      ones of about 10 KiB, each hard-linked 50 times), named through --files-from.
 # Nothing here passes or fails; it is a measurement.
 #
 # Usage: bench/run.sh [BUILD_DIR]     (default: build-bench next to this folder's parent)
@@ -16,6 +18,7 @@
 #   KAZOEMI_BENCH_REPS   repetitions of each micro benchmark (default 5)
 #   KAZOEMI_E2E_RUNS     timed runs of each end-to-end command (default 7)
 #   KAZOEMI_BIG_REAL     1 (default) also surveys a real generated 1 GiB file, 0 skips it
+#   KAZOEMI_MANY_FILES   files of the large corpus (default 100000, a multiple of 2,000; 0 skips it)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,6 +29,7 @@ cli=$build/src/cli/kazoemi-cli
 reps=${KAZOEMI_BENCH_REPS:-5}
 runs=${KAZOEMI_E2E_RUNS:-7}
 bigReal=${KAZOEMI_BIG_REAL:-1}
+manyFiles=${KAZOEMI_MANY_FILES:-100000}
 windowBench=$build/bench/kazoemi_window_bench
 
 for program in "$bench" "$benchtool" "$cli"; do
@@ -42,6 +46,10 @@ model=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 jobsOption=0
 if "$cli" --help 2>/dev/null | grep -q -- '--jobs'; then
   jobsOption=1
+fi
+filesFromOption=0
+if "$cli" --help 2>/dev/null | grep -q -- '--files-from'; then
+  filesFromOption=1
 fi
 
 # --- 1. Micro benchmarks -------------------------------------------------------------------------
@@ -139,12 +147,46 @@ if [ "$bigReal" = 1 ] && [ "$(df -Pk "$work" | awk 'NR == 2 { print $4 }')" -gt 
   rm -f "$work/big.txt"
 fi
 
+# --- 4. Memory over many files --------------------------------------------------------------------
+# The paths are relative ("./d00/0000-prose.txt"), the same bytes whichever way they are passed:
+# through --files-from, or, for a build without it, on the command line (with room made for them).
+: >"$work/many.txt"
+if [ "$manyFiles" -gt 0 ]; then
+  echo "run.sh: writing a corpus of $manyFiles files (2,000 files hard-linked)..." >&2
+  mkdir -p "$work/many/d00"
+  "$benchtool" corpus "$work/many/d00" 2000 20 >/dev/null
+  for ((copy = 1; copy < manyFiles / 2000; ++copy)); do
+    cp -al "$work/many/d00" "$work/many/d$(printf '%02d' "$copy")"
+  done
+  (cd "$work/many" && find . -type f | LC_ALL=C sort >"$work/many.list")
+  listBytes=$(tr -d '\n' <"$work/many.list" | wc -c)
+  manyBytes=$(( $(du -sb --count-links "$work/many" | cut -f1) ))
+  manyPeak() {
+    if [ "$filesFromOption" = 1 ]; then
+      (cd "$work/many" && /usr/bin/time -f '%M %e' -o "$work/time.txt" "$cli" "$@" --files-from "$work/many.list" \
+        >/dev/null 2>&1) || true
+    else
+      (cd "$work/many" && { ulimit -s unlimited 2>/dev/null || true; } && mapfile -t manyPaths <"$work/many.list" &&
+        /usr/bin/time -f '%M %e' -o "$work/time.txt" "$cli" "$@" "${manyPaths[@]}" >/dev/null 2>&1) || true
+    fi
+    tail -n 1 "$work/time.txt"
+  }
+  (cd "$work/many" && xargs cat <"$work/many.list" >/dev/null)  # warm the page cache
+  echo "files $manyFiles $(wc -l <"$work/many.list") $listBytes $manyBytes" >>"$work/many.txt"
+  echo "many-default $(manyPeak)" >>"$work/many.txt"
+  if [ "$jobsOption" = 1 ]; then
+    echo "many-jobs1 $(manyPeak --jobs 1)" >>"$work/many.txt"
+  fi
+  rm -rf "$work/many"
+fi
+
 # --- The table -----------------------------------------------------------------------------------
 python3 - "$work/micro.json" "$work/e2e.txt" "$work/memory.txt" "$cores" "$model" "$corpusBytes" \
-  "$identical" "$windowMs" "$jobsOption" <<'EOF'
+  "$identical" "$windowMs" "$jobsOption" "$work/many.txt" "$filesFromOption" <<'EOF'
 import json, statistics, sys
 
 micro_path, e2e_path, memory_path, cores, model, corpus_bytes, identical, window_ms, jobs_option = sys.argv[1:10]
+many_path, files_from_option = sys.argv[10:12]
 cores = int(cores)
 data = json.load(open(micro_path))
 rates = {}
@@ -221,4 +263,22 @@ for line in open(memory_path):
     name, kib, seconds = parts[0], int(parts[1]), float(parts[2])
     speed = f"  {2**30 / seconds / 1e6:6.0f} MB/s" if seconds > 0 else ""
     print(f"  {labels.get(name, name):58}{kib / 1024:7.1f} MiB  {seconds:6.2f} s{speed}   (target < 64 MiB)")
+
+many = [line.split() for line in open(many_path)]
+if many:
+    _, files, listed, list_bytes, corpus = many[0]
+    list_bytes = int(list_bytes)
+    how = "--files-from" if files_from_option == "1" else "paths on the command line"
+    print()
+    print(f"Memory: kazoemi-cli over {int(listed):,} files ({int(corpus) / 2**20:.0f} MiB, 2,000 files hard-linked), "
+          f"{how}; paths {list_bytes / 2**20:.1f} MiB")
+    labels = {"many-default": "default jobs", "many-jobs1": "--jobs 1"}
+    target = 64 + list_bytes / 2**20
+    for parts in many[1:]:
+        if len(parts) < 3:
+            print(f"  {labels.get(parts[0], parts[0]):58} failed")
+            continue
+        name, kib, seconds = parts[0], int(parts[1]), float(parts[2])
+        print(f"  {labels.get(name, name):58}{kib / 1024:7.1f} MiB  {seconds:6.2f} s"
+              f"   (target < {target:.1f} MiB: 64 MiB + the paths)")
 EOF

@@ -11,6 +11,9 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
   xvfb xauth
   time  # /usr/bin/time: peak memory of kazoemi-cli in the bad-input test
+  librsvg2-bin  # rsvg-convert: the PNG icons, drawn from dist/kazoemi.svg at build time
+  dpkg-dev file  # dpkg-shlibdeps and file: the .deb's library dependencies (scripts/package.sh)
+  groff-base  # checks the man pages in the tests
 )
 
 sudo=()

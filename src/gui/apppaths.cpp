@@ -53,7 +53,12 @@ AppPaths ComputeAppPaths(const QString& programPath, const QString& configDir)
 
 QString DefaultHelpPath(const QString& programPath)
 {
-    return QDir(QFileInfo(programPath).absolutePath()).filePath(QStringLiteral("kazoemi.html"));
+    const QDir folder = QFileInfo(programPath).absoluteDir();
+    const QString beside = folder.filePath(QStringLiteral("kazoemi.html"));
+    // Installed, the program is <prefix>/bin/kazoemi and the page <prefix>/share/doc/kazoemi/
+    // (cmake/install.cmake); the build tree has it beside the program.
+    const QString installed = QDir::cleanPath(folder.filePath(QStringLiteral("../share/doc/kazoemi/kazoemi.html")));
+    return !QFileInfo::exists(beside) && QFileInfo::exists(installed) ? installed : beside;
 }
 
 }  // namespace kazoemi

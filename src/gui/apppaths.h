@@ -20,7 +20,9 @@ QString ReplaceExtension(const QString& path, const QString& extension);
 // can always save the settings.
 AppPaths ComputeAppPaths(const QString& programPath, const QString& configDir);
 
-// "kazoemi.html" in the program's folder: the name is fixed whatever the program file is called.
+// "kazoemi.html" in the program's folder (the build tree), or else in share/doc/kazoemi/ beside
+// the program's bin/ folder (an installed program); the name is fixed whatever the program file
+// is called. When neither exists, the one beside the program, for the message that names it.
 QString DefaultHelpPath(const QString& programPath);
 
 }  // namespace kazoemi

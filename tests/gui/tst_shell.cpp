@@ -134,6 +134,7 @@ private slots:
     void replaceExtension_data();
     void replaceExtension();
     void unwritableProgramFolderUsesTheConfigFolder();
+    void helpPageBesideTheProgramOrInstalled();
 };
 
 // Every key of the settings table names a control of its kind on the form, so that loading and
@@ -679,6 +680,28 @@ void ShellTest::unwritableProgramFolderUsesTheConfigFolder()
     // A writable program folder keeps both files next to the program.
     const AppPaths beside = ComputeAppPaths(dir.filePath(QStringLiteral("kazoemi")), QString());
     QCOMPARE(beside.settingsPath, dir.filePath(QStringLiteral("kazoemi.ini")));
+}
+
+// The build tree has the help page beside the program; an installed program has it in
+// <prefix>/share/doc/kazoemi/; a page beside the program wins.
+void ShellTest::helpPageBesideTheProgramOrInstalled()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("usr/bin")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("usr/share/doc/kazoemi")));
+    const QString program = dir.filePath(QStringLiteral("usr/bin/kazoemi"));
+    const QString beside = dir.filePath(QStringLiteral("usr/bin/kazoemi.html"));
+    const QString installed = dir.filePath(QStringLiteral("usr/share/doc/kazoemi/kazoemi.html"));
+
+    QCOMPARE(DefaultHelpPath(program), beside);  // neither: the message names this one
+    QFile page(installed);
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    QCOMPARE(DefaultHelpPath(program), installed);
+    QFile copy(beside);
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.close();
+    QCOMPARE(DefaultHelpPath(program), beside);
 }
 
 QTEST_MAIN(ShellTest)

@@ -1,0 +1,58 @@
+# bash completion for kazoemi-cli: options, the words each choice option takes, the names of the
+# comma lists, and paths wherever a file or folder is expected.
+
+_kazoemi_cli()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    # "--sort=co": bash splits at "=", which is then a word of its own.
+    if [[ $cur == = ]]; then
+        cur=
+    elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
+        prev=${COMP_WORDS[COMP_CWORD - 2]}
+    fi
+
+    local words=
+    case $prev in
+        --encoding) words='sjis utf-8' ;;
+        --sort) words='count code' ;;
+        --order) words='desc asc' ;;
+        --ties) words='dense skip' ;;
+        --format) words='aligned comma tab space' ;;
+        --by) words='char sjis jis' ;;
+        --show | --items)
+            local names='tab space ascii kana zspace kanji1 kanji2 other'
+            [[ $prev == --items ]] && names='no rank char count freq sjis jis'
+            # Only the name after the last comma is completed; the ones before it stay.
+            local last=${cur##*,}
+            local before=${cur%"$last"}
+            mapfile -t COMPREPLY < <(compgen -P "$before" -W "$names" -- "$last")
+            compopt -o nospace 2>/dev/null
+            return
+            ;;
+        --jobs | -j | --find) return ;;
+        --files-from | --log | --log-file | --export)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            return
+            ;;
+    esac
+    if [[ -n $words ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
+        return
+    fi
+
+    if [[ $cur == -* ]]; then
+        local options='--help --version --files-from --null --recursive --jobs --encoding --log
+            --log-file --show --sort --order --ties --export --format --items --no-header --find --by
+            -h -0 -r -j'
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+        return
+    fi
+    # Text files, and folders (for --recursive, or to go on into them).
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+}
+
+complete -F _kazoemi_cli kazoemi-cli

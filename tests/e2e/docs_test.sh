@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The help, the man pages and the bash completion against the program itself: every option of
+# --help is in the man page and completes, the choices complete as the program takes them, and the
+# pages read without a warning.
+# Usage: docs_test.sh PATH-TO-kazoemi-cli SOURCE-DIR BUILD-DIR
+set -u
+cli=$(realpath "$1")
+src=$2
+build=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+
+"$cli" --help >"$work/help.txt"
+check "--help exit status" $?
+# Long options as --help lists them ("  -r,--recursive", "  --show LIST").
+grep -o -- '--[a-z][a-z-]*' "$work/help.txt" | sort -u >"$work/options.txt"
+check "--help lists the options" $([ "$(wc -l <"$work/options.txt")" -gt 15 ]; echo $?)
+check "--help fits 80 columns" $(awk 'length($0) > 80 { bad = 1 } END { exit bad }' "$work/help.txt"; echo $?)
+check "--help shows choices as words, never CLI11's mappings" \
+  $(! grep -q -e '->' -e 'ENUM' -e 'value in' "$work/help.txt"; echo $?)
+grep -q -- '--encoding sjis|utf-8' "$work/help.txt" && grep -q '(default: utf-8)' "$work/help.txt"
+check "--help: a choice with its default" $?
+
+# The man pages read without a warning, and the CLI's names every option.
+for page in kazoemi-cli kazoemi; do
+  [ -f "$build/dist/$page.1" ] || continue
+  groff -man -ww -z -Tutf8 -K utf8 "$build/dist/$page.1" 2>"$work/groff.txt"
+  check "$page.1 reads without a warning" $([ ! -s "$work/groff.txt" ]; echo $?)
+done
+while read -r option; do
+  grep -q -- "${option//-/\\\\-}" "$build/dist/kazoemi-cli.1"
+  check "kazoemi-cli.1 describes $option" $?
+done <"$work/options.txt"
+
+# The completion script: the options, each choice option's words, comma lists, paths.
+complete() {  # the words of a command line, the last one being completed; prints one reply a line
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=()
+           _kazoemi_cli; printf "%s\n" "${COMPREPLY[@]}"' _ "$src/dist/kazoemi-cli.bash" kazoemi-cli "$@"
+}
+complete -- | sort -u >"$work/completed.txt"
+comm -23 "$work/options.txt" "$work/completed.txt" >"$work/missing.txt"
+check "every option of --help completes (missing: $(tr '\n' ' ' <"$work/missing.txt"))" $([ ! -s "$work/missing.txt" ]; echo $?)
+comm -13 "$work/options.txt" "$work/completed.txt" >"$work/extra.txt"
+check "no option completes that --help lacks (extra: $(tr '\n' ' ' <"$work/extra.txt"))" $([ ! -s "$work/extra.txt" ]; echo $?)
+
+# name | words before the one completed | the word | the replies
+while IFS='|' read -r name before word want; do
+  [ -z "$name" ] && continue
+  eval "set -- $before"
+  got=$(cd "$src" && complete "$@" "$word" | tr '\n' ' ' | sed 's/ $//')
+  check "complete $name: '$want' (got '$got')" $([ "$got" = "$want" ]; echo $?)
+done <<'ROWS'
+an encoding|--encoding|u|utf-8
+a sort key after =|--sort =|co|count code
+the layouts|--format||aligned comma tab space
+search methods|--by|s|sjis
+a comma list, the name after the comma|--show|tab,kan|tab,kana tab,kanji1 tab,kanji2
+export columns|--items|no,r|no,rank
+a path for --export|--export|samples/m|samples/morning.txt
+a path as a FILE|samples/broken.txt|samples/c|samples/chapter1.txt
+no words for --jobs|--jobs||
+ROWS
+
+# Every choice the completion offers is one the program takes.
+for pair in "--encoding sjis" "--encoding utf-8" "--sort count" "--sort code" "--order desc" "--order asc" \
+  "--ties dense" "--ties skip" "--format aligned" "--format comma" "--format tab" "--format space" \
+  "--by char" "--by sjis" "--by jis"; do
+  read -r option value <<<"$pair"
+  offered=$(complete "$option" "$value" | grep -cx -- "$value")
+  (cd "$src" && "$cli" "$option" "$value" samples/morning.txt >/dev/null 2>&1)
+  status=$?
+  [ "$option" = --by ] && status=0  # --by alone, without --find, is taken and ignored
+  check "$option $value completes and is taken" $([ "$offered" = 1 ] && [ "$status" -eq 0 ]; echo $?)
+done
+
+finish "e2e docs"
