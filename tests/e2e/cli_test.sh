@@ -101,6 +101,10 @@ cp "$work/runs.log" "$work/first.log"
 first_size=$(stat -c %s "$work/first.log")
 cmp -s -n "$first_size" "$work/first.log" "$work/runs.log" && [ "$(stat -c %s "$work/runs.log")" -gt "$first_size" ]
 check "log file appended" $?
+# The block: the heading with the date and time, the --log lines, an empty line.
+"$cli" samples/broken.txt samples/morning.txt --log "$work/lines.log" --log-file "$work/block.log" >/dev/null
+{ printf '\x81\x9c1999/04/01  9:05\r\n'; cat "$work/lines.log"; printf '\r\n'; } | cmp -s - "$work/block.log"
+check "log file block: heading, the progress lines, an empty line" $?
 "$cli" samples/morning.txt --export /dev/full >/dev/null 2>"$work/err.txt"
 check "export failure gives 1" $(( $? == 1 ? 0 : 1 ))
 grep -q 'No space left on device' "$work/err.txt"
