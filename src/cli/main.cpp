@@ -246,13 +246,13 @@ int main(int argc, char** argv)
     app.add_option("FILE", files, "Text files to survey, in this order")->option_text("...");
 
     // Inputs beyond the command line: a list of paths, and folders that stand for their files.
-    std::string filesFrom;
+    std::optional<std::string> filesFrom;
     bool nulSeparated = false;
     bool recursive = false;
     app.add_option("--files-from", filesFrom,
-                       "Also survey the paths listed in LIST, one per line (- reads standard input); they come "
-                       "after the FILEs")
-            ->option_text("LIST");
+                   "Also survey the paths listed in LIST, one per line (- reads standard input); they come "
+                   "after the FILEs")
+        ->option_text("LIST");
     app.add_flag("--null,-0", nulSeparated, "The paths in LIST are separated by NUL bytes (find -print0)");
     app.add_flag("--recursive,-r", recursive,
                  "A folder among the paths stands for every file below it, in byte order of their paths; "
@@ -315,10 +315,10 @@ int main(int argc, char** argv)
 
     try {
         app.parse(argc, argv);
-        if (files.empty() && filesFrom.empty()) {
+        if (files.empty() && !filesFrom) {
             throw CLI::RequiredError("FILE or --files-from");
         }
-        if (nulSeparated && filesFrom.empty()) {
+        if (nulSeparated && !filesFrom) {
             throw CLI::ValidationError("--null", "needs --files-from");
         }
         std::array<bool, 8> shown{};
@@ -358,11 +358,11 @@ int main(int argc, char** argv)
 
     // The paths of the run: the command line's, then the list's, with folders expanded.
     std::vector<std::string> paths = std::move(files);
-    if (!filesFrom.empty()) {
+    if (filesFrom) {
         const int error = ReadPathList(
-            filesFrom, nulSeparated ? PathListSeparator::Nul : PathListSeparator::LineFeed, paths);
+            *filesFrom, nulSeparated ? PathListSeparator::Nul : PathListSeparator::LineFeed, paths);
         if (error != 0) {
-            std::cerr << "kazoemi-cli: --files-from " << filesFrom << ": " << SjisToUtf8(SystemErrorText(error))
+            std::cerr << "kazoemi-cli: --files-from " << *filesFrom << ": " << SjisToUtf8(SystemErrorText(error))
                       << " (see --help)\n";
             return 2;
         }
