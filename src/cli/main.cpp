@@ -384,9 +384,12 @@ int main(int argc, char** argv)
     if (!table.logFile.empty()) {
         progressOutputs.push_back(&logBlock);
     }
+    LineOutput* reportOutput = exportToStdout || target ? nullptr : &stdoutOutput;
+    // The "file i / n" line on a terminal, unless the report itself goes there as the run goes:
+    // it shows the progress then, and the counter would land in the middle of its lines.
+    const bool showCounter = isatty(STDERR_FILENO) == 1 && !(reportOutput != nullptr && isatty(STDOUT_FILENO) == 1);
     auto catalogue = std::make_unique<CharCatalogue>();
-    CliView view(exportToStdout || target ? nullptr : &stdoutOutput, encoding, std::move(progressOutputs),
-                 isatty(STDERR_FILENO) == 1, table, headingTime, logBlock);
+    CliView view(reportOutput, encoding, std::move(progressOutputs), showCounter, table, headingTime, logBlock);
     Survey survey(*catalogue, view);
     survey.setJobs(jobs);
     view.survey = &survey;
