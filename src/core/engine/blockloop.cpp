@@ -1,0 +1,76 @@
+// Which block loop runs: what the processor has, asked once, and the loop each choice stands for.
+#include "engine/blockloop.h"
+
+namespace kazoemi {
+namespace detail {
+namespace {
+
+#if KAZOEMI_BLOCK_DISPATCH
+
+// Asked once; the answers are constants from then on, read by any thread.
+bool hasBmi2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
+    }();
+    return has;
+}
+
+bool hasAvx512()
+{
+    static const bool has = hasBmi2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi2");
+    return has;
+}
+
+#endif
+
+}  // namespace
+
+BlockLoop blockLoop(BlockLoopChoice choice)
+{
+    switch (choice) {
+    case BlockLoopChoice::Fastest:
+        return blockLoop(BlockLoopAvailable(BlockLoopChoice::Avx512)  ? BlockLoopChoice::Avx512
+                         : BlockLoopAvailable(BlockLoopChoice::Bmi2) ? BlockLoopChoice::Bmi2
+                                                                     : BlockLoopChoice::Portable);
+#if KAZOEMI_BLOCK_DISPATCH
+    case BlockLoopChoice::Bmi2:
+        return hasBmi2() ? &countBlocksBmi2 : &countBlocksPortable;
+    case BlockLoopChoice::Avx512:
+        return hasAvx512() ? &countBlocksAvx512 : &countBlocksPortable;
+#else
+    case BlockLoopChoice::Bmi2:
+    case BlockLoopChoice::Avx512:
+#endif
+    case BlockLoopChoice::Portable:
+        break;
+    }
+    return &countBlocksPortable;
+}
+
+}  // namespace detail
+
+bool BlockLoopAvailable(BlockLoopChoice loop)
+{
+    switch (loop) {
+    case BlockLoopChoice::Fastest:
+    case BlockLoopChoice::Portable:
+        return true;
+#if KAZOEMI_BLOCK_DISPATCH
+    case BlockLoopChoice::Bmi2:
+        return detail::hasBmi2();
+    case BlockLoopChoice::Avx512:
+        return detail::hasAvx512();
+#else
+    case BlockLoopChoice::Bmi2:
+    case BlockLoopChoice::Avx512:
+        return false;
+#endif
+    }
+    return false;
+}
+
+}  // namespace kazoemi
