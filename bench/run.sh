@@ -204,7 +204,7 @@ print()
 print(f"Scan speed, MB/s (10^6 bytes/s), 64 MiB per kind, median of {len(next(iter(rates.values())))} repetitions")
 print(f"  {'':34}" + "".join(f"{k:>10}" for k in kinds))
 rows = [("scan (Feed + FoldInto)", "BM_Scan"),
-        ("  same, BMI2/AVX2 loop", "BM_ScanBmi2"),
+        ("  same, AVX2 loop", "BM_ScanAvx2"),
         ("  same, portable loop", "BM_ScanPortable"),
         ("scan as 50 KiB files", "BM_ScanSmallFiles"),
         ("8-bit histogram", "BM_Histogram8"),

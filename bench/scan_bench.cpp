@@ -89,9 +89,9 @@ void BM_Scan(benchmark::State& state, TextKind kind)
 }
 
 // The loops that processors without AVX-512 run, for comparison.
-void BM_ScanBmi2(benchmark::State& state, TextKind kind)
+void BM_ScanAvx2(benchmark::State& state, TextKind kind)
 {
-    scan(state, kind, kazoemi::BlockLoopChoice::Bmi2);
+    scan(state, kind, kazoemi::BlockLoopChoice::Avx2);
 }
 
 void BM_ScanPortable(benchmark::State& state, TextKind kind)
@@ -176,7 +176,7 @@ void BM_Iconv(benchmark::State& state, TextKind kind)
     BENCHMARK_CAPTURE(fn, ascii, TextKind::Ascii)->Unit(benchmark::kMillisecond)
 
 KAZOEMI_BENCH_KINDS(BM_Scan);
-KAZOEMI_BENCH_KINDS(BM_ScanBmi2);
+KAZOEMI_BENCH_KINDS(BM_ScanAvx2);
 KAZOEMI_BENCH_KINDS(BM_ScanPortable);
 KAZOEMI_BENCH_KINDS(BM_ScanSmallFiles);
 KAZOEMI_BENCH_KINDS(BM_Histogram8);

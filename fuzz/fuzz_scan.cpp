@@ -290,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(ahead.counts.half() == viaWhole.half && ahead.counts.full() == viaWhole.full);
     FUZZ_CHECK(sameCounts(*other, *whole));
 
-    for (const BlockLoopChoice loop : {BlockLoopChoice::Portable, BlockLoopChoice::Bmi2, BlockLoopChoice::Avx512}) {
+    for (const BlockLoopChoice loop : {BlockLoopChoice::Portable, BlockLoopChoice::Avx2, BlockLoopChoice::Avx512}) {
         if (!BlockLoopAvailable(loop)) {
             continue;
         }

@@ -209,7 +209,7 @@ TEST_P(BlockLoopTest, MarkRightAfterABlockPairsWithTheKanaThatEndedIt)
 
 INSTANTIATE_TEST_SUITE_P(Loops, BlockLoopTest,
                          ::testing::Values(LoopCase{"Portable", BlockLoopChoice::Portable},
-                                           LoopCase{"Bmi2", BlockLoopChoice::Bmi2},
+                                           LoopCase{"Avx2", BlockLoopChoice::Avx2},
                                            LoopCase{"Avx512", BlockLoopChoice::Avx512}),
                          [](const auto& param) { return std::string(param.param.name); });
 

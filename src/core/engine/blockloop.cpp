@@ -8,7 +8,7 @@ namespace {
 #if KAZOEMI_BLOCK_DISPATCH
 
 // Asked once; the answers are constants from then on, read by any thread.
-bool hasBmi2()
+bool hasAvx2()
 {
     static const bool has = [] {
         __builtin_cpu_init();
@@ -20,7 +20,7 @@ bool hasBmi2()
 
 bool hasAvx512()
 {
-    static const bool has = hasBmi2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+    static const bool has = hasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                             __builtin_cpu_supports("avx512vbmi2");
     return has;
 }
@@ -34,15 +34,15 @@ BlockLoop blockLoop(BlockLoopChoice choice)
     switch (choice) {
     case BlockLoopChoice::Fastest:
         return blockLoop(BlockLoopAvailable(BlockLoopChoice::Avx512)  ? BlockLoopChoice::Avx512
-                         : BlockLoopAvailable(BlockLoopChoice::Bmi2) ? BlockLoopChoice::Bmi2
+                         : BlockLoopAvailable(BlockLoopChoice::Avx2) ? BlockLoopChoice::Avx2
                                                                      : BlockLoopChoice::Portable);
 #if KAZOEMI_BLOCK_DISPATCH
-    case BlockLoopChoice::Bmi2:
-        return hasBmi2() ? &countBlocksBmi2 : &countBlocksPortable;
+    case BlockLoopChoice::Avx2:
+        return hasAvx2() ? &countBlocksAvx2 : &countBlocksPortable;
     case BlockLoopChoice::Avx512:
         return hasAvx512() ? &countBlocksAvx512 : &countBlocksPortable;
 #else
-    case BlockLoopChoice::Bmi2:
+    case BlockLoopChoice::Avx2:
     case BlockLoopChoice::Avx512:
 #endif
     case BlockLoopChoice::Portable:
@@ -60,12 +60,12 @@ bool BlockLoopAvailable(BlockLoopChoice loop)
     case BlockLoopChoice::Portable:
         return true;
 #if KAZOEMI_BLOCK_DISPATCH
-    case BlockLoopChoice::Bmi2:
-        return detail::hasBmi2();
+    case BlockLoopChoice::Avx2:
+        return detail::hasAvx2();
     case BlockLoopChoice::Avx512:
         return detail::hasAvx512();
 #else
-    case BlockLoopChoice::Bmi2:
+    case BlockLoopChoice::Avx2:
     case BlockLoopChoice::Avx512:
         return false;
 #endif

@@ -53,7 +53,7 @@ using BlockLoop = const unsigned char* (*)(BlockState&, const unsigned char*, co
 
 const unsigned char* countBlocksPortable(BlockState& state, const unsigned char* p, const unsigned char* end);
 #if KAZOEMI_BLOCK_DISPATCH
-const unsigned char* countBlocksBmi2(BlockState& state, const unsigned char* p, const unsigned char* end);
+const unsigned char* countBlocksAvx2(BlockState& state, const unsigned char* p, const unsigned char* end);
 const unsigned char* countBlocksAvx512(BlockState& state, const unsigned char* p, const unsigned char* end);
 #endif
 

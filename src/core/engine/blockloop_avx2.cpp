@@ -92,7 +92,7 @@ KAZOEMI_TARGET_AVX2 KAZOEMI_ALWAYS_INLINE __m256i pairOffsets(__m256i v, __m256i
 // With AVX2 the characters' cell numbers are made sixteen byte positions at a time and packed
 // together eight at a time with a byte shuffle from a table; the counting loop is then a load and
 // an increment per character, as with AVX-512.
-KAZOEMI_TARGET_AVX2 const unsigned char* countBlocksBmi2(BlockState& state, const unsigned char* p,
+KAZOEMI_TARGET_AVX2 const unsigned char* countBlocksAvx2(BlockState& state, const unsigned char* p,
                                                         const unsigned char* end)
 {
     std::uint32_t* const cells = state.cells;
