@@ -54,7 +54,7 @@ void setBytes(benchmark::State& state, const std::string& bytes)
 
 // The scan as FileScanner runs it on a large file: pieces of one read chunk, then the fold into
 // the catalogue and the tallies; with the block loop given (the fastest this processor has unless
-// told otherwise).
+// told otherwise, by the argument or by KAZOEMI_BLOCK_LOOP).
 void scan(benchmark::State& state, TextKind kind, kazoemi::BlockLoopChoice loop)
 {
     if (!kazoemi::BlockLoopAvailable(loop)) {
@@ -81,6 +81,10 @@ void scan(benchmark::State& state, TextKind kind, kazoemi::BlockLoopChoice loop)
     }
     setBytes(state, bytes);
     state.counters["log_lines"] = static_cast<double>(logLines);
+    if (loop == kazoemi::BlockLoopChoice::Fastest) {
+        // KAZOEMI_BLOCK_LOOP may have made it another loop than the best.
+        state.SetLabel(std::string("loop ") + kazoemi::BlockLoopName(kazoemi::FastestBlockLoop()));
+    }
 }
 
 void BM_Scan(benchmark::State& state, TextKind kind)

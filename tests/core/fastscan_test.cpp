@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -212,6 +213,80 @@ INSTANTIATE_TEST_SUITE_P(Loops, BlockLoopTest,
                                            LoopCase{"Avx2", BlockLoopChoice::Avx2},
                                            LoopCase{"Avx512", BlockLoopChoice::Avx512}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// ---- Choosing the loop -------------------------------------------------------------------------
+
+struct ResolveCase {
+    const char* name;
+    const char* forced;  // the variable's value, nullptr for unset
+    BlockLoopSupport support;
+    BlockLoopChoice expected;
+};
+
+constexpr BlockLoopSupport kPortableOnly{};
+constexpr BlockLoopSupport kAvx2Only{.avx2 = true};
+constexpr BlockLoopSupport kAvx512{.avx2 = true, .avx512 = true};
+
+class ResolveFastestTest : public ::testing::TestWithParam<ResolveCase> {};
+
+TEST_P(ResolveFastestTest, GivesTheLoopFastestStandsFor)
+{
+    const ResolveCase& c = GetParam();
+    EXPECT_EQ(ResolveFastestBlockLoop(c.forced, c.support), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ResolveFastestTest,
+    ::testing::Values(
+        ResolveCase{"UnsetOnAvx512", nullptr, kAvx512, BlockLoopChoice::Avx512},
+        ResolveCase{"UnsetOnAvx2", nullptr, kAvx2Only, BlockLoopChoice::Avx2},
+        ResolveCase{"UnsetOnPortableOnly", nullptr, kPortableOnly, BlockLoopChoice::Portable},
+        ResolveCase{"PortableOnAvx512", "portable", kAvx512, BlockLoopChoice::Portable},
+        ResolveCase{"PortableOnPortableOnly", "portable", kPortableOnly, BlockLoopChoice::Portable},
+        ResolveCase{"Avx2OnAvx512", "avx2", kAvx512, BlockLoopChoice::Avx2},
+        ResolveCase{"Avx512OnAvx512", "avx512", kAvx512, BlockLoopChoice::Avx512},
+        ResolveCase{"Avx512LackedFallsBackToAvx2", "avx512", kAvx2Only, BlockLoopChoice::Avx2},
+        ResolveCase{"Avx2LackedFallsBackToPortable", "avx2", kPortableOnly, BlockLoopChoice::Portable},
+        ResolveCase{"EmptyIsTheBest", "", kAvx512, BlockLoopChoice::Avx512},
+        ResolveCase{"UnknownNameIsTheBest", "sse4", kAvx2Only, BlockLoopChoice::Avx2},
+        ResolveCase{"FastestIsTheBest", "fastest", kAvx512, BlockLoopChoice::Avx512},
+        ResolveCase{"OldNameBmi2IsNoName", "bmi2", kAvx512, BlockLoopChoice::Avx512},
+        ResolveCase{"NamesAreLowerCase", "PORTABLE", kAvx512, BlockLoopChoice::Avx512},
+        ResolveCase{"TrailingSpaceIsNoName", "avx2 ", kAvx512, BlockLoopChoice::Avx512}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(BlockLoopName, EachLoopIsForcedByItsName)
+{
+    for (const BlockLoopChoice loop : {BlockLoopChoice::Portable, BlockLoopChoice::Avx2, BlockLoopChoice::Avx512}) {
+        EXPECT_EQ(ResolveFastestBlockLoop(BlockLoopName(loop), kAvx512), loop) << BlockLoopName(loop);
+    }
+}
+
+// Run by the suite as it is and again under each value of the variable (tests/CMakeLists.txt):
+// the loop that Fastest counts with is the one the variable names, when this processor has it.
+TEST(BlockLoopVariable, FastestIsTheLoopItNames)
+{
+    const char* value = std::getenv(kBlockLoopVariable);
+    const std::string forced = value != nullptr ? value : "";
+    const BlockLoopChoice best = BlockLoopAvailable(BlockLoopChoice::Avx512) ? BlockLoopChoice::Avx512
+                                 : BlockLoopAvailable(BlockLoopChoice::Avx2) ? BlockLoopChoice::Avx2
+                                                                             : BlockLoopChoice::Portable;
+    BlockLoopChoice expected = best;
+    for (const BlockLoopChoice loop : {BlockLoopChoice::Portable, BlockLoopChoice::Avx2, BlockLoopChoice::Avx512}) {
+        if (forced == BlockLoopName(loop) && BlockLoopAvailable(loop)) {
+            expected = loop;
+        }
+    }
+    EXPECT_EQ(FastestBlockLoop(), expected) << kBlockLoopVariable << "=" << forced;
+
+    // And it counts as the plain decoder does.
+    std::mt19937 rng(31);
+    ByteCounter counter;
+    for (int round = 0; round < 20; ++round) {
+        const std::string text = structuredText(rng, 5000);
+        ASSERT_EQ(countInPieces(counter, text, {text.size()}), plainDecode(text, classes())) << round;
+    }
+}
 
 // ---- Moving the 32-bit cells -------------------------------------------------------------------
 

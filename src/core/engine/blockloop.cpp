@@ -1,5 +1,9 @@
-// Which block loop runs: what the processor has, asked once, and the loop each choice stands for.
+// Which block loop runs: what the processor has, asked once, what the environment forces, and the
+// loop each choice stands for.
 #include "engine/blockloop.h"
+
+#include <cstdlib>
+#include <cstring>
 
 namespace kazoemi {
 namespace detail {
@@ -33,9 +37,7 @@ BlockLoop blockLoop(BlockLoopChoice choice)
 {
     switch (choice) {
     case BlockLoopChoice::Fastest:
-        return blockLoop(BlockLoopAvailable(BlockLoopChoice::Avx512)  ? BlockLoopChoice::Avx512
-                         : BlockLoopAvailable(BlockLoopChoice::Avx2) ? BlockLoopChoice::Avx2
-                                                                     : BlockLoopChoice::Portable);
+        return blockLoop(FastestBlockLoop());
 #if KAZOEMI_BLOCK_DISPATCH
     case BlockLoopChoice::Avx2:
         return hasAvx2() ? &countBlocksAvx2 : &countBlocksPortable;
@@ -71,6 +73,50 @@ bool BlockLoopAvailable(BlockLoopChoice loop)
 #endif
     }
     return false;
+}
+
+const char* BlockLoopName(BlockLoopChoice loop)
+{
+    switch (loop) {
+    case BlockLoopChoice::Fastest:
+        break;
+    case BlockLoopChoice::Portable:
+        return "portable";
+    case BlockLoopChoice::Avx2:
+        return "avx2";
+    case BlockLoopChoice::Avx512:
+        return "avx512";
+    }
+    return "fastest";
+}
+
+BlockLoopChoice ResolveFastestBlockLoop(const char* forced, BlockLoopSupport support)
+{
+    const BlockLoopChoice best = support.avx512 ? BlockLoopChoice::Avx512
+                                 : support.avx2 ? BlockLoopChoice::Avx2
+                                                : BlockLoopChoice::Portable;
+    if (forced == nullptr) {
+        return best;
+    }
+    if (std::strcmp(forced, BlockLoopName(BlockLoopChoice::Portable)) == 0) {
+        return BlockLoopChoice::Portable;
+    }
+    if (std::strcmp(forced, BlockLoopName(BlockLoopChoice::Avx2)) == 0 && support.avx2) {
+        return BlockLoopChoice::Avx2;
+    }
+    if (std::strcmp(forced, BlockLoopName(BlockLoopChoice::Avx512)) == 0 && support.avx512) {
+        return BlockLoopChoice::Avx512;
+    }
+    return best;
+}
+
+BlockLoopChoice FastestBlockLoop()
+{
+    // Once per process, so that every file of a run, on every thread, is counted by the same loop.
+    static const BlockLoopChoice loop =
+        ResolveFastestBlockLoop(std::getenv(kBlockLoopVariable), {BlockLoopAvailable(BlockLoopChoice::Avx2),
+                                                                  BlockLoopAvailable(BlockLoopChoice::Avx512)});
+    return loop;
 }
 
 }  // namespace kazoemi
