@@ -1,8 +1,10 @@
 #pragma once
-// Read failures after a file has opened, as a failing disk gives them, for the engine tests.
+// Read failures after a file has opened, as a failing disk gives them, or memory running out
+// half way through a file, for the engine tests.
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "engine/filescan.h"
@@ -10,16 +12,23 @@
 
 namespace kazoemi::testing {
 
+// How a read fails: as a failing disk does (SystemError, EIO), or with memory running out
+// (std::bad_alloc, as an allocation on the way would throw it).
+enum class ReadFault { Disk, Memory };
+
 // Gives the first `goodBytes` bytes of a real source, then fails every read.
 class FailingSource : public ByteSource {
 public:
-    FailingSource(std::unique_ptr<ByteSource> real, std::size_t goodBytes)
-        : m_real(std::move(real)), m_left(goodBytes)
+    FailingSource(std::unique_ptr<ByteSource> real, std::size_t goodBytes, ReadFault fault = ReadFault::Disk)
+        : m_real(std::move(real)), m_left(goodBytes), m_fault(fault)
     {
     }
     std::size_t read(char* dst, std::size_t capacity) override
     {
         if (m_left == 0) {
+            if (m_fault == ReadFault::Memory) {
+                throw std::bad_alloc();
+            }
             throw SystemError(SystemErrorText(EIO));
         }
         const std::size_t n = m_real->read(dst, std::min(capacity, m_left));
@@ -30,13 +39,17 @@ public:
 private:
     std::unique_ptr<ByteSource> m_real;
     std::size_t m_left;
+    ReadFault m_fault;
 };
 
 // Opens files normally, except that reads of a file whose path holds "fails" fail after the first
 // `goodBytes` bytes.
 class FailingReadOpener : public FileOpener {
 public:
-    explicit FailingReadOpener(std::size_t goodBytes) : m_goodBytes(goodBytes) {}
+    explicit FailingReadOpener(std::size_t goodBytes, ReadFault fault = ReadFault::Disk)
+        : m_goodBytes(goodBytes), m_fault(fault)
+    {
+    }
 
     std::unique_ptr<ByteSource> open(const std::string& path) override
     {
@@ -44,11 +57,12 @@ public:
         if (!real || path.find("fails") == std::string::npos) {
             return real;
         }
-        return std::make_unique<FailingSource>(std::move(real), m_goodBytes);
+        return std::make_unique<FailingSource>(std::move(real), m_goodBytes, m_fault);
     }
 
 private:
     std::size_t m_goodBytes;
+    ReadFault m_fault;
 };
 
 }  // namespace kazoemi::testing

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <map>
 #include <random>
 #include <vector>
@@ -291,6 +292,38 @@ TEST(FileScanner, ReadFailureHalfWayLeavesNoCounts)
     FileScanner fresh(*catalogue, 1024);
     fresh.ScanFile(dir.write("b.txt", "b"), half, full, [](const std::string&) {});
     EXPECT_EQ(usedEntries(*catalogue), (std::map<unsigned, std::int64_t>{{'b', 1}}));
+}
+
+TEST(FileScanner, MemoryRunningOutIsTheSystemsOutOfMemoryError)
+{
+    // Half way through a file: the error a failed read gives, with the system's text for ENOMEM,
+    // thrown by ScanFile and kept by CountFile, and nothing of the file counted.
+    TempDir dir;
+    const std::string path = dir.write("fails.txt", std::string(5000, 'a') + "\x88\x9F");
+    testing::FailingReadOpener opener(3000, testing::ReadFault::Memory);
+    const auto catalogue = std::make_unique<CharCatalogue>();
+    FileScanner scanner(*catalogue, 1024, opener);
+    HalfWidthTally half;
+    FullWidthTally full;
+    try {
+        scanner.ScanFile(path, half, full, [](const std::string&) {});
+        ADD_FAILURE() << "ScanFile: no error";
+    } catch (const SystemError& e) {
+        EXPECT_EQ(std::string(e.what()), SystemErrorText(ENOMEM));
+    }
+    EXPECT_EQ(half, HalfWidthTally{});
+    EXPECT_TRUE(usedEntries(*catalogue).empty());
+
+    ScannedFile out;
+    scanner.CountFile(path, out);
+    ASSERT_TRUE(out.failure);
+    try {
+        std::rethrow_exception(out.failure);
+    } catch (const SystemError& e) {
+        EXPECT_EQ(std::string(e.what()), SystemErrorText(ENOMEM));
+    } catch (...) {
+        ADD_FAILURE() << "CountFile: not a SystemError";
+    }
 }
 
 TEST(FileScanner, ReusedScannerForgetsThePreviousFile)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/filescan.h"
+#include "engine/readahead.h"
 #include "engine/surveyrun.h"
 #include "failingopener.h"
 #include "plaindecoder.h"
@@ -44,6 +46,7 @@ struct RunOutcome {
     FullWidthTally totalFull;
     std::int64_t totalSize = 0;
     bool failed = false;
+    std::string error;  // the SystemError's text when the run failed
 
     bool operator==(const RunOutcome&) const = default;
 };
@@ -60,8 +63,9 @@ RunOutcome runSurvey(const std::vector<std::string>& paths, int jobs, std::size_
     RunOutcome r;
     try {
         survey.RunSurvey();
-    } catch (const SystemError&) {
+    } catch (const SystemError& e) {
         r.failed = true;
+        r.error = e.what();
     }
     r.report = view.report;
     r.progress = view.progress;
@@ -123,6 +127,8 @@ TEST(SurveyJobs, ManyJobsGiveTheRunOfOneJob)
     // One file, and no file at all, with several jobs.
     EXPECT_EQ(runSurvey({paths[5]}, 4, 4096), runSurvey({paths[5]}, 1, 4096));
     EXPECT_EQ(runSurvey({}, 4, 4096), runSurvey({}, 1, 4096));
+    // Far more jobs than files.
+    EXPECT_EQ(runSurvey({paths[4], paths[5]}, 1024, 4096), runSurvey({paths[4], paths[5]}, 1, 4096));
 }
 
 // Opens files normally, except that a file whose name holds "fails" gives `goodBytes` bytes and
@@ -170,6 +176,25 @@ TEST(SurveyJobs, ReadFailureEndsTheRunAtThatFileAsWithOneJob)
         ASSERT_TRUE(one.failed);
         RecordingOpener parallel(goodBytes);
         EXPECT_EQ(runSurvey(paths, 3, 1024, parallel), one) << goodBytes;
+    }
+}
+
+TEST(SurveyJobs, MemoryRunningOutEndsTheRunAsAFailedReadDoes)
+{
+    // Half way through a file, whether on the run's thread or on a worker: the run ends at that
+    // file with the system's text for ENOMEM, as it ends with the disk's error on a failed read.
+    TempDir dir;
+    std::vector<std::string> paths = mixedFiles(dir, 12);
+    std::string failing = "text\n";
+    failing.append(3000, 'z');
+    paths.insert(paths.begin() + 6, dir.write("fails.txt", failing));
+    testing::FailingReadOpener disk(2000);
+    RunOutcome expected = runSurvey(paths, 1, 1024, disk);
+    ASSERT_TRUE(expected.failed);
+    expected.error = SystemErrorText(ENOMEM);
+    for (const int jobs : {1, 3}) {
+        testing::FailingReadOpener memory(2000, testing::ReadFault::Memory);
+        EXPECT_EQ(runSurvey(paths, jobs, 1024, memory), expected) << jobs << " jobs";
     }
 }
 
@@ -241,6 +266,80 @@ TEST(SurveyJobs, OneJobUnlessToldOtherwise)
     EXPECT_EQ(opener.threads, (std::set<std::thread::id>{std::this_thread::get_id()}));
     survey.setJobs(0);
     EXPECT_EQ(survey.jobs(), 1);
+}
+
+// ---- The read-ahead on its own -----------------------------------------------------------------
+
+struct WorkerCase {
+    const char* name;
+    int jobs;
+    std::size_t files;
+    std::size_t workers;  // started besides the run's own thread
+};
+
+class ReadAheadWorkersTest : public ::testing::TestWithParam<WorkerCase> {};
+
+TEST_P(ReadAheadWorkersTest, NoMoreThreadsThanFiles)
+{
+    // Each worker holds a scanner (a read buffer of a chunk, 4 MiB by default, and a counter):
+    // one without a file to read would hold it for nothing.
+    const WorkerCase& c = GetParam();
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < c.files; ++i) {
+        paths.push_back(dir.write(std::string("f").append(std::to_string(i)), std::string(i + 1, 'a')));
+    }
+    const auto catalogue = std::make_unique<CharCatalogue>();
+    FileScanner own(*catalogue, 1024);
+    std::size_t made = 0;
+    {
+        ReadAhead ahead(paths, c.jobs, own, [&] {
+            ++made;
+            return std::make_unique<FileScanner>(*catalogue, 1024);
+        });
+        EXPECT_EQ(ahead.workers(), c.workers);
+        for (std::size_t i = 0; i < c.files; ++i) {
+            const ScannedFile& file = ahead.Take(i);
+            EXPECT_EQ(file.result.outcome, FileOutcome::Processed) << i;
+            EXPECT_EQ(file.result.size, static_cast<std::int64_t>(i + 1)) << i;
+        }
+    }
+    EXPECT_EQ(made, c.workers);
+}
+
+INSTANTIATE_TEST_SUITE_P(JobsAndFiles, ReadAheadWorkersTest,
+                         ::testing::Values(WorkerCase{"FarMoreJobsThanFiles", 1024, 2, 1},
+                                           WorkerCase{"AsManyJobsAsFiles", 3, 3, 2},
+                                           WorkerCase{"MoreFilesThanJobs", 3, 40, 2},
+                                           WorkerCase{"OneFile", 8, 1, 0},
+                                           WorkerCase{"NoFile", 4, 0, 0},
+                                           WorkerCase{"OneJob", 1, 5, 0}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ReadAhead, NoMemoryForAWorkerIsTheSystemsOutOfMemoryError)
+{
+    // Thrown to the run, which ends as on a failed read, rather than ending the program.
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 10; ++i) {
+        paths.push_back(dir.write(std::string("f").append(std::to_string(i)), "text"));
+    }
+    const auto catalogue = std::make_unique<CharCatalogue>();
+    FileScanner own(*catalogue, 1024);
+    int made = 0;
+    const ScannerMaker failSecond = [&]() -> std::unique_ptr<FileScanner> {
+        if (++made == 2) {
+            throw std::bad_alloc();
+        }
+        return std::make_unique<FileScanner>(*catalogue, 1024);
+    };
+    try {
+        ReadAhead ahead(paths, 4, own, failSecond);
+        ADD_FAILURE() << "no error";
+    } catch (const SystemError& e) {
+        EXPECT_EQ(std::string(e.what()), SystemErrorText(ENOMEM));
+    }
+    EXPECT_EQ(made, 2);
 }
 
 }  // namespace

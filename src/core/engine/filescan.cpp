@@ -1,6 +1,8 @@
 #include "engine/filescan.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 
 #include "util/sjistext.h"
 
@@ -21,7 +23,23 @@ std::size_t readFull(ByteSource& source, char* buffer, std::size_t capacity)
     return filled;
 }
 
+// OutOfMemoryError, for the thread that takes the file to throw in its turn; std::bad_alloc when
+// even its text finds no memory.
+std::exception_ptr outOfMemoryFailure() noexcept
+{
+    try {
+        throw OutOfMemoryError();
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
 }  // namespace
+
+SystemError OutOfMemoryError()
+{
+    return SystemError(SystemErrorText(ENOMEM));
+}
 
 bool LooksLikeText(std::string_view bytes)
 {
@@ -43,11 +61,16 @@ FileScanner::FileScanner(CharCatalogue& catalogue, std::size_t chunkSize, FileOp
 ScanResult FileScanner::ScanFile(const std::string& path, HalfWidthTally& half,
                                  FullWidthTally& full, const LineSink& log)
 {
-    const ScanResult result = readAndCount(path, log, nullptr);
-    if (result.outcome == FileOutcome::Processed) {
-        m_counter.FoldInto(m_catalogue, half, full);
+    try {
+        const ScanResult result = readAndCount(path, log, nullptr);
+        if (result.outcome == FileOutcome::Processed) {
+            m_counter.FoldInto(m_catalogue, half, full);
+        }
+        return result;
+    } catch (const std::bad_alloc&) {
+        // Memory running out ends the run as a failed read does, with the system's words for it.
+        throw OutOfMemoryError();
     }
-    return result;
 }
 
 void FileScanner::CountFile(const std::string& path, ScannedFile& out, const std::atomic<bool>* cancel)
@@ -60,9 +83,11 @@ void FileScanner::CountFile(const std::string& path, ScannedFile& out, const std
         if (out.result.outcome == FileOutcome::Processed) {
             m_counter.TakeCounts(out.counts);
         }
+    } catch (const std::bad_alloc&) {
+        out.failure = outOfMemoryFailure();
     } catch (...) {
-        // Whatever ScanFile would have thrown (a failed read, memory running out), for the thread
-        // that takes the file to throw in its turn.
+        // Whatever else ScanFile would have thrown (a failed read), for the thread that takes the
+        // file to throw in its turn.
         out.failure = std::current_exception();
     }
 }

@@ -21,6 +21,7 @@
 #include "engine/fileopener.h"
 #include "engine/linesink.h"
 #include "engine/tallies.h"
+#include "util/systemerror.h"
 
 namespace kazoemi {
 
@@ -30,6 +31,10 @@ struct ScanResult {
     FileOutcome outcome = FileOutcome::OpenFailed;
     std::int64_t size = 0;  // bytes, for Processed
 };
+
+// What memory running out during a run is reported as, as a failed read is: SystemError with the
+// system's text for ENOMEM.
+SystemError OutOfMemoryError();
 
 // True unless one of the first 300 bytes is 0x00..0x06 or 0x0E..0x1F.
 bool LooksLikeText(std::string_view bytes);
@@ -53,7 +58,8 @@ public:
 
     // Surveys one file: adds to the catalogue and to `half` and `full`, appends error lines to the
     // log, and returns the outcome with the size of a processed file. Throws SystemError when the
-    // file opened but could not be read; nothing of that file is then counted.
+    // file opened but could not be read, or when memory ran out (OutOfMemoryError); nothing of that
+    // file is then counted.
     ScanResult ScanFile(const std::string& path, HalfWidthTally& half, FullWidthTally& full,
                         const LineSink& log);
 

@@ -1,11 +1,10 @@
 #include "engine/surveyrun.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <system_error>
-#include <thread>
 
+#include "engine/readahead.h"
 #include "engine/surveyreport.h"
 #include "util/datetimetext.h"
 #include "util/sjistext.h"
@@ -33,140 +32,6 @@ public:
 
 private:
     F m_f;
-};
-
-// Reads and counts the files of a run with `jobs` threads: jobs - 1 workers and the thread of the
-// run, which takes the files one by one in list order and, rather than wait for a worker, counts
-// the file it needs (or one ahead) itself. A file is started only when fewer than kWindowPerJob *
-// jobs files are being read or waiting to be taken, so the memory held stays bounded however long
-// the list: each thread's read buffer and counter, and the small per-file counts of that window.
-//
-// Threads wait for each other as seldom as possible, since each wait costs a switch of threads,
-// which on a small file costs more than the file: the run thread counts files itself instead of
-// waiting, and a worker that found the window full sleeps until half of it is free again.
-class ReadAhead {
-public:
-    ReadAhead(const std::vector<std::string>& paths, int jobs, FileScanner& own, CharCatalogue& catalogue,
-              std::size_t chunkSize, FileOpener& opener)
-        : m_paths(paths), m_own(own), m_slots(static_cast<std::size_t>(jobs) * kWindowPerJob)
-    {
-        m_threads.reserve(static_cast<std::size_t>(jobs - 1));
-        try {
-            for (int w = 1; w < jobs; ++w) {
-                m_threads.emplace_back([this, &catalogue, chunkSize, &opener] {
-                    // The scanner only reads the catalogue's fixed table, never its counts.
-                    FileScanner scanner(catalogue, chunkSize, opener);
-                    work(scanner);
-                });
-            }
-        } catch (...) {
-            stop();
-            throw;
-        }
-    }
-
-    ~ReadAhead() { stop(); }
-
-    ReadAhead(const ReadAhead&) = delete;
-    ReadAhead& operator=(const ReadAhead&) = delete;
-
-    // Returns file `index`, which follows the one taken before, once it is counted. It stays valid
-    // until the next call; the file before it is let go.
-    ScannedFile& Take(std::size_t index)
-    {
-        std::unique_lock lock(m_mutex);
-        m_taken = index;  // files below `index` are done with: their slots may be reused
-        if (m_sleepingWorkers > 0 && halfFree()) {
-            m_workReady.notify_all();
-        }
-        Slot& slot = m_slots[index % m_slots.size()];
-        for (;;) {
-            if (slot.done && slot.index == index) {
-                return slot.file;
-            }
-            // Nobody has started the file yet (the workers are busy with earlier ones), or it is
-            // under way and there is a later one to count meanwhile: count here, don't wait.
-            if (canStart()) {
-                count(m_own, lock);
-            } else {
-                m_runWaiting = true;
-                m_fileDone.wait(lock);
-                m_runWaiting = false;
-            }
-        }
-    }
-
-private:
-    struct Slot {
-        ScannedFile file;
-        std::size_t index = 0;
-        bool done = false;
-    };
-
-    static constexpr std::size_t kWindowPerJob = 4;
-
-    bool canStart() const { return m_next < m_paths.size() && m_next < m_taken + m_slots.size(); }
-    bool halfFree() const { return m_next + m_slots.size() / 2 <= m_taken + m_slots.size(); }
-
-    // Counts the next file with `scanner`; `lock` is held on entry and on return, not meanwhile.
-    void count(FileScanner& scanner, std::unique_lock<std::mutex>& lock)
-    {
-        const std::size_t index = m_next++;
-        Slot& slot = m_slots[index % m_slots.size()];
-        slot.index = index;
-        slot.done = false;
-        lock.unlock();
-        scanner.CountFile(m_paths[index], slot.file, &m_cancel);
-        lock.lock();
-        slot.done = true;
-        if (m_runWaiting) {
-            m_fileDone.notify_one();
-        }
-    }
-
-    void work(FileScanner& scanner)
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            if (!m_stop && m_next < m_paths.size() && !canStart()) {
-                ++m_sleepingWorkers;
-                m_workReady.wait(lock, [&] { return m_stop || m_next == m_paths.size() || halfFree(); });
-                --m_sleepingWorkers;
-            }
-            if (m_stop || m_next == m_paths.size()) {
-                return;
-            }
-            count(scanner, lock);
-        }
-    }
-
-    // Stops the workers (a file half read is dropped) and waits for them.
-    void stop()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_cancel.store(true);
-        m_workReady.notify_all();
-        for (std::thread& t : m_threads) {
-            t.join();
-        }
-    }
-
-    const std::vector<std::string>& m_paths;
-    FileScanner& m_own;         // the run's own scanner, for the files it counts itself
-    std::vector<Slot> m_slots;  // file i in slot i % size
-    std::mutex m_mutex;
-    std::condition_variable m_workReady;
-    std::condition_variable m_fileDone;
-    std::size_t m_next = 0;   // the next file to start
-    std::size_t m_taken = 0;  // the file the run takes or holds now
-    int m_sleepingWorkers = 0;
-    bool m_runWaiting = false;
-    bool m_stop = false;
-    std::atomic<bool> m_cancel{false};
-    std::vector<std::thread> m_threads;  // last: started once everything else is set up
 };
 
 }  // namespace
@@ -272,7 +137,9 @@ bool Survey::SurveyFiles()
     std::optional<ReadAhead> ahead;
     if (m_jobs > 1 && total > 1) {
         try {
-            ahead.emplace(m_state.paths, m_jobs, m_scanner, m_catalogue, m_chunkSize, m_opener);
+            // The workers' scanners only read the catalogue's fixed table, never its counts.
+            ahead.emplace(m_state.paths, m_jobs, m_scanner,
+                          [this] { return std::make_unique<FileScanner>(m_catalogue, m_chunkSize, m_opener); });
         } catch (const std::system_error&) {
             // No threads to be had: the run goes on with one job.
         }

@@ -64,10 +64,12 @@ public:
     int errorFiles() const { return m_errors; }
 
     // Files read and counted at the same time (at least 1, the default). With more than one, worker
-    // threads read and count files ahead of their turn (at most 4 per job ahead), and the run takes
-    // them in order: the report, the progress log, the totals and the events the view sees are
-    // those of a run with one job. The opener is then called from the worker threads, and a file
-    // that changes while the run is under way may be seen as it was before its turn.
+    // threads read and count files ahead of their turn (at most 4 per job ahead; never more
+    // threads than files), and the run takes them in order: the report, the progress log, the
+    // totals and the events the view sees are those of a run with one job. The opener is then
+    // called from the worker threads, and a file that changes while the run is under way may be
+    // seen as it was before its turn. Memory running out for the workers ends the run as a failed
+    // read does.
     void setJobs(int jobs) { m_jobs = jobs < 1 ? 1 : jobs; }
     int jobs() const { return m_jobs; }
 

@@ -1,0 +1,83 @@
+#pragma once
+// Reading and counting the files of a survey run ahead of their turn, on worker threads.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/filescan.h"
+
+namespace kazoemi {
+
+// Makes the scanner of one worker: a read buffer of a chunk and a counter, a few megabytes.
+using ScannerMaker = std::function<std::unique_ptr<FileScanner>()>;
+
+// Reads and counts the files of a run with `jobs` threads: the thread of the run, which takes the
+// files one by one in list order and, rather than wait for a worker, counts the file it needs (or
+// one ahead) itself, and up to jobs - 1 workers, never more than there are other files for them.
+// A file is started only when fewer than kWindowPerJob files per thread are being read or waiting
+// to be taken, so the memory held stays bounded however long the list: each thread's scanner, and
+// the small per-file counts of that window.
+//
+// Threads wait for each other as seldom as possible, since each wait costs a switch of threads,
+// which on a small file costs more than the file: the run thread counts files itself instead of
+// waiting, and a worker that found the window full sleeps until half of it is free again.
+class ReadAhead {
+public:
+    // `paths` and `own` (the run's own scanner, for the files it counts itself) must outlive the
+    // read-ahead. The workers' scanners are made here, by `makeScanner` on this thread, before any
+    // worker starts. Throws OutOfMemoryError() when there is not the memory for them,
+    // std::system_error when a thread cannot be started; no worker is left running then.
+    ReadAhead(const std::vector<std::string>& paths, int jobs, FileScanner& own, const ScannerMaker& makeScanner);
+    ~ReadAhead();
+
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // Returns file `index`, which follows the one taken before, once it is counted. It stays valid
+    // until the next call; the file before it is let go.
+    ScannedFile& Take(std::size_t index);
+
+    // Worker threads running besides the run's own.
+    std::size_t workers() const { return m_threads.size(); }
+
+private:
+    struct Slot {
+        ScannedFile file;
+        std::size_t index = 0;
+        bool done = false;
+    };
+
+    static constexpr std::size_t kWindowPerJob = 4;
+
+    bool canStart() const { return m_next < m_paths.size() && m_next < m_taken + m_slots.size(); }
+    bool halfFree() const { return m_next + m_slots.size() / 2 <= m_taken + m_slots.size(); }
+
+    // Counts the next file with `scanner`; `lock` is held on entry and on return, not meanwhile.
+    void count(FileScanner& scanner, std::unique_lock<std::mutex>& lock);
+    void work(FileScanner& scanner);
+    // Stops the workers (a file half read is dropped) and waits for them.
+    void stop();
+
+    const std::vector<std::string>& m_paths;
+    FileScanner& m_own;
+    std::vector<Slot> m_slots;  // file i in slot i % size
+    std::vector<std::unique_ptr<FileScanner>> m_scanners;  // one per worker
+    std::mutex m_mutex;
+    std::condition_variable m_workReady;
+    std::condition_variable m_fileDone;
+    std::size_t m_next = 0;   // the next file to start
+    std::size_t m_taken = 0;  // the file the run takes or holds now
+    int m_sleepingWorkers = 0;
+    bool m_runWaiting = false;
+    bool m_stop = false;
+    std::atomic<bool> m_cancel{false};
+    std::vector<std::thread> m_threads;  // last: started once everything else is set up
+};
+
+}  // namespace kazoemi
