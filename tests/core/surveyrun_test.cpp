@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
 
 #include "engine/surveyreport.h"
 #include "engine/surveyrun.h"
@@ -201,6 +203,94 @@ TEST(SurveyRunFailure, ReadFailureEndsTheRunWithSummaryAndSavedLog)
     EXPECT_EQ(catalogue->EntryOf('z')->count, 0);
     EXPECT_EQ(view.progress.back(), "---  2 / 3 --- " + dir.path("fails.txt"));
 }
+
+// A view one of whose steps fails, as a log file on a full disk or a window torn down would.
+class FailingStepView : public RecordingView {
+public:
+    explicit FailingStepView(std::string step) : m_step(std::move(step)) {}
+
+    void EndReportUpdate() override
+    {
+        RecordingView::EndReportUpdate();
+        failAt("EndReportUpdate");
+    }
+    void SetStatusText(const std::string& text) override
+    {
+        RecordingView::SetStatusText(text);
+        failAt("SetStatusText");
+    }
+    void SaveProgressLog() override
+    {
+        RecordingView::SaveProgressLog();
+        failAt("SaveProgressLog");
+    }
+    void SetBusyCursor(bool b) override
+    {
+        RecordingView::SetBusyCursor(b);
+        if (!b) {
+            failAt("SetBusyCursor");
+        }
+    }
+
+    static std::string failure(const std::string& step) { return step + " failed"; }
+
+private:
+    void failAt(const char* step)
+    {
+        if (m_step == step) {
+            throw SystemError(failure(step));
+        }
+    }
+
+    std::string m_step;
+};
+
+struct CleanUpCase {
+    const char* name;
+    const char* failingStep;
+    bool readFails;
+};
+
+class SurveyCleanUpTest : public ::testing::TestWithParam<CleanUpCase> {};
+
+TEST_P(SurveyCleanUpTest, FirstFailureIsReportedAndTheRunIsWoundUp)
+{
+    // A clean-up step that fails while a read failure is on its way must neither end the program
+    // (an exception from a destructor during unwinding) nor replace the read error.
+    const CleanUpCase& c = GetParam();
+    TempDir dir;
+    FailingStepView view(c.failingStep);
+    testing::FailingReadOpener opener(0);
+    const auto catalogue = std::make_unique<CharCatalogue>();
+    Survey survey(*catalogue, view, 256, opener);
+    survey.state().now = fixedTime;
+    survey.state().paths = {dir.write("good.txt", "abc\n"),
+                            dir.write(c.readFails ? "fails.txt" : "fine.txt", "zzz")};
+    std::string error;
+    try {
+        survey.RunSurvey();
+    } catch (const SystemError& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, c.readFails ? SystemErrorText(EIO) : FailingStepView::failure(c.failingStep));
+    // Every clean-up step was taken.
+    EXPECT_EQ(view.logSaves, 1);
+    EXPECT_FALSE(view.busy);
+    EXPECT_FALSE(survey.running());
+    const std::string inputFiles = Utf8ToSjis("入力ファイル数    ： ") + "2";
+    EXPECT_NE(std::find(view.report.begin(), view.report.end(), inputFiles), view.report.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SurveyCleanUpTest,
+    ::testing::Values(CleanUpCase{"LogSaveAfterAFailedRead", "SaveProgressLog", true},
+                      CleanUpCase{"ClosingStepAfterAFailedRead", "EndReportUpdate", true},
+                      CleanUpCase{"LastClosingStepAfterAFailedRead", "SetStatusText", true},
+                      CleanUpCase{"BusyCursorAfterAFailedRead", "SetBusyCursor", true},
+                      CleanUpCase{"LogSaveAfterAGoodRun", "SaveProgressLog", false},
+                      CleanUpCase{"ClosingStepAfterAGoodRun", "EndReportUpdate", false},
+                      CleanUpCase{"BusyCursorAfterAGoodRun", "SetBusyCursor", false}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ThousandsText, GroupsDigitsInThrees)
 {

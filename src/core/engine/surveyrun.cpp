@@ -1,5 +1,6 @@
 #include "engine/surveyrun.h"
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -21,18 +22,20 @@ std::tm localNow()
     return result;
 }
 
-// Runs `cleanUp` when the scope is left, by return or by exception.
+// Runs one step of the clean-up after a run. It never throws: a failure of its own is kept in
+// `first` only when nothing failed before, so that the failure that ended the run is the one
+// reported, and no failure is thrown while another is on its way.
 template <typename F>
-class ScopeExit {
-public:
-    explicit ScopeExit(F f) : m_f(std::move(f)) {}
-    ~ScopeExit() { m_f(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    F m_f;
-};
+void keepFirstFailure(std::exception_ptr& first, F step) noexcept
+{
+    try {
+        step();
+    } catch (...) {
+        if (!first) {
+            first = std::current_exception();
+        }
+    }
+}
 
 }  // namespace
 
@@ -66,23 +69,20 @@ void Survey::RunSurvey()
 
     m_view.SetBusyCursor(true);
     m_running = true;
-    const ScopeExit restore([this] {
-        m_running = false;
-        m_view.SetBusyCursor(false);
-    });
-
+    std::exception_ptr failure;
     bool processed = false;
-    try {
-        processed = SurveyFiles();
-    } catch (...) {
-        // The run ended early: the log is still saved, then the failure goes on to be reported.
-        m_view.SaveProgressLog();
-        throw;
+    keepFirstFailure(failure, [&] { processed = SurveyFiles(); });
+    if (!failure && processed) {
+        keepFirstFailure(failure, [this] { m_view.RebuildResultTable(); });
     }
-    if (processed) {
-        m_view.RebuildResultTable();
+    // The log is saved after every run, also one that ended early; then the failure goes on to be
+    // reported.
+    keepFirstFailure(failure, [this] { m_view.SaveProgressLog(); });
+    m_running = false;
+    keepFirstFailure(failure, [this] { m_view.SetBusyCursor(false); });
+    if (failure) {
+        std::rethrow_exception(failure);
     }
-    m_view.SaveProgressLog();
 }
 
 bool Survey::SurveyFiles()
@@ -105,35 +105,31 @@ bool Survey::SurveyFiles()
     m_view.SetProgressMax(total);
     m_view.SetProgressPosition(0);
 
+    // The closing steps run also when a failure ends the loop early, with the figures reached;
+    // the failure that ended it is the one reported, whatever the closing steps meet.
+    std::exception_ptr failure;
+    try {
+        scanFiles();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    keepFirstFailure(failure, [this] { closeRun(); });
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return m_processed > 0;
+}
+
+void Survey::scanFiles()
+{
+    const int total = static_cast<int>(m_state.paths.size());
     const LineSink report = [this](const std::string& line) { m_view.AppendReport(line); };
     const LineSink progress = [this](const std::string& line) { m_view.AppendProgress(line); };
     static const std::string doneLine = Utf8ToSjis("・・・終了");
 
-    // The closing steps run also when a failure ends the loop early, with the figures reached.
-    bool closed = false;
-    auto close = [&] {
-        if (closed) {
-            return;
-        }
-        closed = true;
-        writeSummary();
-        m_view.ShowReportStart();
-        m_view.EndReportUpdate();
-        m_view.ShowProgressBar(false);
-        m_view.ShowFileCounter(false);
-        if (m_processed > 0) {
-            ComputeUsedCounts();
-        }
-        if (m_state.totalHalf.invalid + m_errors > 0) {
-            m_view.ShowProgressLogPage();
-        }
-        m_view.SetStatusText(Utf8ToSjis("・・・調査終了"));
-    };
-    const ScopeExit closeOnFailure(close);
-
     // With more than one job the files are read ahead; everything that depends on their order
-    // still happens here, in order. Declared after `close`, so that on a failure the workers are
-    // stopped before the closing steps run.
+    // still happens here, in order. On a failure the workers are stopped as this returns, before
+    // the closing steps run.
     std::optional<ReadAhead> ahead;
     if (m_jobs > 1 && total > 1) {
         try {
@@ -180,8 +176,22 @@ bool Survey::SurveyFiles()
         }
         m_view.StepProgress();
     }
-    close();
-    return m_processed > 0;
+}
+
+void Survey::closeRun()
+{
+    writeSummary();
+    m_view.ShowReportStart();
+    m_view.EndReportUpdate();
+    m_view.ShowProgressBar(false);
+    m_view.ShowFileCounter(false);
+    if (m_processed > 0) {
+        ComputeUsedCounts();
+    }
+    if (m_state.totalHalf.invalid + m_errors > 0) {
+        m_view.ShowProgressLogPage();
+    }
+    m_view.SetStatusText(Utf8ToSjis("・・・調査終了"));
 }
 
 void Survey::writeHeading()

@@ -51,10 +51,13 @@ public:
     bool running() const { return m_running; }
 
     // The whole request: lists the files, shows the busy cursor, runs SurveyFiles, rebuilds the
-    // table after a run that processed a file, and saves the progress log. A SystemError from the
-    // scan or the log file passes through after the clean-up.
+    // table after a run that processed a file, and saves the progress log, also after a run that
+    // failed. A SystemError from the scan or the log file passes through after the clean-up; when
+    // several steps fail, the first failure is the one that passes (a read that failed, not the
+    // log that could then not be saved).
     void RunSurvey();
-    // The run over all paths; true when at least one file was processed.
+    // The run over all paths; true when at least one file was processed. The summary is written
+    // also when a failure ends the run early; the failure then passes through.
     bool SurveyFiles();
     // Fills state().used from the catalogue.
     void ComputeUsedCounts();
@@ -74,6 +77,10 @@ public:
     int jobs() const { return m_jobs; }
 
 private:
+    // The files of the run, one by one, from the first to the last or to a failure.
+    void scanFiles();
+    // The closing steps of SurveyFiles: the summary, the view put back, the used counts.
+    void closeRun();
     void writeHeading();
     void writeSummary();
 
