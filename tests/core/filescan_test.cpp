@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -258,6 +260,36 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const TempDir& d) { return d.write("bin.dat", std::string("\x7F" "ELF\x02\x01\x01\x00", 8)); },
                    FileOutcome::NotText, "テキストファイルではありません"}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// Descriptors this process holds open (the listing's own included, the same each time).
+std::size_t openDescriptors()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(DefaultFileOpener, LeavesNoDescriptorOpenOnAnyPath)
+{
+    // Turned away (missing, a folder, a FIFO, a device) or opened, read and let go.
+    TempDir dir;
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> paths = {dir.path("missing.txt"), dir.path(""), fifo, "/dev/zero",
+                                            dir.write("a.txt", "text")};
+    const std::size_t before = openDescriptors();
+    for (const std::string& path : paths) {
+        std::unique_ptr<ByteSource> source = DefaultFileOpener().open(path);
+        EXPECT_EQ(source != nullptr, path == paths.back()) << path;
+        if (source) {
+            char c = 0;
+            EXPECT_EQ(source->read(&c, 1), 1u);
+        }
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
 
 TEST(FileScanner, EndOfFileMarkAfter300BytesIsAControlCode)
 {

@@ -5,23 +5,43 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "util/systemerror.h"
 
 namespace kazoemi {
 namespace {
 
+// An open file descriptor, closed when the owner goes, on every path.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd& operator=(UniqueFd&&) = delete;
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
 class FdSource : public ByteSource {
 public:
-    explicit FdSource(int fd) : m_fd(fd) {}
-    ~FdSource() override { ::close(m_fd); }
-    FdSource(const FdSource&) = delete;
-    FdSource& operator=(const FdSource&) = delete;
+    explicit FdSource(UniqueFd fd) : m_fd(std::move(fd)) {}
 
     std::size_t read(char* dst, std::size_t capacity) override
     {
         for (;;) {
-            const ssize_t n = ::read(m_fd, dst, capacity);
+            const ssize_t n = ::read(m_fd.get(), dst, capacity);
             if (n >= 0) {
                 return static_cast<std::size_t>(n);
             }
@@ -32,7 +52,7 @@ public:
     }
 
 private:
-    int m_fd;
+    UniqueFd m_fd;
 };
 
 class PosixFileOpener : public FileOpener {
@@ -40,21 +60,22 @@ public:
     std::unique_ptr<ByteSource> open(const std::string& path) override
     {
         // O_NONBLOCK so that opening a FIFO with no writer returns at once instead of waiting;
-        // anything but a regular file is then turned away before a byte is read.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
+        // anything but a regular file is then turned away before a byte is read. The descriptor
+        // is owned from the moment it exists, so that no way out (a refusal, memory running out
+        // for the source) leaves it open.
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (!fd.valid()) {
             return nullptr;
         }
-        auto source = std::make_unique<FdSource>(fd);
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
             return nullptr;
         }
-        const int flags = ::fcntl(fd, F_GETFL);
+        const int flags = ::fcntl(fd.get(), F_GETFL);
         if (flags >= 0) {
-            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
         }
-        return source;
+        return std::make_unique<FdSource>(std::move(fd));
     }
 };
 
