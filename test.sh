@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 export QT_QPA_PLATFORM=offscreen
 
 # The tests that run code on several threads, for the ThreadSanitizer build.
-tsan_tests='^(SurveyJobs|BadInput|Survey)|^e2e_cli$|^gui\.(backgrounddocument|survey)$'
+tsan_tests='^(SurveyJobs|ReadAhead|BadInput|Survey|StreamingView)|^e2e_cli$|^gui\.(backgrounddocument|survey)$'
 
 step() { printf '\n=== %s\n' "$*"; }
 
