@@ -7,6 +7,7 @@
 
 #include "scantestutil.h"
 #include "shell/progresslog.h"
+#include "util/linestore.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 
@@ -81,8 +82,30 @@ TEST_F(ProgressLogTest, TwoRunsAppendTwoBlocksLeavingTheFirstAsItWas)
 
 TEST_F(ProgressLogTest, EmptyMemoGivesHeadingAndOneEmptyLine)
 {
-    WriteProgressLog(logPath.string(), {}, At(2001, 2, 3, 4, 5));
+    WriteProgressLog(logPath.string(), std::vector<std::string>{}, At(2001, 2, 3, 4, 5));
     EXPECT_EQ(readFile(logPath), "\x81\x9C" "2001/02/03  4:05\r\n\r\n");
+}
+
+// The window hands its memo's store over as it is; the file gets the same block as from a list of
+// the same lines, also for lines that lie across the store's block edges.
+TEST_F(ProgressLogTest, LineStoreWritesWhatTheSameListWrites)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {""},
+        {Utf8ToSjis("---  1 / 1 --- /data/日本語.txt"), Utf8ToSjis("・・・終了")},
+        {"", "  b  ", std::string(70, 'x'), "", "c"},
+    };
+    const fs::path fromList = dir / "list.log";
+    for (const std::vector<std::string>& lines : cases) {
+        LineStore store(16);
+        for (const std::string& line : lines) {
+            store.append(line);
+        }
+        WriteProgressLog(fromList.string(), lines, At(2001, 2, 3, 4, 5));
+        WriteProgressLog(logPath.string(), store, At(2001, 2, 3, 4, 5));
+        ASSERT_EQ(readFile(logPath), readFile(fromList)) << lines.size() << " lines";
+    }
 }
 
 TEST_F(ProgressLogTest, FailuresThrowWithTheSystemText)
@@ -103,7 +126,8 @@ TEST_F(ProgressLogTest, FailuresThrowWithTheSystemText)
         EXPECT_EQ(std::string(e.what()), "No space left on device");
     }
 
-    EXPECT_THROW(WriteProgressLog((dir / "missing" / "k.log").string(), {}, At(2001, 2, 3, 4, 5)),
+    EXPECT_THROW(WriteProgressLog((dir / "missing" / "k.log").string(), std::vector<std::string>{},
+                                  At(2001, 2, 3, 4, 5)),
                  SystemError);
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }

@@ -6,6 +6,8 @@
 
 namespace kazoemi {
 
+class LineStore;
+
 // Appends to `logPath` (created when missing) the heading "●YYYY/MM/DD  H:MM" for `when`, every
 // line of `lines` and one empty line, each ending with CR LF. The file is never truncated. Throws
 // SystemError with the system's text when the file cannot be opened, written or closed.
@@ -13,6 +15,8 @@ namespace kazoemi {
 // cut only this block short, never touch what earlier runs wrote.
 void WriteProgressLog(const std::string& logPath, const std::vector<std::string>& lines,
                       const std::tm& when);
+// The same for lines held in a LineStore, as the window's progress memo holds them.
+void WriteProgressLog(const std::string& logPath, const LineStore& lines, const std::tm& when);
 
 // The heading of a block without its line end, CP932: "●1999/05/12  9:05" (hour without a
 // leading zero, 24-hour clock).
