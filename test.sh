@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 export QT_QPA_PLATFORM=offscreen
 
 # The tests that run code on several threads, for the ThreadSanitizer build.
-tsan_tests='^(SurveyJobs|ReadAhead|BadInput|Survey|StreamingView)|^e2e_cli$|^gui\.(backgrounddocument|survey)$'
+tsan_tests='^(SurveyJobs|ReadAhead|BadInput|Survey|StreamingView)|^e2e_cli$|^gui\.survey$'
 
 step() { printf '\n=== %s\n' "$*"; }
 
@@ -30,13 +30,12 @@ ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1 
 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j2
 
-# The read-ahead of several jobs (the run's tests and the command line with --jobs) and the report
-# document built on a thread of its own. Qt's own code is not instrumented; nothing of ours is
-# suppressed.
+# The read-ahead of several jobs (the run's tests and the command line with --jobs), and the
+# window's runs. Qt's own code is not instrumented; nothing of ours is suppressed.
 step "thread sanitizer build"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAZOEMI_WERROR=ON \
   -DKAZOEMI_TSAN=ON -DKAZOEMI_BUILD_BENCH=OFF >/dev/null
-cmake --build build-tsan --target kazoemi_core_tests kazoemi-cli kazoemi tst_gui_backgrounddocument tst_gui_survey
+cmake --build build-tsan --target kazoemi_core_tests kazoemi-cli kazoemi tst_gui_survey
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure -j2 -R "$tsan_tests"
 

@@ -9,9 +9,9 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMenu>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -24,9 +24,11 @@
 
 #include "beeper.h"
 #include "filedialogs.h"
+#include "filenamelistmodel.h"
 #include "gridcelldelegate.h"
 #include "helpwindow.h"
 #include "hinttracker.h"
+#include "memoview.h"
 #include "messageboxes.h"
 #include "qtsjis.h"
 #include "resulttablemodel.h"
@@ -36,6 +38,8 @@
 #include "table/charsearch.h"
 #include "table/exporttable.h"
 #include "ui_fmmain.h"
+#include "util/linestore.h"
+#include "util/pathlist.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 #include "windowsurveyview.h"
@@ -196,7 +200,10 @@ void TFmMain::FormCreate()
     WindowSurveyView::Controls controls;
     controls.LogWindow = ui->LogWindow;
     controls.KeikaLog = ui->KeikaLog;
-    controls.Lb_InFiles = ui->Lb_InFiles;
+    // The list shows the names from a model of its own, which the view fills.
+    auto* fileNames = new FileNameListModel(ui->Lb_InFiles);
+    ui->Lb_InFiles->setModel(fileNames);
+    controls.Lb_InFiles = fileNames;
     controls.L_FilesTitle = ui->L_FilesTitle;
     controls.PBar = ui->PBar;
     controls.Lb_Filecount = ui->Lb_Filecount;
@@ -205,7 +212,7 @@ void TFmMain::FormCreate()
     controls.TabSheet3 = ui->TabSheet3;
     WindowSurveyView::Actions actions;
     actions.rebuildResultTable = [this] { buildResultTable(); };
-    actions.saveProgressLog = [this](const std::vector<std::string>& lines) { WriteProgressLog(lines); };
+    actions.saveProgressLog = [this](const LineStore& lines) { WriteProgressLog(lines); };
     m_view = std::make_unique<WindowSurveyView>(controls, std::move(actions));
     m_survey = std::make_unique<Survey>(*m_catalogue, *m_view);
     m_lastFilterIndex = 1;
@@ -524,7 +531,7 @@ std::int32_t TFmMain::settingOfControl(const SettingKey& key) const
     return 0;
 }
 
-void TFmMain::WriteProgressLog(const std::vector<std::string>& lines)
+void TFmMain::WriteProgressLog(const LineStore& lines)
 {
     if (!ui->Ck_OutLog->isChecked()) {
         return;
@@ -541,7 +548,7 @@ const std::vector<std::string>& TFmMain::inputPaths() const
     return m_survey->state().paths;
 }
 
-const std::vector<std::string>& TFmMain::progressLines() const
+const LineStore& TFmMain::progressLines() const
 {
     return m_view->progressLines();
 }
@@ -601,7 +608,17 @@ void TFmMain::SurveyPaths(const std::vector<std::string>& paths)
         beep();
         return;
     }
-    m_survey->state().paths = paths;
+    if (ui->Ck_SubDir->isChecked()) {
+        // A folder stands for the files below it; walking a large tree takes a moment.
+        m_view->SetBusyCursor(true);
+        struct Restore {
+            WindowSurveyView* view;
+            ~Restore() { view->SetBusyCursor(false); }
+        } restore{m_view.get()};
+        m_survey->state().paths = ExpandFolders(paths);
+    } else {
+        m_survey->state().paths = paths;
+    }
     // Also an entry point of its own (files named on the command line): a failure that ends
     // the run is shown here rather than left to the event loop.
     guarded([this] { runSurvey(); });
@@ -913,8 +930,7 @@ void TFmMain::LogWindowContextMenu(const QPoint& pos)
 
 void TFmMain::PM_AllCopyClick()
 {
-    ui->LogWindow->selectAll();
-    ui->LogWindow->copy();
+    ui->LogWindow->copyAll();
 }
 
 void TFmMain::PM_SelectAllClick()

@@ -33,6 +33,7 @@ class Beeper;
 class FileDialogs;
 class HelpWindow;
 class HintTracker;
+class LineStore;
 class MessageBoxes;
 class ResultTableModel;
 struct SettingKey;
@@ -59,7 +60,8 @@ public:
     ~TFmMain() override;
 
     // Replaces the input paths (file-system bytes) and runs a survey, as a drop does; refused
-    // with a beep while a run is under way.
+    // with a beep while a run is under way. With Ck_SubDir ticked a folder among them stands for
+    // every file below it.
     void SurveyPaths(const std::vector<std::string>& paths);
     // FormDropFiles: the local files among `urls`; none gives the "Drop Error" box.
     void FormDropFiles(const QList<QUrl>& urls);
@@ -76,8 +78,8 @@ public:
     bool surveyRunning() const { return m_running; }
     // Number of survey runs that have ended since the window was created.
     int completedRuns() const { return m_completedRuns; }
-    // The progress log as the memo holds it, CP932, one string per line.
-    const std::vector<std::string>& progressLines() const;
+    // The progress log as the memo holds it, CP932.
+    const LineStore& progressLines() const;
     int LastFilterIndex() const { return m_lastFilterIndex; }
 
 protected:
@@ -106,7 +108,7 @@ private:
     template <typename Control>
     Control* settingControl(const SettingKey& key, QStringView suffix = {}) const;
     QButtonGroup* settingRadioGroup(const SettingKey& key) const;
-    void WriteProgressLog(const std::vector<std::string>& lines);
+    void WriteProgressLog(const LineStore& lines);
 
     void ApplicationHint(const QString& hint);
     void Sp_OpenFileClick();

@@ -2,29 +2,17 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QScrollBar>
-#include <QStringList>
 #include <QTabWidget>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 
+#include "filenamelistmodel.h"
+#include "memoview.h"
 #include "qtsjis.h"
-#include "util/sjistext.h"
 
 namespace kazoemi {
-namespace {
-
-// The report goes to the document being built in pieces of about this size, or once per file.
-constexpr std::size_t kReportPieceBytes = 64 * 1024;
-
-}  // namespace
 
 WindowSurveyView::WindowSurveyView(const Controls& controls, Actions actions)
     : m_controls(controls), m_actions(std::move(actions))
@@ -43,44 +31,21 @@ WindowSurveyView::~WindowSurveyView()
 
 void WindowSurveyView::AppendReport(const std::string& line)
 {
-    if (!m_reportBatched) {
-        m_controls.LogWindow->appendPlainText(ToQString(line));
-        return;
-    }
-    if (m_reportLineCount++ > 0) {
-        m_reportPending += '\n';
-    }
-    m_reportPending += line;
-    // Large pieces go at once, so a long report is never held twice over.
-    if (m_reportPending.size() >= kReportPieceBytes) {
-        handOverReportPiece();
-    }
-}
-
-void WindowSurveyView::handOverReportPiece()
-{
-    m_reportDocument.append(std::move(m_reportPending));
-    m_reportPending.clear();
+    m_controls.LogWindow->appendLine(line);
 }
 
 void WindowSurveyView::ClearReport()
 {
     m_controls.LogWindow->clear();
-    if (m_reportBatched) {
-        BeginReportUpdate();
-    }
 }
 
 void WindowSurveyView::BeginReportUpdate()
 {
-    QPlainTextEdit* memo = m_controls.LogWindow;
-    m_reportBatched = true;
     m_reportStartPending = false;
-    m_reportLineCount = 0;
-    m_reportPending.clear();
-    m_reportDocument.start(memo->font(), memo->lineWrapMode() == QPlainTextEdit::NoWrap
-                                             ? QTextOption::NoWrap
-                                             : memo->wordWrapMode());
+    if (!m_reportBatched) {
+        m_reportBatched = true;
+        m_controls.LogWindow->beginUpdate();
+    }
 }
 
 void WindowSurveyView::EndReportUpdate()
@@ -89,25 +54,7 @@ void WindowSurveyView::EndReportUpdate()
         return;
     }
     m_reportBatched = false;
-    handOverReportPiece();
-    std::unique_ptr<QTextDocument> report = m_reportDocument.finish();
-    if (!report) {
-        return;
-    }
-    QPlainTextEdit* memo = m_controls.LogWindow;
-    if (memo->document()->isEmpty()) {
-        // The memo takes the finished document over; its own empty one goes. The edit deletes
-        // the document it made itself; one handed over before is ours to delete.
-        QTextDocument* previous = memo->document();
-        const bool previousIsOurs = previous->parent() == memo;
-        report->setParent(memo);
-        memo->setDocument(report.release());
-        if (previousIsOurs) {
-            delete previous;
-        }
-    } else {
-        memo->appendPlainText(report->toPlainText());
-    }
+    m_controls.LogWindow->endUpdate();
     if (m_reportStartPending) {
         m_reportStartPending = false;
         ShowReportStart();
@@ -120,45 +67,39 @@ void WindowSurveyView::ShowReportStart()
         m_reportStartPending = true;
         return;
     }
-    QPlainTextEdit* memo = m_controls.LogWindow;
-    memo->moveCursor(QTextCursor::Start);
-    memo->ensureCursorVisible();
-    memo->horizontalScrollBar()->setValue(0);
-    memo->viewport()->update();
+    m_controls.LogWindow->scrollToTop();
 }
 
 // ---- the progress log -----------------------------------------------------------------------
 
 void WindowSurveyView::AppendProgress(const std::string& line)
 {
-    m_progressLines.push_back(line);
-    // Every line but the memo's first starts on a line of its own.
-    if (m_progressLines.size() > 1) {
-        m_progressPendingUtf8 += '\n';
+    MemoView* memo = m_controls.KeikaLog;
+    if (!m_progressHeld) {
+        m_progressHeld = true;
+        memo->beginUpdate();
     }
-    m_progressPendingUtf8 += SjisToUtf8(line);
+    memo->appendLine(line);
+}
+
+const LineStore& WindowSurveyView::progressLines() const
+{
+    return m_controls.KeikaLog->lineStore();
 }
 
 void WindowSurveyView::flushProgress()
 {
-    if (m_progressPendingUtf8.empty()) {
+    if (!m_progressHeld) {
         return;
     }
-    // Lines collected since the last flush, appended at the end of the memo in one insertion.
-    QPlainTextEdit* memo = m_controls.KeikaLog;
-    QTextCursor cursor(memo->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QString::fromUtf8(m_progressPendingUtf8.data(),
-                                        static_cast<qsizetype>(m_progressPendingUtf8.size())));
-    m_progressPendingUtf8.clear();
-    memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+    m_progressHeld = false;
+    m_controls.KeikaLog->endUpdate();
 }
 
 void WindowSurveyView::ClearProgress()
 {
+    flushProgress();
     m_controls.KeikaLog->clear();
-    m_progressLines.clear();
-    m_progressPendingUtf8.clear();
     m_progressDue.reset();
 }
 
@@ -171,7 +112,7 @@ void WindowSurveyView::ShowProgressLogPage()
 void WindowSurveyView::SaveProgressLog()
 {
     flushProgress();
-    m_actions.saveProgressLog(m_progressLines);
+    m_actions.saveProgressLog(m_controls.KeikaLog->lineStore());
 }
 
 // ---- bar, counter, status line --------------------------------------------------------------
@@ -226,13 +167,7 @@ void WindowSurveyView::SetStatusText(const std::string& text)
 
 void WindowSurveyView::SetInputFiles(const std::vector<std::string>& names)
 {
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(names.size()));
-    for (const std::string& name : names) {
-        items << ToQString(name);
-    }
-    m_controls.Lb_InFiles->clear();
-    m_controls.Lb_InFiles->addItems(items);
+    m_controls.Lb_InFiles->setNames(names);
 }
 
 void WindowSurveyView::SetFilesTitle(const std::string& title)
@@ -255,9 +190,10 @@ void WindowSurveyView::SetBusyCursor(bool busy)
 
 void WindowSurveyView::ProcessPendingEvents()
 {
-    handOverReportPiece();
-    if (m_progressDue.due()) {
-        flushProgress();
+    if (m_progressHeld && m_progressDue.due()) {
+        // The memo catches up with the lines so far and stays held for those still to come.
+        m_controls.KeikaLog->endUpdate();
+        m_controls.KeikaLog->beginUpdate();
     }
     QCoreApplication::processEvents();
 }

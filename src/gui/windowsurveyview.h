@@ -4,32 +4,32 @@
 // The window owns it and hands it to the Survey; the view never outlives the controls it is given.
 #include <QtGlobal>
 
-#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "backgrounddocument.h"
 #include "engine/surveyview.h"
 #include "ratelimit.h"
 
 class QLabel;
-class QListWidget;
-class QPlainTextEdit;
 class QProgressBar;
 class QTabWidget;
 class QWidget;
 
 namespace kazoemi {
 
+class FileNameListModel;
+class LineStore;
+class MemoView;
+
 class WindowSurveyView : public SurveyView {
 public:
     // The controls the view writes to, named as on the form. All are owned by the window and
     // must outlive the view.
     struct Controls {
-        QPlainTextEdit* LogWindow = nullptr;    // the report
-        QPlainTextEdit* KeikaLog = nullptr;     // the progress log
-        QListWidget* Lb_InFiles = nullptr;      // the input files
+        MemoView* LogWindow = nullptr;          // the report
+        MemoView* KeikaLog = nullptr;           // the progress log
+        FileNameListModel* Lb_InFiles = nullptr;  // the names the input-file list shows
         QLabel* L_FilesTitle = nullptr;         // the title above them
         QProgressBar* PBar = nullptr;
         QLabel* Lb_Filecount = nullptr;         // "n / total" during a run
@@ -43,7 +43,7 @@ public:
         std::function<void()> rebuildResultTable;
         // Appends the progress log (CP932 lines) to the log file when the option is on; may throw
         // SystemError.
-        std::function<void(const std::vector<std::string>& lines)> saveProgressLog;
+        std::function<void(const LineStore& lines)> saveProgressLog;
     };
 
     WindowSurveyView(const Controls& controls, Actions actions);
@@ -52,9 +52,9 @@ public:
     WindowSurveyView(const WindowSurveyView&) = delete;
     WindowSurveyView& operator=(const WindowSurveyView&) = delete;
 
-    // The progress log as the memo holds it (once flushed), CP932, one string per line.
-    const std::vector<std::string>& progressLines() const { return m_progressLines; }
-    // Shows the progress lines not yet in the memo.
+    // The progress log as the memo holds it, CP932.
+    const LineStore& progressLines() const;
+    // Shows the progress lines that came since the memo was last brought up to date.
     void flushProgress();
 
     // SurveyView. Texts are CP932.
@@ -81,8 +81,6 @@ public:
     void SaveProgressLog() override;
 
 private:
-    void handOverReportPiece();
-
     Controls m_controls;
     Actions m_actions;
     int m_busyDepth = 0;
@@ -92,17 +90,14 @@ private:
     // costs more than counting the file.
     static constexpr qint64 kProgressShowMs = 50;
 
-    // The report of a run: its lines go, a piece at a time, to a document built next to the
-    // run, which the memo takes over at the end of the batched update.
+    // The report is appended in one batched update per run, so the memo's scroll bars and screen
+    // catch up once, at its end. The start of the report is shown after that update, since a
+    // memo that showed its end (an empty one does) follows the lines appended meanwhile.
     bool m_reportBatched = false;
     bool m_reportStartPending = false;
-    std::size_t m_reportLineCount = 0;
-    std::string m_reportPending;  // CP932, not yet handed to m_reportDocument
-    BackgroundDocument m_reportDocument;
-    // The progress log: the CP932 lines (written to the log file as they are) and the lines not
-    // yet shown, which reach the memo a few times a second during a run and all at its end.
-    std::vector<std::string> m_progressLines;
-    std::string m_progressPendingUtf8;
+    // The progress memo is held in a batched update from the first line of a run until the run
+    // shows it, and brought up to date a few times a second meanwhile.
+    bool m_progressHeld = false;
     RateLimit m_progressDue{kProgressShowMs};
     // The progress bar's value, shown a few times a second; the file counter likewise.
     int m_barValue = 0;

@@ -66,7 +66,7 @@ constexpr bool AppSettings::* kBooleans[] = {
     &AppSettings::Kana,    &AppSettings::Zenkaku, &AppSettings::Dai1,   &AppSettings::Dai2,
     &AppSettings::ZSpace,  &AppSettings::Sonota,  &AppSettings::Koumoku, &AppSettings::Bangou,
     &AppSettings::Jyuni,   &AppSettings::Moji,    &AppSettings::Kaisuu, &AppSettings::Hindo,
-    &AppSettings::SJCode,  &AppSettings::JCode,   &AppSettings::SetSize};
+    &AppSettings::SJCode,  &AppSettings::JCode,   &AppSettings::SubDir, &AppSettings::SetSize};
 constexpr std::int32_t AppSettings::* kIntegers[] = {
     &AppSettings::Top,      &AppSettings::Left,    &AppSettings::FileFontSize,
     &AppSettings::MojiFontSize, &AppSettings::Doujyun, &AppSettings::SortKey,
@@ -173,7 +173,8 @@ TEST(ReadSettings, DefaultsWithoutAFile)
             EXPECT_EQ(s.*member, 0);
         }
         for (const auto member : kBooleans) {
-            EXPECT_TRUE(s.*member);
+            // Every box starts ticked but the folder search, which changes what a dropped folder means.
+            EXPECT_EQ(s.*member, member != &AppSettings::SubDir);
         }
         EXPECT_EQ(s.Item, (std::array<std::int32_t, 7>{60, 60, 60, 60, 60, 60, 60}));
         EXPECT_TRUE(s.Filters.empty());
@@ -250,6 +251,7 @@ TEST(WriteSettings, NewFileHoldsEveryKeyInTableOrder)
     s.Keisiki = 3;
     s.Hani = std::numeric_limits<std::int32_t>::min();
     s.Koumoku = s.Jyuni = s.Kaisuu = s.SJCode = false;
+    s.SubDir = true;
     s.SetSize = false;
     s.Item = {0, 0, 70, 2147483647, 44, 45, 46};
     s.Filters = {TextFilter(), "all (*.*)|*.*"};
@@ -258,7 +260,7 @@ TEST(WriteSettings, NewFileHoldsEveryKeyInTableOrder)
               "OutLog=1\r\nAscii=1\r\nTab=0\r\nSpace=1\r\nKana=0\r\nZenkaku=1\r\nDai1=0\r\nDai2=1\r\n"
               "ZSpace=0\r\nSonota=1\r\nSortKey=1\r\nSortJyun=1\r\nHouhou=2\r\nKeisiki=3\r\n"
               "Hani=-2147483648\r\nKoumoku=0\r\nBangou=1\r\nJyuni=0\r\nMoji=1\r\nKaisuu=0\r\n"
-              "Hindo=1\r\nSJCode=0\r\nJCode=1\r\n"
+              "Hindo=1\r\nSJCode=0\r\nJCode=1\r\nSubDir=1\r\n"
               "\r\n[Grid]\r\nSetSize=0\r\nItem0=0\r\nItem1=0\r\nItem2=70\r\nItem3=2147483647\r\n"
               "Item4=44\r\nItem5=45\r\nItem6=46\r\n"
               "\r\n[Filters]\r\n0=" + TextFilter() + "\r\n1=all (*.*)|*.*\r\n");
@@ -292,7 +294,7 @@ TEST(WriteSettings, KeepsWhatTheProgramDoesNotUseByteForByte)
               "OutLog=1\r\nAscii=1\r\nTab=1\r\nSpace=1\r\nKana=1\r\nZenkaku=1\r\nDai1=1\r\nDai2=1\r\n"
               "ZSpace=1\r\nSonota=1\r\nSortKey=0\r\nSortJyun=0\r\nHouhou=0\r\nKeisiki=0\r\nHani=0\r\n"
               "Koumoku=1\r\nBangou=1\r\nJyuni=1\r\nMoji=1\r\nKaisuu=1\r\nHindo=1\r\nSJCode=1\r\n"
-              "JCode=1\r\n"
+              "JCode=1\r\nSubDir=0\r\n"
               "; a comment inside\r\n"
               "\r\n"
               "[Other]\n"

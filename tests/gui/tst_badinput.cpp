@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTest>
@@ -14,6 +13,7 @@
 
 #include <cstdio>
 
+#include "memoview.h"
 #include "windowtestkit.h"
 
 using namespace kazoemi;
@@ -44,12 +44,12 @@ QString MakeInput(WindowHarness& h, const QString& kind, const QByteArray& bytes
 
 QStringList ProgressLines(WindowHarness& h)
 {
-    return h.child<QPlainTextEdit>("KeikaLog")->toPlainText().split(QLatin1Char('\n'));
+    return h.child<MemoView>("KeikaLog")->toPlainText().split(QLatin1Char('\n'));
 }
 
 QString Report(WindowHarness& h)
 {
-    return h.child<QPlainTextEdit>("LogWindow")->toPlainText();
+    return h.child<MemoView>("LogWindow")->toPlainText();
 }
 
 }  // namespace

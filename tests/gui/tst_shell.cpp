@@ -9,9 +9,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +24,7 @@
 
 #include "apppaths.h"
 #include "helpwindow.h"
+#include "memoview.h"
 #include "qtsjis.h"
 #include "resulttablemodel.h"
 #include "shell/appsettings.h"
@@ -117,6 +117,8 @@ private slots:
     void settingsExtremeValues();
     void settingsClearedParentBoxesDisableTheirChildren();
     void settingsColumnWidths();
+    void settingsFolderSearch_data();
+    void settingsFolderSearch();
     void settingsFilterEntries();
     void settingsSavedAtClose();
     void failingSaveRefusesTheClose();
@@ -186,10 +188,11 @@ void ShellTest::settingsDefaults()
     QCOMPARE(RadioIndex(h, QStringLiteral("Rg_Houhou")), 0);
     QCOMPARE(h.child<QComboBox>("Cb_Keisiki")->currentIndex(), 0);
     QCOMPARE(h.child<QComboBox>("Cb_Hani")->currentIndex(), 0);
+    QVERIFY(!h.child<QCheckBox>("Ck_SubDir")->isChecked());
     QCOMPARE(Items(h.child<QComboBox>("Cb_Filter")), QStringList{Text("テキスト (*.txt)|*.txt")});
     QCOMPARE(h.child<QComboBox>("Cb_Filter")->currentText(), QString());
     QCOMPARE(h.child<QLabel>("Lb_Mess")->text(), Text("検索する文字を入力"));
-    QCOMPARE(h.child<QPlainTextEdit>("LogWindow")->font().pointSize(), 9);
+    QCOMPARE(h.child<MemoView>("LogWindow")->font().pointSize(), 9);
     QCOMPARE(h.child<QTableView>("SgList")->font().pointSize(), 9);
     QCOMPARE(h.child<QTableView>("SgList")->font().family(), Text("ＭＳ ゴシック"));
 }
@@ -229,8 +232,8 @@ void ShellTest::settingsOutOfRange()
     QCOMPARE(ControlIndex(h, control), index);
     if (control == QLatin1String("Cb_FileFontSize")) {
         // With no item selected the size is 4.
-        QCOMPARE(h.child<QPlainTextEdit>("LogWindow")->font().pointSize(), index + 5);
-        QCOMPARE(h.child<QPlainTextEdit>("KeikaLog")->font().pointSize(), index + 5);
+        QCOMPARE(h.child<MemoView>("LogWindow")->font().pointSize(), index + 5);
+        QCOMPARE(h.child<MemoView>("KeikaLog")->font().pointSize(), index + 5);
     }
     if (control == QLatin1String("Rg_Houhou")) {
         QCOMPARE(h.child<QLabel>("Lb_Mess")->text(), Text("JISｺｰﾄﾞを16進数で入力"));
@@ -317,7 +320,7 @@ void ShellTest::settingsExtremeValues()
         QCOMPARE(ControlIndex(h, control), shown);
     }
     if (control == QLatin1String("Cb_FileFontSize") && shown < 0) {
-        QCOMPARE(h.child<QPlainTextEdit>("LogWindow")->font().pointSize(), 4);
+        QCOMPARE(h.child<MemoView>("LogWindow")->font().pointSize(), 4);
     }
     if (control == QLatin1String("Cb_MojiFontSize")) {
         QCOMPARE(h.child<QTableView>("SgList")->font().pointSize(), shown < 0 ? 4 : shown + 5);
@@ -374,6 +377,37 @@ void ShellTest::settingsColumnWidths()
         h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kFileA)});
         QCOMPARE(grid->columnWidth(1), 60);
     }
+}
+
+// フォルダー内のファイルも調べる starts cleared; the file's value is shown, and a click saved.
+void ShellTest::settingsFolderSearch_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("no key: cleared") << QByteArray() << false;
+    QTest::newRow("1: ticked") << QByteArray("[Opt]\r\nSubDir=1\r\n") << true;
+    QTest::newRow("hexadecimal 1: ticked") << QByteArray("[opt]\r\nsubdir=$1\r\n") << true;
+    QTest::newRow("0: cleared") << QByteArray("[Opt]\r\nSubDir=0\r\n") << false;
+    QTest::newRow("a word: cleared") << QByteArray("[Opt]\r\nSubDir=yes\r\n") << false;
+}
+
+void ShellTest::settingsFolderSearch()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, shown);
+
+    WindowHarness h(QString(), false);
+    if (!ini.isEmpty()) {
+        h.writeSettings(ini);
+    }
+    h.show();
+    auto* box = h.child<QCheckBox>("Ck_SubDir");
+    QCOMPARE(box->isChecked(), shown);
+    QCOMPARE(box->text(), Text("フォルダー内のファイルも調べる"));
+
+    box->click();
+    QVERIFY(h.window().close());
+    QCOMPARE(ReadSettings(PathBytes(h.window().appPaths().settingsPath)).SubDir, !shown);
 }
 
 void ShellTest::settingsFilterEntries()
@@ -505,15 +539,15 @@ void ShellTest::fontSizes()
     WindowHarness h;
     auto* grid = h.child<QTableView>("SgList");
     h.child<QComboBox>("Cb_FileFontSize")->setCurrentIndex(7);  // "12"
-    QCOMPARE(h.child<QPlainTextEdit>("LogWindow")->font().pointSize(), 12);
-    QCOMPARE(h.child<QPlainTextEdit>("KeikaLog")->font().pointSize(), 12);
-    QCOMPARE(h.child<QListWidget>("Lb_InFiles")->font().pointSize(), 12);
+    QCOMPARE(h.child<MemoView>("LogWindow")->font().pointSize(), 12);
+    QCOMPARE(h.child<MemoView>("KeikaLog")->font().pointSize(), 12);
+    QCOMPARE(h.child<QListView>("Lb_InFiles")->font().pointSize(), 12);
     QCOMPARE(grid->font().pointSize(), 9);
 
     h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kFileA)});
     h.child<QComboBox>("Cb_MojiFontSize")->setCurrentIndex(25);  // "30"
     QCOMPARE(grid->font().pointSize(), 30);
-    QCOMPARE(h.child<QPlainTextEdit>("LogWindow")->font().pointSize(), 12);
+    QCOMPARE(h.child<MemoView>("LogWindow")->font().pointSize(), 12);
     // Rows stay 24 pixels high whatever the font.
     QCOMPARE(grid->rowHeight(0), 24);
     QCOMPARE(grid->rowHeight(h.window().resultTable().rowCount() - 1), 24);
@@ -523,7 +557,7 @@ void ShellTest::copyMenu()
 {
     WindowHarness h;
     h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kFileA)});
-    auto* report = h.child<QPlainTextEdit>("LogWindow");
+    auto* report = h.child<MemoView>("LogWindow");
     auto* menu = h.window().findChild<QMenu*>(QStringLiteral("PopupMenu1"));
     QVERIFY(menu != nullptr);
     QStringList texts;
@@ -540,17 +574,15 @@ void ShellTest::copyMenu()
     QApplication::clipboard()->clear();
     h.window().findChild<QAction*>(QStringLiteral("PM_AllCopy"))->trigger();
     QCOMPARE(QApplication::clipboard()->text(), report->toPlainText());
-    QCOMPARE(report->textCursor().selectedText().size(), report->toPlainText().size());
+    QCOMPARE(report->selectedText().size(), report->toPlainText().size());
 
-    QTextCursor cursor = report->textCursor();
-    cursor.setPosition(0);
-    cursor.setPosition(5, QTextCursor::KeepAnchor);
-    report->setTextCursor(cursor);
+    report->setCursorPosition(MemoPosition{0, 0});
+    report->setCursorPosition(MemoPosition{0, 5}, true);
     h.window().findChild<QAction*>(QStringLiteral("PM_Copy"))->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("*****"));
 
     h.window().findChild<QAction*>(QStringLiteral("PM_SelectAll"))->trigger();
-    QCOMPARE(report->textCursor().selectedText().size(), report->toPlainText().size());
+    QCOMPARE(report->selectedText().size(), report->toPlainText().size());
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("*****"));  // selecting copies nothing
 }
 
@@ -561,7 +593,7 @@ void ShellTest::copyShortcuts()
     h.window().showPage(0);
     h.window().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&h.window()));
-    auto* report = h.child<QPlainTextEdit>("LogWindow");
+    auto* report = h.child<MemoView>("LogWindow");
     report->setFocus();
     QApplication::clipboard()->clear();
     QTest::keyClick(report, Qt::Key_S, Qt::ControlModifier);

@@ -4,15 +4,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
-#include <QListWidget>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 
@@ -20,6 +20,7 @@
 #include "engine/charcatalogue.h"
 #include "engine/surveyrun.h"
 #include "filedialogs.h"
+#include "memoview.h"
 #include "qtsjis.h"
 #include "resulttablemodel.h"
 #include "startup.h"
@@ -46,11 +47,12 @@ std::vector<std::string> Bytes(const QStringList& paths)
     return out;
 }
 
-QStringList Items(QListWidget* list)
+QStringList Items(QListView* list)
 {
+    const QAbstractItemModel* model = list->model();
     QStringList items;
-    for (int i = 0; i < list->count(); ++i) {
-        items << list->item(i)->text();
+    for (int i = 0; i < model->rowCount(); ++i) {
+        items << model->index(i, 0).data().toString();
     }
     return items;
 }
@@ -74,6 +76,9 @@ private slots:
     void dropWithoutLocalFileShowsDropError();
     void dropDuringARunIsRefused();
     void manyFilesGiveTheWholeReportAndProgress();
+    void memosKeepTheirEndsAndKeys();
+    void droppedFolder_data();
+    void droppedFolder();
     void closeDuringARunWaitsForTheRun();
     void openDialogSurveysTheChosenFiles();
     void cancelledOpenChangesNothing();
@@ -98,19 +103,19 @@ void SurveyTest::dropReplacesThePathsAndRunsOneSurvey()
     QCOMPARE(h.window().completedRuns(), 2);
     QCOMPARE(h.window().inputPaths(), Bytes({a, b, c}));
     QCOMPARE(h.window().windowTitle(), Text("ことば勘定帳　かぞえみ"));
-    QCOMPARE(Items(h.child<QListWidget>("Lb_InFiles")),
+    QCOMPARE(Items(h.child<QListView>("Lb_InFiles")),
              QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
     QCOMPARE(h.child<QLabel>("L_FilesTitle")->text(), Text("入力ファイル一覧  3 file"));
 
-    const QString report = h.child<QPlainTextEdit>("LogWindow")->toPlainText();
+    const QString report = h.child<MemoView>("LogWindow")->toPlainText();
     QVERIFY(report.startsWith(QString(60, QLatin1Char('*')) + QLatin1Char('\n')));
     QVERIFY(report.contains(Text("入力ファイル数    ： 3\n")));
     QVERIFY(report.contains(Text("処理ファイル数    ： 3\n")));
     QVERIFY(report.contains(Text("エラーファイル数  ： 0\n")));
     // The report is shown from its first line.
-    QCOMPARE(h.child<QPlainTextEdit>("LogWindow")->textCursor().position(), 0);
+    QVERIFY(h.child<MemoView>("LogWindow")->cursorPosition() == MemoPosition{});
 
-    const QString progress = h.child<QPlainTextEdit>("KeikaLog")->toPlainText();
+    const QString progress = h.child<MemoView>("KeikaLog")->toPlainText();
     QCOMPARE(progress.split(QLatin1Char('\n')).first(), QStringLiteral("---  1 / 3 --- ") + a);
     QVERIFY(progress.contains(QStringLiteral("---  3 / 3 --- ") + c));
     QVERIFY(!progress.contains(QStringLiteral("1 / 1")));  // the first run's lines are gone
@@ -130,8 +135,8 @@ void SurveyTest::dropOfAJapaneseName()
     const QString path = h.writeFile(Text("日本語の文章.txt"), kFileB);
     h.dropFiles({path});
     QCOMPARE(h.window().inputPaths(), Bytes({path}));
-    QCOMPARE(Items(h.child<QListWidget>("Lb_InFiles")), QStringList{Text("日本語の文章.txt")});
-    QCOMPARE(h.child<QPlainTextEdit>("KeikaLog")->toPlainText(),
+    QCOMPARE(Items(h.child<QListView>("Lb_InFiles")), QStringList{Text("日本語の文章.txt")});
+    QCOMPARE(h.child<MemoView>("KeikaLog")->toPlainText(),
              QStringLiteral("---  1 / 1 --- ") + path + Text("\n・・・終了"));
 }
 
@@ -140,7 +145,7 @@ void SurveyTest::dropWithoutLocalFileShowsDropError()
     WindowHarness h;
     const QString a = h.writeFile(QStringLiteral("a.txt"), kFileA);
     h.dropFiles({a});
-    const QString report = h.child<QPlainTextEdit>("LogWindow")->toPlainText();
+    const QString report = h.child<MemoView>("LogWindow")->toPlainText();
 
     h.sendDrop({QUrl(QStringLiteral("https://example.com/remote.txt"))});
     QCoreApplication::processEvents();
@@ -151,7 +156,7 @@ void SurveyTest::dropWithoutLocalFileShowsDropError()
     QCOMPARE(h.boxes.shown[0].kind, mkError);
     QCOMPARE(h.window().completedRuns(), 1);
     QCOMPARE(h.window().inputPaths(), Bytes({a}));
-    QCOMPARE(h.child<QPlainTextEdit>("LogWindow")->toPlainText(), report);
+    QCOMPARE(h.child<MemoView>("LogWindow")->toPlainText(), report);
 }
 
 void SurveyTest::dropDuringARunIsRefused()
@@ -174,7 +179,7 @@ void SurveyTest::dropDuringARunIsRefused()
 
     QCOMPARE(h.window().completedRuns(), 1);
     QCOMPARE(h.window().inputPaths(), Bytes({a, b}));
-    QVERIFY(h.child<QPlainTextEdit>("LogWindow")->toPlainText().contains(Text("入力ファイル数    ： 2\n")));
+    QVERIFY(h.child<MemoView>("LogWindow")->toPlainText().contains(Text("入力ファイル数    ： 2\n")));
     QCOMPARE(h.dialogs.openCalls, 0);
     // Three beeps refused the drop, the open and the rebuild; one ended the table fill.
     QCOMPARE(h.beeper.beeps, 4);
@@ -197,7 +202,7 @@ void SurveyTest::manyFilesGiveTheWholeReportAndProgress()
     survey.state().paths = Bytes(paths);
     survey.state().now = kazoemi::testing::fixedTime;
     survey.RunSurvey();
-    auto* report = h.child<QPlainTextEdit>("LogWindow");
+    auto* report = h.child<MemoView>("LogWindow");
     auto* bar = h.child<QProgressBar>("PBar");
     int lastBarValue = -1;
     QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) { lastBarValue = value; });
@@ -216,18 +221,102 @@ void SurveyTest::manyFilesGiveTheWholeReportAndProgress()
         for (const std::string& line : engine.progress) {
             progress << ToQString(line);
         }
-        QCOMPARE(h.child<QPlainTextEdit>("KeikaLog")->toPlainText().split(QLatin1Char('\n')), progress);
+        QCOMPARE(h.child<MemoView>("KeikaLog")->toPlainText().split(QLatin1Char('\n')), progress);
         QCOMPARE(lastBarValue, 401);
         QCOMPARE(bar->maximum(), 401);
     }
     // The memo holds the last run's report and nothing of the first.
-    QCOMPARE(report->findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size(), 1);
-    QCOMPARE(report->document()->defaultFont(), report->font());
-    QCOMPARE(report->textCursor().position(), 0);
+    QCOMPARE(report->lineCount(), engine.report.size());
+    QCOMPARE(report->lineHeight(), QFontMetrics(report->font()).height());
+    QVERIFY(report->cursorPosition() == MemoPosition{});
     // The report follows a new font size like any text of the memo.
     auto* size = h.child<QComboBox>("Cb_FileFontSize");
+    const int heightBefore = report->lineHeight();
     size->setCurrentIndex(size->currentIndex() + 3);
-    QCOMPARE(report->document()->defaultFont().pointSize(), report->font().pointSize());
+    QCOMPARE(report->lineHeight(), QFontMetrics(report->font()).height());
+    QVERIFY(report->lineHeight() > heightBefore);
+}
+
+// After a run the report shows its start and the progress log its end, as the last lines are
+// the ones worth reading there; Ctrl+End and Ctrl+Home take the report's caret to either end.
+void SurveyTest::memosKeepTheirEndsAndKeys()
+{
+    WindowHarness h;
+    QStringList paths;
+    for (int i = 0; i < 60; ++i) {
+        paths << h.writeFile(QStringLiteral("%1.txt").arg(i, 2, 10, QLatin1Char('0')), kFileA);
+    }
+    h.dropFiles(paths);
+    auto* report = h.child<MemoView>("LogWindow");
+    auto* progress = h.child<MemoView>("KeikaLog");
+    QCOMPARE(progress->lineCount(), std::size_t{120});
+    QVERIFY(progress->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(progress->verticalScrollBar()->value(), progress->verticalScrollBar()->maximum());
+    QVERIFY(report->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(report->verticalScrollBar()->value(), 0);
+
+    h.window().showPage(0);
+    report->setFocus();
+    QTest::keyClick(report, Qt::Key_End, Qt::ControlModifier);
+    const std::size_t last = report->lineCount() - 1;
+    QVERIFY(report->cursorPosition() == (MemoPosition{last, report->lineText(last).size()}));
+    QCOMPARE(report->verticalScrollBar()->value(), report->verticalScrollBar()->maximum());
+    QTest::keyClick(report, Qt::Key_Home, Qt::ControlModifier);
+    QVERIFY(report->cursorPosition() == MemoPosition{});
+    QCOMPARE(report->verticalScrollBar()->value(), 0);
+
+    // A second run starts both memos afresh and leaves them the same way.
+    h.dropFiles(paths.mid(0, 50));
+    QCOMPARE(progress->lineCount(), std::size_t{100});
+    QCOMPARE(progress->verticalScrollBar()->value(), progress->verticalScrollBar()->maximum());
+    QCOMPARE(report->verticalScrollBar()->value(), 0);
+}
+
+// With フォルダー内のファイルも調べる ticked, a dropped folder stands for every file below it in
+// byte order of the whole paths, whatever order the file system lists them in, and a file
+// dropped with it keeps its place; cleared, the folder is a file that cannot be opened.
+void SurveyTest::droppedFolder_data()
+{
+    QTest::addColumn<bool>("subDir");
+    QTest::addColumn<QStringList>("expected");  // below the test folder
+    QTest::addColumn<int>("errors");
+    QTest::newRow("ticked") << true
+                            << QStringList({QStringLiteral("tree/A.txt"), QStringLiteral("tree/a-1.txt"),
+                                            QStringLiteral("tree/a/B.txt"), QStringLiteral("tree/a/z.txt"),
+                                            QStringLiteral("tree/b.txt"), QStringLiteral("c.txt")})
+                            << 0;
+    QTest::newRow("cleared") << false << QStringList({QStringLiteral("tree"), QStringLiteral("c.txt")}) << 1;
+}
+
+void SurveyTest::droppedFolder()
+{
+    QFETCH(bool, subDir);
+    QFETCH(QStringList, expected);
+    QFETCH(int, errors);
+
+    WindowHarness h;
+    QDir folder(h.folder());
+    QVERIFY(folder.mkpath(QStringLiteral("tree/a")));
+    QVERIFY(folder.mkpath(QStringLiteral("tree/empty")));
+    for (const char* name : {"tree/b.txt", "tree/a/z.txt", "tree/a-1.txt", "tree/A.txt", "tree/a/B.txt", "c.txt"}) {
+        h.writeFile(QString::fromLatin1(name), kFileA);
+    }
+    h.child<QCheckBox>("Ck_SubDir")->setChecked(subDir);
+
+    h.dropFiles({folder.filePath(QStringLiteral("tree")), folder.filePath(QStringLiteral("c.txt"))});
+
+    QStringList paths;
+    QStringList names;
+    for (const QString& path : expected) {
+        paths << folder.filePath(path);
+        names << path.section(QLatin1Char('/'), -1);
+    }
+    QCOMPARE(h.window().inputPaths(), Bytes(paths));
+    QCOMPARE(Items(h.child<QListView>("Lb_InFiles")), names);
+    const QString report = h.child<MemoView>("LogWindow")->toPlainText();
+    QVERIFY(report.contains(Text("入力ファイル数    ： ") + QString::number(expected.size()) + QLatin1Char('\n')));
+    QVERIFY(report.contains(Text("エラーファイル数  ： ") + QString::number(errors) + QLatin1Char('\n')));
+    QVERIFY(h.boxes.shown.isEmpty());
 }
 
 void SurveyTest::closeDuringARunWaitsForTheRun()
@@ -243,7 +332,7 @@ void SurveyTest::closeDuringARunWaitsForTheRun()
     QTRY_VERIFY(!h.window().isVisible());
 
     QCOMPARE(h.window().completedRuns(), 1);
-    QVERIFY(h.child<QPlainTextEdit>("LogWindow")->toPlainText().contains(Text("処理ファイル数    ： 2\n")));
+    QVERIFY(h.child<MemoView>("LogWindow")->toPlainText().contains(Text("処理ファイル数    ： 2\n")));
     QVERIFY(QFile::exists(h.window().appPaths().settingsPath));
     QVERIFY(h.boxes.shown.isEmpty());
 }
@@ -359,7 +448,7 @@ void SurveyTest::logWriteFailureShowsTheGeneralErrorBox()
     QCOMPARE(h.boxes.shown[0].kind, mkError);
     QVERIFY(h.boxes.shown[0].text.endsWith(QLatin1Char('.')));
     // The run itself was complete before the log was written.
-    QVERIFY(h.child<QPlainTextEdit>("LogWindow")->toPlainText().contains(Text("処理ファイル数    ： 1\n")));
+    QVERIFY(h.child<MemoView>("LogWindow")->toPlainText().contains(Text("処理ファイル数    ： 1\n")));
     QCOMPARE(h.window().displayList().Count, 5);
     QVERIFY(!h.window().surveyRunning());
 }

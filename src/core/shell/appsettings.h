@@ -42,6 +42,9 @@ struct AppSettings {
     bool Hindo = true;
     bool SJCode = true;
     bool JCode = true;
+    // A dropped or opened folder stands for every file below it (the command line's --recursive);
+    // cleared, a folder is a file that cannot be opened.
+    bool SubDir = false;
     // Section "Grid"
     bool SetSize = true;
     std::array<std::int32_t, 7> Item{60, 60, 60, 60, 60, 60, 60};
@@ -159,6 +162,7 @@ inline constexpr SettingKey kSettingKeys[] = {
     {kSettingsOpt, "Hindo", &AppSettings::Hindo, SettingControl::CheckBox, "Ck_Hindo"},
     {kSettingsOpt, "SJCode", &AppSettings::SJCode, SettingControl::CheckBox, "Ck_SJCode"},
     {kSettingsOpt, "JCode", &AppSettings::JCode, SettingControl::CheckBox, "Ck_JCode"},
+    {kSettingsOpt, "SubDir", &AppSettings::SubDir, SettingControl::CheckBox, "Ck_SubDir"},
     // The widths are applied only when SetSize is ticked, so SetSize comes before them.
     {kSettingsGrid, "SetSize", &AppSettings::SetSize, SettingControl::CheckBox, "Ck_SetItemSize"},
     {kSettingsGrid, "Item0", SettingField::Item(0), SettingControl::ColumnWidth, "SgList"},

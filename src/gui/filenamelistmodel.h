@@ -1,0 +1,31 @@
+#pragma once
+// The names in the input-file list Lb_InFiles as a Qt model. A list widget keeps an item object
+// per name, some hundreds of bytes each, and lays every one out when filled; a survey may name a
+// million files. Here the CP932 names are held once, in a LineStore, and converted only when the
+// view asks for a row it shows.
+#include <QAbstractListModel>
+
+#include <string>
+#include <vector>
+
+#include "util/linestore.h"
+
+namespace kazoemi {
+
+class FileNameListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit FileNameListModel(QObject* parent = nullptr);
+
+    // Replaces every name (CP932) by `names`, in their order.
+    void setNames(const std::vector<std::string>& names);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // The name of a row as text (broken bytes as U+FFFD), for the display role only.
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    LineStore m_names;
+};
+
+}  // namespace kazoemi
