@@ -1,14 +1,17 @@
 // The memo view of the report and the progress log at corpus scale: appending a million report
 // lines (to the store alone and to a view in a batched update), painting one page of them,
-// selecting and copying them all. Nothing here passes or fails.
+// selecting and copying them all; and the input-file list filled with a million names and shown
+// at its end. Nothing here passes or fails.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QListView>
 #include <QScrollBar>
 
 #include <string>
 #include <vector>
 
+#include "filenamelistmodel.h"
 #include "memoview.h"
 #include "startup.h"
 #include "util/linestore.h"
@@ -114,10 +117,39 @@ void BM_MemoCopyAll(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kLines));
 }
 
+// A million names into the list as a run gives them (the model reset once), the list laid out
+// and painted, then scrolled to its last name and painted again.
+void BM_FileListFill(benchmark::State& state)
+{
+    std::vector<std::string> names;
+    names.reserve(kLines);
+    for (std::size_t k = 0; k < kLines; ++k) {
+        names.push_back(std::to_string(k * 7919 % kLines) + kazoemi::Utf8ToSjis("_文章.txt"));
+    }
+    QListView list;
+    list.setUniformItemSizes(true);
+    list.setFont(MemoFont());
+    list.resize(153, 325);
+    auto* model = new kazoemi::FileNameListModel(&list);
+    list.setModel(model);
+    list.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        model->setNames({});
+        QCoreApplication::processEvents();
+        model->setNames(names);
+        list.viewport()->repaint();
+        list.scrollToBottom();
+        list.viewport()->repaint();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kLines));
+}
+
 BENCHMARK(BM_LineStoreAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoAppendBatched)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemoPaintPage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_MemoCopyAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileListFill)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -7,7 +7,9 @@
 #      job per core; and the window (offscreen) from a drop of the same files to its filled table;
 #   3. peak resident memory of kazoemi-cli surveying one 1 GiB file;
 #   4. peak resident memory and time of kazoemi-cli over a corpus of 100,000 files (2,000 generated
-#      ones of about 10 KiB, each hard-linked 50 times), named through --files-from.
+#      ones of about 10 KiB, each hard-linked 50 times), named through --files-from;
+#   5. the window over a corpus like that of 4.: peak resident memory and time from the drop to the
+#      filled table, against kazoemi-cli's time over the same paths.
 # Nothing here passes or fails; it is a measurement.
 #
 # Usage: bench/run.sh [BUILD_DIR]     (default: build-bench next to this folder's parent)
@@ -19,6 +21,8 @@
 #   KAZOEMI_E2E_RUNS     timed runs of each end-to-end command (default 7)
 #   KAZOEMI_BIG_REAL     1 (default) also surveys a real generated 1 GiB file, 0 skips it
 #   KAZOEMI_MANY_FILES   files of the large corpus (default 100000, a multiple of 2,000; 0 skips it)
+#   KAZOEMI_WINDOW_MANY_FILES  files of the window's large corpus (default KAZOEMI_MANY_FILES)
+#   KAZOEMI_WINDOW_MANY_RUNS   runs of the window and of kazoemi-cli over it (default 3)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -282,3 +286,90 @@ if many:
         print(f"  {labels.get(name, name):58}{kib / 1024:7.1f} MiB  {seconds:6.2f} s"
               f"   (target < {target:.1f} MiB: 64 MiB + the paths)")
 EOF
+
+# --- 5. The window over many files ---------------------------------------------------------------
+# A corpus like that of 4., surveyed by the window (offscreen, in-process, from the drop to the
+# filled table; one run per process, so the process's peak resident set is that run's) and by
+# kazoemi-cli over the same relative paths, runs interleaved. The report's size is that of the
+# tool's standard output: the same lines the window's report memo holds, each with its line end.
+windowManyFiles=${KAZOEMI_WINDOW_MANY_FILES:-$manyFiles}
+windowManyRuns=${KAZOEMI_WINDOW_MANY_RUNS:-3}
+if [ -x "$windowBench" ] && [ "$windowManyFiles" -gt 0 ]; then
+  echo "run.sh: the window and kazoemi-cli over $windowManyFiles files ($windowManyRuns runs each)..." >&2
+  wmany=$work/wmany
+  mkdir -p "$wmany/d00"
+  "$benchtool" corpus "$wmany/d00" 2000 20 >/dev/null
+  for ((copy = 1; copy < windowManyFiles / 2000; ++copy)); do
+    cp -al "$wmany/d00" "$wmany/d$(printf '%02d' "$copy")"
+  done
+  (cd "$wmany" && find . -type f | LC_ALL=C sort >"$work/wmany.list")
+  (cd "$wmany" && xargs cat <"$work/wmany.list" >/dev/null)  # warm the page cache
+  cliMany() {
+    if [ "$filesFromOption" = 1 ]; then
+      (cd "$wmany" && "$cli" "$@" --files-from "$work/wmany.list")
+    else
+      (cd "$wmany" && { ulimit -s unlimited 2>/dev/null || true; } && mapfile -t manyPaths <"$work/wmany.list" &&
+        "$cli" "$@" "${manyPaths[@]}")
+    fi
+  }
+  windowMany() {
+    (cd "$wmany" && KAZOEMI_BENCH_LIST="$work/wmany.list" QT_QPA_PLATFORM=offscreen \
+      /usr/bin/time -f '%M' -o "$work/wtime.txt" "$windowBench" --benchmark_filter='^BM_WindowSurveyList/' \
+      --benchmark_out="$work/wrun.json" --benchmark_out_format=json >/dev/null 2>&1) || true
+    python3 - "$work/wrun.json" <<'PYEOF'
+import json, sys
+try:
+    runs = [b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"] if not b.get("error_occurred")]
+    print(f"{runs[0]:.0f}" if runs else "-")
+except (OSError, ValueError, KeyError):
+    print("-")
+PYEOF
+  }
+  reportBytes=$( (cliMany 2>/dev/null || true) | wc -c)
+  : >"$work/wmany.txt"
+  for ((r = 0; r < windowManyRuns; ++r)); do
+    echo "cliN $(elapsedMs cliMany)" >>"$work/wmany.txt"
+    if [ "$jobsOption" = 1 ]; then
+      echo "cli1 $(elapsedMs cliMany --jobs 1)" >>"$work/wmany.txt"
+    fi
+    windowRunMs=$(windowMany)
+    echo "window $windowRunMs $(tail -n 1 "$work/wtime.txt" 2>/dev/null || echo -)" >>"$work/wmany.txt"
+  done
+  rm -rf "$wmany"
+
+  python3 - "$work/wmany.txt" "$windowManyFiles" "$reportBytes" "$cores" "$jobsOption" <<'PYEOF'
+import statistics, sys
+
+path, files, report_bytes, cores, jobs_option = sys.argv[1:6]
+report_mib = int(report_bytes) / 2**20
+cli, window_ms, window_kib = {}, [], []
+for line in open(path):
+    parts = line.split()
+    if parts[0] == "window":
+        if parts[1] != "-":
+            window_ms.append(float(parts[1]))
+        if parts[2] != "-":
+            window_kib.append(int(parts[2]))
+    else:
+        cli.setdefault(parts[0], []).append(int(parts[1]))
+print()
+print(f"The window over {int(files):,} files (2,000 files hard-linked), median of {len(cli['cliN'])} runs; "
+      f"report {report_mib:.1f} MiB")
+cli_n = statistics.median(cli["cliN"])
+print(f"  {'kazoemi-cli (default jobs, ' + cores + ' cores)':46}{cli_n:9.0f} ms")
+if "cli1" in cli:
+    print(f"  {'kazoemi-cli --jobs 1':46}{statistics.median(cli['cli1']):9.0f} ms")
+if window_ms:
+    ms = statistics.median(window_ms)
+    ratios = [f"{ms / cli_n:.2f} x default jobs"]
+    if "cli1" in cli:
+        ratios.append(f"{ms / statistics.median(cli['cli1']):.2f} x --jobs 1")
+    print(f"  {'window, drop to filled table':46}{ms:9.0f} ms   {', '.join(ratios)} (target: at most 2 x the CLI)")
+else:
+    print(f"  {'window, drop to filled table':46}failed")
+if window_kib:
+    mib = statistics.median(window_kib) / 1024
+    print(f"  {'window, peak resident set':46}{mib:9.1f} MiB  "
+          f"(target < {2 * report_mib + 150:.1f} MiB: 2 x the report + 150 MiB)")
+PYEOF
+fi

@@ -1,13 +1,15 @@
 // The window's survey against the engine's on the same files, in one process: from a drop of the
 // files on the (offscreen) window to the filled table, and the same run through a view that only
-// keeps the report and the progress log, as the command-line tool does. bench/run.sh sets KAZOEMI_BENCH_CORPUS to the
-// folder of the end-to-end corpus; nothing here passes or fails.
+// keeps the report and the progress log, as the command-line tool does. bench/run.sh sets
+// KAZOEMI_BENCH_CORPUS to the folder of the end-to-end corpus, and KAZOEMI_BENCH_LIST to the list
+// of a corpus of many files for one run of the window over them; nothing here passes or fails.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QIODevice>
 #include <QList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -41,6 +43,26 @@ std::vector<QString> corpusFiles()
         files.push_back(folder.absoluteFilePath(name));
     }
     return files;
+}
+
+// The paths listed in the file KAZOEMI_BENCH_LIST, one per line, as the bytes the list holds.
+std::vector<std::string> listedPaths()
+{
+    std::vector<std::string> paths;
+    QFile list(qEnvironmentVariable("KAZOEMI_BENCH_LIST"));
+    if (list.fileName().isEmpty() || !list.open(QIODevice::ReadOnly)) {
+        return paths;
+    }
+    while (!list.atEnd()) {
+        QByteArray line = list.readLine();
+        if (line.endsWith('\n')) {
+            line.chop(1);
+        }
+        if (!line.isEmpty()) {
+            paths.emplace_back(line.constData(), static_cast<std::size_t>(line.size()));
+        }
+    }
+    return paths;
 }
 
 // A box would wait for a click that never comes; the benchmark answers every box at once.
@@ -80,6 +102,33 @@ void BM_WindowSurvey(benchmark::State& state)
     state.counters["files"] = static_cast<double>(files.size());
 }
 
+// One run of the window over the listed files, the way a drop gives them to it, from the drop to
+// the filled table. The paths go in as listed (bench/run.sh lists them relative to the folder it
+// runs this in, and gives the command-line tool the same ones), so the two reports are the same
+// bytes. Run once per process, so that the process's peak memory is this run's.
+void BM_WindowSurveyList(benchmark::State& state)
+{
+    const std::vector<std::string> paths = listedPaths();
+    if (paths.empty()) {
+        state.SkipWithError("KAZOEMI_BENCH_LIST names no list of paths");
+        return;
+    }
+    QTemporaryDir config;
+    SilentBoxes boxes;
+    kazoemi::WindowOptions options;
+    options.configDir = config.path();
+    options.messageBoxes = &boxes;
+    kazoemi::TFmMain window(options);
+    window.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        window.SurveyPaths(paths);
+        // The table and the pages changed by the run are painted before the clock stops.
+        QCoreApplication::processEvents();
+    }
+    state.counters["files"] = static_cast<double>(paths.size());
+}
+
 void BM_EngineSurvey(benchmark::State& state)
 {
     const std::vector<QString> files = corpusFiles();
@@ -103,6 +152,7 @@ void BM_EngineSurvey(benchmark::State& state)
 }
 
 BENCHMARK(BM_WindowSurvey)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_WindowSurveyList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_EngineSurvey)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
