@@ -9,7 +9,9 @@
 #include "table/charsearch.h"
 #include "table/displaylist.h"
 #include "table/gridcells.h"
+#include "table/samecharacter.h"
 #include "table/sortrank.h"
+#include "util/sjistext.h"
 
 namespace kazoemi {
 namespace {
@@ -168,6 +170,117 @@ TEST(FindRow, EmptyListFindsNothing)
 {
     DisplayList list;
     EXPECT_EQ(FindSearchRow(list, *ParseSearchWord(smCharacter, "A")), 0);
+}
+
+// Characters CP932 holds at two or three codes: NEC's row 13 and IBM's extension repeat symbols of
+// JIS X 0208, and the NEC-selected IBM kanji at 0xED40.. repeat IBM's at 0xFA40... The window
+// turns a typed character into one code (what the system's converter gives for it); a file may
+// hold any of them, and the search must find each.
+struct TwinCase {
+    const char* name;
+    const char* utf8;
+    std::vector<std::uint16_t> codes;  // every code of the character, ascending
+};
+
+void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.name; }
+
+std::string LabelOf(std::uint16_t code)
+{
+    return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+}
+
+class SameCharacterTest : public ::testing::TestWithParam<TwinCase> {};
+
+TEST_P(SameCharacterTest, EachCodeKnowsTheOthers)
+{
+    const TwinCase& c = GetParam();
+    for (const std::uint16_t code : c.codes) {
+        std::vector<std::string> others;
+        for (const std::uint16_t other : c.codes) {
+            if (other != code) {
+                others.push_back(LabelOf(other));
+            }
+        }
+        EXPECT_EQ(SameCharacterLabels(LabelOf(code)), others) << std::hex << code;
+    }
+}
+
+TEST_P(SameCharacterTest, TypedCharacterFindsTheCodeTheFileHolds)
+{
+    const TwinCase& c = GetParam();
+    const std::optional<std::string> typed = Utf8ToSjisExact(c.utf8);
+    ASSERT_TRUE(typed.has_value());
+    for (const std::uint16_t held : c.codes) {
+        const auto catalogue = std::make_unique<CharCatalogue>();
+        catalogue->EntryOf('A')->count = 100;
+        catalogue->EntryOf(held)->count = 10;
+        DisplayList list;
+        PlainGridCells grid;
+        ASSERT_TRUE(BuildDisplayList(*catalogue, DisplayFilter{}, list, grid));
+        SortDisplayList(list, SortSettings{0, 0, 0}, 110, grid);
+        const std::optional<SearchTarget> target = ParseSearchWord(smCharacter, *typed);
+        ASSERT_TRUE(target.has_value());
+        EXPECT_EQ(FindSearchRow(list, *target), 2) << "file holds " << std::hex << held;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cp932Twins, SameCharacterTest,
+    ::testing::Values(TwinCase{"NearlyEqual", "≒", {0x81E0, 0x8790}},
+                      TwinCase{"Congruent", "≡", {0x81DF, 0x8791}},
+                      TwinCase{"Integral", "∫", {0x81E7, 0x8792}},
+                      TwinCase{"Root", "√", {0x81E3, 0x8795}},
+                      TwinCase{"UpTack", "⊥", {0x81DB, 0x8796}},
+                      TwinCase{"Angle", "∠", {0x81DA, 0x8797}},
+                      TwinCase{"Because", "∵", {0x81E6, 0x879A, 0xFA5B}},
+                      TwinCase{"Intersection", "∩", {0x81BF, 0x879B}},
+                      TwinCase{"Union", "∪", {0x81BE, 0x879C}},
+                      TwinCase{"NotSign", "￢", {0x81CA, 0xEEF9, 0xFA54}},
+                      TwinCase{"RomanOne", "Ⅰ", {0x8754, 0xFA4A}},
+                      TwinCase{"SmallRomanOne", "ⅰ", {0xEEEF, 0xFA40}},
+                      TwinCase{"Numero", "№", {0x8782, 0xFA59}},
+                      TwinCase{"Telephone", "℡", {0x8784, 0xFA5A}},
+                      TwinCase{"Kabushiki", "㈱", {0x878A, 0xFA58}},
+                      TwinCase{"NecSelectedKanji", "纊", {0xED40, 0xFA5C}},
+                      TwinCase{"LastNecSelectedKanji", "黑", {0xEEEC, 0xFC4B}}),
+    [](const ::testing::TestParamInfo<TwinCase>& p) { return p.param.name; });
+
+TEST(SameCharacter, EveryNecSelectedKanjiHasItsIbmTwin)
+{
+    for (std::uint16_t code = 0xED40; code <= 0xEEEC; ++code) {
+        const std::string label = LabelOf(code);
+        if (!SjisToUtf8Exact(label)) {
+            continue;  // trail bytes no character uses (0x7F, 0xFD..)
+        }
+        const std::vector<std::string>& others = SameCharacterLabels(label);
+        ASSERT_EQ(others.size(), 1u) << std::hex << code;
+        EXPECT_GE(static_cast<unsigned char>(others[0][0]), 0xFAu) << std::hex << code;
+    }
+}
+
+TEST(SameCharacter, CharactersHeldOnceAndNonCharactersHaveNoTwins)
+{
+    const char* const labels[] = {"\x82\xA0" /* あ */, "\x93\xFA" /* 日 */, "\x82\x40" /* unassigned */,
+                                  "\xF0\x40" /* user-defined */, "A", "\xB6\xDE", "WSP", ""};
+    for (const char* label : labels) {
+        EXPECT_TRUE(SameCharacterLabels(label).empty()) << label;
+    }
+}
+
+TEST_F(FindRowTest, TwinsTakeTheFirstRowInDisplayOrder)
+{
+    // 0x8790 (NEC's ≒) counted more than 0x81E0 (the one a typed ≒ converts to).
+    catalogue->EntryOf(0x8790)->count = 65;
+    catalogue->EntryOf(0x81E0)->count = 3;
+    ASSERT_TRUE(BuildDisplayList(*catalogue, DisplayFilter{}, list, grid));
+    SortDisplayList(list, SortSettings{0, 0, 0}, 356, grid);
+    EXPECT_EQ(Find(smCharacter, "\x81\xE0"), 2);  // below の (70)
+    SortDisplayList(list, SortSettings{0, 1, 0}, 356, grid);  // ascending: 0x81E0 comes first
+    EXPECT_EQ(Find(smCharacter, "\x81\xE0"), 1);
+    // The code searches stay exact.
+    EXPECT_EQ(Find(smSjisCode, "81E0"), 1);
+    SortDisplayList(list, SortSettings{0, 0, 0}, 356, grid);
+    EXPECT_EQ(Find(smSjisCode, "81E0"), 10);
 }
 
 TEST(SearchTexts, PromptsAndMessagesInCp932)

@@ -119,6 +119,8 @@ private slots:
     void rebuildWithNothingToShow();
     void search_data();
     void search();
+    void searchFindsEveryCodeOfACharacter_data();
+    void searchFindsEveryCodeOfACharacter();
     void searchMethodChangesOnlyThePrompt();
     void searchOnAnEmptyTable();
     void enterInTheSearchFieldSearches();
@@ -414,6 +416,37 @@ void ResultTableTest::search()
         QCOMPARE(h.beeper.beeps, beeps);
         QVERIFY(h.boxes.shown.isEmpty());
     }
+}
+
+void ResultTableTest::searchFindsEveryCodeOfACharacter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("held");  // the code the file holds
+    // A typed character converts to one code; CP932 holds these at two or three.
+    QTest::newRow("NEC's nearly-equal") << Text("≒") << QByteArray("\x87\x90");
+    QTest::newRow("IBM's because") << Text("∵") << QByteArray("\xFA\x5B");
+    QTest::newRow("NEC's because") << Text("∵") << QByteArray("\x87\x9A");
+    QTest::newRow("NEC-selected not sign") << Text("￢") << QByteArray("\xEE\xF9");
+    QTest::newRow("NEC-selected IBM kanji") << Text("纊") << QByteArray("\xED\x40");
+    QTest::newRow("IBM Roman numeral") << Text("Ⅰ") << QByteArray("\xFA\x4A");
+    QTest::newRow("NEC-selected small Roman numeral") << Text("ⅰ") << QByteArray("\xEE\xEF");
+}
+
+void ResultTableTest::searchFindsEveryCodeOfACharacter()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, held);
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("twins.txt"), QByteArray("AAA") + held)});
+    h.window().showPage(1, 1);
+    h.child<QRadioButton>("Rg_Houhou0")->click();
+    h.child<QLineEdit>("Ed_Goku")->setText(typed);
+
+    h.child<QPushButton>("Bt_Kensaku")->click();
+
+    QCOMPARE(h.child<QLabel>("SBar")->text(), Text("・・・発見！ No.2"));
+    QCOMPARE(h.child<QTableView>("SgList")->currentIndex().row(), 1);
+    QCOMPARE(Column(h.window().resultTable(), 2).value(1), typed);
 }
 
 void ResultTableTest::searchMethodChangesOnlyThePrompt()

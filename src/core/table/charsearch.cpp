@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "table/samecharacter.h"
 #include "util/hextext.h"
 #include "util/sjistext.h"
 
@@ -46,6 +47,7 @@ std::optional<SearchTarget> ParseSearchWord(SearchMethod method, const std::stri
             target.label = "WSP";
         } else {
             target.label = word;
+            target.sameCharacter = SameCharacterLabels(word);
         }
         return target;
     }
@@ -71,7 +73,9 @@ std::int64_t FindSearchRow(const DisplayList& list, const SearchTarget& target)
         }
         bool match = false;
         if (target.method == smCharacter) {
-            match = e->label() == target.label;
+            match = e->label() == target.label ||
+                    std::find(target.sameCharacter.begin(), target.sameCharacter.end(),
+                              e->label()) != target.sameCharacter.end();
         } else if (target.method == smSjisCode) {
             match = e->code == target.code;
         } else {

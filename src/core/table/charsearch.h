@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "table/displaylist.h"
 
@@ -18,13 +19,17 @@ inline constexpr SearchMethod smJisCode = 2;
 struct SearchTarget {
     SearchMethod method = smCharacter;
     std::string label;       // smCharacter: the label sought, 1..3 bytes of CP932
+    // smCharacter: the other labels of the same character, for one CP932 holds at several codes
+    // (a typed "≒" is 0x81E0, and a file's 0x8790 reads the same).
+    std::vector<std::string> sameCharacter;
     std::uint16_t code = 0;  // the code methods
 };
 
 // Parses the CP932 search word; nothing when it is rejected (the caller shows SearchErrorText()).
 std::optional<SearchTarget> ParseSearchWord(SearchMethod method, const std::string& word);
 
-// Grid row (1..Count) of the first matching entry in display order, or 0.
+// Grid row (1..Count) of the first matching entry in display order, or 0. By character an entry
+// matches when its label is the one sought or another code of the same character.
 std::int64_t FindSearchRow(const DisplayList& list, const SearchTarget& target);
 
 // CP932 texts of the search: the prompt for a method, the status texts and the error box.

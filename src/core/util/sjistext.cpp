@@ -117,6 +117,16 @@ std::string SjisToUtf8(std::string_view sjis)
     return out;
 }
 
+std::optional<std::string> SjisToUtf8Exact(std::string_view sjis)
+{
+    thread_local Converter converter("UTF-8", "CP932");
+    std::string out;
+    if (!converter.convert(sjis, out, [](std::string_view, std::string&) { return std::size_t{0}; })) {
+        return std::nullopt;
+    }
+    return out;
+}
+
 std::string PadLeft(std::string_view text, std::size_t width)
 {
     std::string out = padding(text, width);

@@ -20,6 +20,10 @@ std::optional<std::string> Utf8ToSjisExact(std::string_view utf8);
 // CP932 to UTF-8. Broken or unmapped sequences give U+FFFD, so any byte string converts.
 std::string SjisToUtf8(std::string_view sjis);
 
+// CP932 to UTF-8, or nothing when any byte sequence is broken or is a code CP932 leaves
+// unassigned (0x8240, 0x81AD...): for telling a character from bytes that only look like one.
+std::optional<std::string> SjisToUtf8Exact(std::string_view sjis);
+
 // `text` right-aligned in a field of `width` bytes ("%*s"): never cut.
 std::string PadLeft(std::string_view text, std::size_t width);
 
