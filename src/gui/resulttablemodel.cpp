@@ -2,6 +2,7 @@
 
 #include "qtsjis.h"
 #include "table/sortrank.h"
+#include "util/sjistext.h"
 
 namespace kazoemi {
 
@@ -26,6 +27,18 @@ Qt::Alignment ResultTableModel::ColumnAlignment(int column)
     return (column == 2 ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignVCenter;
 }
 
+QString ResultTableModel::CharacterText(const std::string& label)
+{
+    if (const std::optional<std::string> utf8 = SjisToUtf8Exact(label)) {
+        return QString::fromUtf8(utf8->data(), static_cast<qsizetype>(utf8->size()));
+    }
+    QString bytes;
+    for (const char c : label) {
+        bytes += QStringLiteral("%1").arg(static_cast<unsigned char>(c), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return QLatin1Char('<') + bytes + QLatin1Char('>');
+}
+
 QVariant ResultTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid()) {
@@ -33,6 +46,9 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const
     }
     switch (role) {
     case Qt::DisplayRole:
+        if (index.column() == 2) {
+            return CharacterText(Cell(index.column(), index.row() + 1));
+        }
         return ToQString(Cell(index.column(), index.row() + 1));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(ColumnAlignment(index.column()));

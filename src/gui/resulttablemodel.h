@@ -33,6 +33,12 @@ public:
     void BeginUpdate() override;
     void EndUpdate() override;
 
+    // What the character column (2) shows for a CP932 label: the character, or, for a code CP932
+    // leaves unassigned (0x8240) or bytes that are no character, the bytes in hexadecimal between
+    // angle brackets ("<8240>"), which no one takes for a character. Only the window shows this;
+    // the cells, and so the export, keep the label's bytes as they are.
+    static QString CharacterText(const std::string& label);
+
     // Alignment of the data cells of `column`: centred for the character, right otherwise.
     static Qt::Alignment ColumnAlignment(int column);
 

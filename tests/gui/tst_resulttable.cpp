@@ -110,6 +110,7 @@ private slots:
 
     void gridBeforeAnySurvey();
     void cellsAfterASurvey();
+    void unassignedCodesShowTheirBytes();
     void drawCellFill_data();
     void drawCellFill();
     void drawCellText();
@@ -180,6 +181,27 @@ void ResultTableTest::cellsAfterASurvey()
     }
     // The fill ended with one beep.
     QCOMPARE(h.beeper.beeps, 1);
+}
+
+void ResultTableTest::unassignedCodesShowTheirBytes()
+{
+    // 0x8240 and 0x81AD are double-byte codes CP932 gives no character; decoded naively 0x8240
+    // shows as "\uFFFD@", a character that is not in the file.
+    const QByteArray bytes("\x82\x40\x82\x40\x82\x40\x81\xAD\x81\xAD\x88\x9F");
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("unassigned.txt"), bytes)});
+    ResultTableModel& model = h.window().resultTable();
+    QCOMPARE(Column(model, 2), QStringList({QStringLiteral("<8240>"), QStringLiteral("<81AD>"), Text("亜")}));
+    QCOMPARE(Column(model, 5), QStringList({QStringLiteral("8240"), QStringLiteral("81AD"), QStringLiteral("889F")}));
+
+    // The export keeps the label's bytes: its files stay what they always were.
+    const QString out = h.folder() + QStringLiteral("/out.txt");
+    h.dialogs.saveAnswer = out;
+    h.child<QComboBox>("Cb_Keisiki")->setCurrentIndex(1);
+    h.child<QPushButton>("Bt_Syuturyoku")->click();
+    const QByteArray written = ReadAll(out);
+    QVERIFY(written.contains(QByteArray("\r\n1,1,\x82\x40,3,")));
+    QVERIFY(written.contains(QByteArray("\r\n2,2,\x81\xAD,2,")));
 }
 
 void ResultTableTest::drawCellFill_data()
