@@ -73,12 +73,12 @@ std::string ExportText(const ExportOptions& options, const GridCells& grid, std:
 }
 
 void ExportTable(const std::string& path, const ExportOptions& options, const GridCells& grid,
-                 std::int64_t rowCount)
+                 std::int64_t rowCount, OutputFile::Accept accept)
 {
     // The whole text is built first (about 53 bytes a row, some 800 KB for the largest table);
     // a failing write stops at once and leaves what was written before it.
     const std::string text = ExportText(options, grid, rowCount);
-    OutputFile file(path, OutputFile::Mode::Truncate);
+    OutputFile file(path, OutputFile::Mode::Truncate, accept);
     file.write(text);
     file.close();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "table/gridcells.h"
+#include "util/outputfile.h"
 
 namespace kazoemi {
 
@@ -27,9 +28,10 @@ struct ExportOptions {
 
 // Writes the file at `path` (created, or emptied and rewritten) from the grid's cells: `rowCount`
 // is Count of the display list. CR LF after every line. Throws SystemError with the system's text
-// when opening, a write, the flush or the close fails; what was written before stays.
+// when opening, a write, the flush or the close fails; what was written before stays. `accept`:
+// RegularFileOnly for a name picked in a dialog (a FIFO there must not freeze the window).
 void ExportTable(const std::string& path, const ExportOptions& options, const GridCells& grid,
-                 std::int64_t rowCount);
+                 std::int64_t rowCount, OutputFile::Accept accept = OutputFile::Accept::AnyFile);
 
 // The bytes ExportTable writes, for callers that write elsewhere (standard output).
 std::string ExportText(const ExportOptions& options, const GridCells& grid, std::int64_t rowCount);

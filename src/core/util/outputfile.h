@@ -13,7 +13,17 @@ public:
         Append,    // created when missing, written at its end
     };
 
-    OutputFile(const std::string& path, Mode mode);
+    enum class Accept {
+        // Whatever the path names: a pipe or a device too, waiting for it as long as it takes
+        // (the command line, whose user may well write to a FIFO or /dev/stdout).
+        AnyFile,
+        // A regular file or a new name only, never waiting: a name picked in a dialog may be a
+        // FIFO, whose opening would wait for a reader and freeze the window. Anything else is
+        // refused with NotRegularFileText() (a folder with the system's own text).
+        RegularFileOnly,
+    };
+
+    OutputFile(const std::string& path, Mode mode, Accept accept = Accept::AnyFile);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -24,5 +34,8 @@ public:
 private:
     int m_fd;
 };
+
+// "通常のファイルではありません" (CP932): why a FIFO or a device is refused as an output.
+const std::string& NotRegularFileText();
 
 }  // namespace kazoemi
