@@ -1,20 +1,20 @@
 #include "apppaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 namespace kazoemi {
 namespace {
 
-bool CanWriteIn(const QString& folder, const QString& file)
+// Whether new files can be made in `folder`: the settings are saved by writing a new file next
+// to the old one and renaming it, so this, not whether the files themselves can be written, is
+// what decides whether the program's folder can hold them.
+bool CanCreateFilesIn(const QString& folder)
 {
-    const QFileInfo folderInfo(folder);
-    if (!folderInfo.isDir() || !folderInfo.isWritable()) {
-        return false;
-    }
-    const QFileInfo fileInfo(file);
-    return !fileInfo.exists() || fileInfo.isWritable();
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
 }
 
 AppPaths PathsIn(const QString& folder, const QString& programPath)
@@ -38,17 +38,32 @@ QString ReplaceExtension(const QString& path, const QString& extension)
 
 AppPaths ComputeAppPaths(const QString& programPath, const QString& configDir)
 {
+    return ChooseAppPaths(programPath, configDir,
+                          CanCreateFilesIn(QFileInfo(programPath).absolutePath()));
+}
+
+AppPaths ChooseAppPaths(const QString& programPath, const QString& configDir, bool folderWritable)
+{
     if (!configDir.isEmpty()) {
         return PathsIn(configDir, programPath);
     }
-    AppPaths paths{ReplaceExtension(programPath, QStringLiteral(".ini")),
-                   ReplaceExtension(programPath, QStringLiteral(".log"))};
-    const QString folder = QFileInfo(programPath).absolutePath();
-    if (CanWriteIn(folder, paths.settingsPath) && CanWriteIn(folder, paths.logPath)) {
-        return paths;
+    const AppPaths beside{ReplaceExtension(programPath, QStringLiteral(".ini")),
+                          ReplaceExtension(programPath, QStringLiteral(".log"))};
+    // A read-only settings or log file keeps its place: the user's settings are read from
+    // there, and a save that fails says so rather than going elsewhere unseen.
+    if (folderWritable) {
+        return beside;
     }
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return PathsIn(QDir(config).filePath(QStringLiteral("kazoemi")), programPath);
+    const AppPaths moved = PathsIn(QDir(config).filePath(QStringLiteral("kazoemi")), programPath);
+    // Settings left next to the program (by whoever installed it) are still the ones read: they
+    // become the first copy in the config folder, which the saves then keep up to date.
+    if (QFileInfo(beside.settingsPath).isFile() && !QFileInfo::exists(moved.settingsPath) &&
+        QFile::copy(beside.settingsPath, moved.settingsPath)) {
+        QFile::setPermissions(moved.settingsPath, QFile::permissions(moved.settingsPath) |
+                                                      QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    }
+    return moved;
 }
 
 QString DefaultHelpPath(const QString& programPath)

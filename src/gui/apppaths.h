@@ -14,11 +14,16 @@ struct AppPaths {
 QString ReplaceExtension(const QString& path, const QString& extension);
 
 // The settings and log paths for the program file `programPath`. Normally they lie next to the
-// program. When `configDir` is given (tests, KAZOEMI_CONFIG_DIR) both go there under the program's
-// name instead. When the program's folder cannot be written (an installed program), both go to
+// program, also when those files are read-only (a save then fails and says so). When `configDir`
+// is given (tests, KAZOEMI_CONFIG_DIR) both go there under the program's name instead. When no
+// file can be made in the program's folder (an installed program), both go to
 // $XDG_CONFIG_HOME/kazoemi (~/.config/kazoemi), created as needed, so that closing the window
-// can always save the settings.
+// can always save the settings; a settings file next to such a program is copied there first
+// when the config folder has none yet, so it is still the one read.
 AppPaths ComputeAppPaths(const QString& programPath, const QString& configDir);
+
+// ComputeAppPaths with the answer to "can files be made in the program's folder" given.
+AppPaths ChooseAppPaths(const QString& programPath, const QString& configDir, bool folderWritable);
 
 // "kazoemi.html" in the program's folder (the build tree), or else in share/doc/kazoemi/ beside
 // the program's bin/ folder (an installed program); the name is fixed whatever the program file

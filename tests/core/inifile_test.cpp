@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -197,6 +199,44 @@ TEST(SettingsReplaceFile, WritesThroughASymbolicLink)
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link.ini")));
     EXPECT_EQ(testing::readFile(dir.path("real.ini")), "new");
     EXPECT_EQ(dir.names(), (std::set<std::string>{"link.ini", "real.ini"}));
+}
+
+// Runs `body` in a child process that permissions bind: as the user nobody when the tests run as
+// root, who may write any file. Gives the child's exit status, or -1 when it could not be run.
+int RunUnprivileged(const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(255);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+TEST(SettingsReplaceFile, ReadOnlyFileIsLeftAsItIs)
+{
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.root().c_str(), 0777), 0);  // the folder itself may be written
+    const std::string path = dir.path("k.ini");
+    testing::writeFile(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+
+    const int result = RunUnprivileged([&] { return ReplaceFileAtomically(path, "new"); });
+    if (result < 0) {
+        GTEST_SKIP() << "no unprivileged user to run as";
+    }
+    EXPECT_EQ(result, EACCES);
+    EXPECT_EQ(testing::readFile(path), "old");
+    EXPECT_EQ(dir.names(), std::set<std::string>{"k.ini"});
 }
 
 TEST(SettingsReplaceFile, FailsWithoutLeavingATrace)

@@ -137,6 +137,9 @@ private slots:
     void replaceExtension();
     void unwritableProgramFolderUsesTheConfigFolder();
     void helpPageBesideTheProgramOrInstalled();
+    void readOnlyFilesStayNextToTheProgram_data();
+    void readOnlyFilesStayNextToTheProgram();
+    void settingsBesideAnUnwritableProgramAreStillRead();
 };
 
 // Every key of the settings table names a control of its kind on the form, so that loading and
@@ -734,6 +737,91 @@ void ShellTest::helpPageBesideTheProgramOrInstalled()
     QVERIFY(copy.open(QIODevice::WriteOnly));
     copy.close();
     QCOMPARE(DefaultHelpPath(program), beside);
+}
+
+namespace {
+
+// Points $XDG_CONFIG_HOME at `folder` for the life of the object.
+class ConfigHome {
+public:
+    explicit ConfigHome(const QString& folder) : m_old(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
+    }
+    ~ConfigHome() { qputenv("XDG_CONFIG_HOME", m_old); }
+    ConfigHome(const ConfigHome&) = delete;
+    ConfigHome& operator=(const ConfigHome&) = delete;
+
+private:
+    QByteArray m_old;
+};
+
+bool WriteReadOnly(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        return false;
+    }
+    file.close();
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+}  // namespace
+
+void ShellTest::readOnlyFilesStayNextToTheProgram_data()
+{
+    QTest::addColumn<QStringList>("readOnly");
+    QTest::newRow("read-only settings") << QStringList{QStringLiteral("kazoemi.ini")};
+    QTest::newRow("read-only log") << QStringList{QStringLiteral("kazoemi.log")};
+    QTest::newRow("both read-only") << QStringList{QStringLiteral("kazoemi.ini"), QStringLiteral("kazoemi.log")};
+}
+
+void ShellTest::readOnlyFilesStayNextToTheProgram()
+{
+    QFETCH(QStringList, readOnly);
+    QTemporaryDir dir;
+    const ConfigHome home(dir.filePath(QStringLiteral("xdg")));
+    for (const QString& name : readOnly) {
+        QVERIFY(WriteReadOnly(dir.filePath(name), QByteArray("[Opt]\r\nTop=77\r\n")));
+    }
+
+    // The folder can take new files, so the user's settings are read from next to the program
+    // and a save that cannot replace them says so.
+    const AppPaths paths = ComputeAppPaths(dir.filePath(QStringLiteral("kazoemi")), QString());
+
+    QCOMPARE(paths.settingsPath, dir.filePath(QStringLiteral("kazoemi.ini")));
+    QCOMPARE(paths.logPath, dir.filePath(QStringLiteral("kazoemi.log")));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("xdg/kazoemi"))));
+}
+
+void ShellTest::settingsBesideAnUnwritableProgramAreStillRead()
+{
+    QTemporaryDir dir;
+    const ConfigHome home(dir.filePath(QStringLiteral("xdg")));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("bin"))));
+    const QByteArray installed("[Opt]\r\nTop=77\r\n");
+    QVERIFY(WriteReadOnly(dir.filePath(QStringLiteral("bin/kazoemi.ini")), installed));
+    const QString program = dir.filePath(QStringLiteral("bin/kazoemi"));
+
+    const AppPaths paths = ChooseAppPaths(program, QString(), false);
+
+    // The settings found next to the program are the first copy in the config folder, one the
+    // saves can replace.
+    QCOMPARE(paths.settingsPath, dir.filePath(QStringLiteral("xdg/kazoemi/kazoemi.ini")));
+    QCOMPARE(paths.logPath, dir.filePath(QStringLiteral("xdg/kazoemi/kazoemi.log")));
+    QFile copy(paths.settingsPath);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), installed);
+    copy.close();
+    QVERIFY(copy.permissions() & QFileDevice::WriteOwner);
+    QCOMPARE(ReadSettings(PathBytes(paths.settingsPath)).Top, 77);
+
+    // Once the config folder has settings of its own, they are the ones kept.
+    QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    copy.write("[Opt]\r\nTop=5\r\n");
+    copy.close();
+    QCOMPARE(ChooseAppPaths(program, QString(), false).settingsPath, paths.settingsPath);
+    QCOMPARE(ReadSettings(PathBytes(paths.settingsPath)).Top, 5);
 }
 
 QTEST_MAIN(ShellTest)

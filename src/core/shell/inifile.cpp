@@ -370,6 +370,11 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes)
 
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
+    // A file that cannot be written stays as it is: the rename below would replace even a
+    // read-only file, going round what a plain write may not do.
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        return errno;
+    }
 
     // A hidden name of our own next to the target; O_EXCL makes sure no other file is reused.
     static std::mt19937 random{std::random_device{}()};
