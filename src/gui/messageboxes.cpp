@@ -48,8 +48,8 @@ MsgAnswer AnswerOf(int button)
 MsgAnswer QtMessageBoxes::show(const QString& text, const QString& title, MsgKind kind)
 {
     const MsgStyle style = StyleOf(kind);
-    QMessageBox box(IconOf(style.icon), title, text, ButtonsOf(style.buttons),
-                    QApplication::activeWindow());
+    QWidget* owner = m_owner != nullptr ? m_owner->window() : QApplication::activeWindow();
+    QMessageBox box(IconOf(style.icon), title, text, ButtonsOf(style.buttons), owner);
     // Plain text: a report line or a path may hold "<" and must not be read as markup.
     box.setTextFormat(Qt::PlainText);
     return AnswerOf(box.exec());

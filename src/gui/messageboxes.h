@@ -19,10 +19,16 @@ public:
     virtual MsgAnswer show(const QString& text, const QString& title, MsgKind kind) = 0;
 };
 
-// QMessageBox, owned by the active window of the application.
+// QMessageBox, owned by `owner` (the main window): centred over it and modal to it, whichever
+// window is active when the box comes up (none, after a drop from another program). Without an
+// owner, the active window owns it. The title is the window's title as given.
 class QtMessageBoxes : public MessageBoxes {
 public:
+    explicit QtMessageBoxes(QWidget* owner = nullptr) : m_owner(owner) {}
     MsgAnswer show(const QString& text, const QString& title, MsgKind kind) override;
+
+private:
+    QWidget* m_owner;
 };
 
 // MsgBox: CP932 text and title; an empty title takes the kind's default. True for OK, Retry, Yes.

@@ -30,7 +30,11 @@ void InstallFontSubstitutions()
 void SetUpApplication(QApplication& app)
 {
     QApplication::setApplicationName(QStringLiteral("kazoemi"));
-    QApplication::setApplicationDisplayName(AppTitle());
+    // No application display name: Qt would add " — かぞえみ" to the title of every window that
+    // does not already end with it, so a box titled "検索エラー" would read "検索エラー — かぞえみ"
+    // (and a window manager then cuts the long title). The titles are used as given; the main
+    // window's own caption carries the program's name, and AppTitle() is the caption of the
+    // general error box.
     QApplication::setDesktopFileName(QStringLiteral("kazoemi"));
     auto* translator = new QTranslator(&app);
     if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

@@ -14,8 +14,9 @@ QString AppTitle();
 // a monospaced Japanese font wherever the reports line columns up by bytes. Idempotent.
 void InstallFontSubstitutions();
 
-// Application name "kazoemi" (window class, desktop file), display name "かぞえみ", and Qt's own
-// dialogs in Japanese to match the rest of the window, whatever the locale.
+// Application name "kazoemi" (window class, desktop file), no display name (window titles stay
+// as given), and Qt's own dialogs in Japanese (Qt's qtbase_ja translation, from Debian's
+// qt6-translations-l10n) to match the rest of the window, whatever the locale.
 void SetUpApplication(QApplication& app);
 
 }  // namespace kazoemi

@@ -7,15 +7,19 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -25,6 +29,7 @@
 #include "apppaths.h"
 #include "helpwindow.h"
 #include "memoview.h"
+#include "messageboxes.h"
 #include "qtsjis.h"
 #include "resulttablemodel.h"
 #include "shell/appsettings.h"
@@ -140,6 +145,8 @@ private slots:
     void readOnlyFilesStayNextToTheProgram_data();
     void readOnlyFilesStayNextToTheProgram();
     void settingsBesideAnUnwritableProgramAreStillRead();
+    void messageBoxBelongsToTheMainWindow_data();
+    void messageBoxBelongsToTheMainWindow();
 };
 
 // Every key of the settings table names a control of its kind on the form, so that loading and
@@ -822,6 +829,50 @@ void ShellTest::settingsBesideAnUnwritableProgramAreStillRead()
     copy.close();
     QCOMPARE(ChooseAppPaths(program, QString(), false).settingsPath, paths.settingsPath);
     QCOMPARE(ReadSettings(PathBytes(paths.settingsPath)).Top, 5);
+}
+
+void ShellTest::messageBoxBelongsToTheMainWindow_data()
+{
+    QTest::addColumn<bool>("ownerActive");
+    QTest::newRow("window active") << true;
+    // After a drop from a file manager, or with a dialog just closed, another window is active.
+    QTest::newRow("another window active") << false;
+}
+
+void ShellTest::messageBoxBelongsToTheMainWindow()
+{
+    QFETCH(bool, ownerActive);
+    QWidget owner;
+    owner.setWindowTitle(Text("ことば勘定帳　かぞえみ"));
+    owner.setGeometry(300, 200, 662, 471);
+    auto* inside = new QWidget(&owner);
+    owner.show();
+    QWidget other;
+    other.setGeometry(0, 0, 100, 100);
+    other.show();
+    (ownerActive ? owner : other).activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), ownerActive ? &owner : &other);
+
+    QString title;
+    QWidget* parent = nullptr;
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        title = box->windowTitle();
+        parent = box->parentWidget();
+        centre = box->frameGeometry().center();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QtMessageBoxes boxes(inside);  // any widget of the window names the window
+    QCOMPARE(boxes.show(Text("検索語が不正です"), Text("検索エラー"), mkError), MsgAnswer::Ok);
+
+    QCOMPARE(title, Text("検索エラー"));
+    QCOMPARE(parent, &owner);
+    // Over the window, not in the middle of the screen.
+    QVERIFY2(owner.frameGeometry().contains(centre), qPrintable(QStringLiteral("box centre %1,%2").arg(centre.x()).arg(centre.y())));
 }
 
 QTEST_MAIN(ShellTest)
