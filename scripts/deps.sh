@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev libgl-dev
+  qt6-translations-l10n  # Qt's own dialogs and buttons in Japanese
   clang
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
   xvfb xauth

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -147,6 +148,7 @@ private slots:
     void settingsBesideAnUnwritableProgramAreStillRead();
     void messageBoxBelongsToTheMainWindow_data();
     void messageBoxBelongsToTheMainWindow();
+    void qtDialogsSpeakJapanese();
 };
 
 // Every key of the settings table names a control of its kind on the form, so that loading and
@@ -873,6 +875,15 @@ void ShellTest::messageBoxBelongsToTheMainWindow()
     QCOMPARE(parent, &owner);
     // Over the window, not in the middle of the screen.
     QVERIFY2(owner.frameGeometry().contains(centre), qPrintable(QStringLiteral("box centre %1,%2").arg(centre.x()).arg(centre.y())));
+}
+
+void ShellTest::qtDialogsSpeakJapanese()
+{
+    // Qt's own texts (the file dialogs, the boxes' buttons) come from qtbase_ja, loaded at start.
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), Text("キャンセル"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), Text("保存"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Save As"), Text("名前を付けて保存"));
 }
 
 QTEST_MAIN(ShellTest)
