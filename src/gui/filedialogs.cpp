@@ -1,6 +1,7 @@
 #include "filedialogs.h"
 
 #include <QFileDialog>
+#include <QRegularExpression>
 
 namespace kazoemi {
 
@@ -9,16 +10,20 @@ QStringList NameFiltersFromEntries(const QStringList& entries)
     const QStringList parts = entries.join(QLatin1Char('|')).split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString& description = parts[i];
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        patterns = patterns.simplified();
-        const QString suffix = QLatin1Char('(') + patterns + QLatin1Char(')');
-        if (description.trimmed().endsWith(suffix)) {
-            filters << description.trimmed();
-        } else {
-            filters << description.trimmed() + QLatin1Char(' ') + suffix;
+        QStringList patterns = parts[i + 1].split(QRegularExpression(QStringLiteral("[;\\s]+")),
+                                                  Qt::SkipEmptyParts);
+        // "*.*" means every file, as it does on Windows; read literally it would hide every
+        // name without a dot (README, Makefile, most files on Linux).
+        for (QString& pattern : patterns) {
+            if (pattern == QLatin1String("*.*")) {
+                pattern = QStringLiteral("*");
+            }
         }
+        patterns.removeDuplicates();
+        // The patterns always go in the parentheses Qt reads them from; the dialog shows only what
+        // stands before them (HideNameFilterDetails), so the description reads as it was written.
+        filters << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
     }
     return filters;
 }
@@ -29,6 +34,7 @@ std::optional<OpenChoice> QtFileDialogs::openFiles(QWidget* parent, const QStrin
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (!nameFilters.isEmpty()) {
         dialog.setNameFilters(nameFilters);
         dialog.selectNameFilter(nameFilters.value(filterIndex - 1, nameFilters.first()));

@@ -18,8 +18,9 @@ struct OpenChoice {
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
-    // Several existing files may be chosen. `nameFilters` are Qt name filters ("desc (*.txt)");
-    // `filterIndex` (1-based) is preselected. Nothing when the user cancels.
+    // Several existing files may be chosen. `nameFilters` are Qt name filters ("desc (*.txt)"),
+    // shown by their descriptions only; `filterIndex` (1-based) is preselected. Nothing when the
+    // user cancels.
     virtual std::optional<OpenChoice> openFiles(QWidget* parent, const QStringList& nameFilters,
                                                 int filterIndex) = 0;
     // No filter, no default extension and no overwrite question; starts at `initialPath`.
@@ -36,8 +37,9 @@ public:
 // The open dialog's filters from the filter entries of the settings page. The entries are joined
 // with "|" and the joined text is read as alternating descriptions and patterns, so an entry
 // without "|" shifts the pairing of every entry after it; a description left without a pattern
-// at the end is dropped. Patterns separated by ";" ("*.txt;*.doc") become Qt's space-separated
-// form, and a description that already ends with its pattern in parentheses is kept as it is.
+// at the end is dropped. Each filter is the description as written followed by its patterns in
+// Qt's form, "(*.txt *.doc)" (";" or blanks between them in the entry; "*.*" read as "*", every
+// file). The open dialog shows only the description (QFileDialog::HideNameFilterDetails).
 QStringList NameFiltersFromEntries(const QStringList& entries);
 
 }  // namespace kazoemi

@@ -1,9 +1,11 @@
 // Files reaching the window (drop, open dialog, command line) and the survey runs they start.
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
@@ -13,6 +15,9 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -84,6 +89,7 @@ private slots:
     void cancelledOpenChangesNothing();
     void nameFiltersFromEntries_data();
     void nameFiltersFromEntries();
+    void openDialogShowsTheFilterNamesAsWritten();
     void progressLogIsAppendedPerRun();
     void progressLogOffWritesNothing();
     void logWriteFailureShowsTheGeneralErrorBox();
@@ -347,7 +353,7 @@ void SurveyTest::openDialogSurveysTheChosenFiles()
     h.child<QToolButton>("Sp_OpenFile")->click();
 
     QCOMPARE(h.dialogs.openCalls, 1);
-    QCOMPARE(h.dialogs.lastFilters, QStringList({Text("テキスト (*.txt)")}));
+    QCOMPARE(h.dialogs.lastFilters, QStringList({Text("テキスト (*.txt) (*.txt)")}));
     QCOMPARE(h.dialogs.lastFilterIndex, 1);
     QCOMPARE(h.window().completedRuns(), 1);
     QCOMPARE(h.window().inputPaths(), Bytes({c, a}));  // in the dialog's order
@@ -378,18 +384,26 @@ void SurveyTest::nameFiltersFromEntries_data()
 {
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QStringList>("filters");
+    // The dialog shows what stands before the last parentheses: the description as written.
     QTest::newRow("one entry") << QStringList{Text("テキスト (*.txt)|*.txt")}
-                               << QStringList{Text("テキスト (*.txt)")};
+                               << QStringList{Text("テキスト (*.txt) (*.txt)")};
     QTest::newRow("two entries joined by one bar")
         << QStringList{Text("テキスト (*.txt)|*.txt"), QStringLiteral("C (*.c)|*.c")}
-        << QStringList{Text("テキスト (*.txt)"), QStringLiteral("C (*.c)")};
-    QTest::newRow("description without its pattern gets it")
+        << QStringList{Text("テキスト (*.txt) (*.txt)"), QStringLiteral("C (*.c) (*.c)")};
+    QTest::newRow("description without its pattern")
         << QStringList{QStringLiteral("Logs|*.log")} << QStringList{QStringLiteral("Logs (*.log)")};
     QTest::newRow("semicolon patterns")
         << QStringList{QStringLiteral("Text|*.txt;*.doc")} << QStringList{QStringLiteral("Text (*.txt *.doc)")};
+    QTest::newRow("description naming semicolon patterns")
+        << QStringList{QStringLiteral("Shift-JIS (*.sjis;*.txt)|*.sjis;*.txt")}
+        << QStringList{QStringLiteral("Shift-JIS (*.sjis;*.txt) (*.sjis *.txt)")};
+    QTest::newRow("star dot star is every file")
+        << QStringList{Text("すべて (*.*)|*.*")} << QStringList{Text("すべて (*.*) (*)")};
+    QTest::newRow("star dot star among others")
+        << QStringList{QStringLiteral("Any|*.txt; *.*")} << QStringList{QStringLiteral("Any (*.txt *)")};
     QTest::newRow("entry without a bar shifts the pairs after it")
         << QStringList{QStringLiteral("All"), QStringLiteral("*.*|Text|*.txt")}
-        << QStringList{QStringLiteral("All (*.*)"), QStringLiteral("Text (*.txt)")};
+        << QStringList{QStringLiteral("All (*)"), QStringLiteral("Text (*.txt)")};
     QTest::newRow("a lone description at the end is dropped")
         << QStringList{QStringLiteral("Text|*.txt"), QStringLiteral("Lone")}
         << QStringList{QStringLiteral("Text (*.txt)")};
@@ -400,6 +414,45 @@ void SurveyTest::nameFiltersFromEntries()
     QFETCH(QStringList, entries);
     QFETCH(QStringList, filters);
     QCOMPARE(NameFiltersFromEntries(entries), filters);
+}
+
+void SurveyTest::openDialogShowsTheFilterNamesAsWritten()
+{
+    QTemporaryDir dir;
+    for (const char* name : {"README", "a.sjis", "b.txt", "c.doc"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QStringList filters = NameFiltersFromEntries(
+        {QStringLiteral("Shift-JIS (*.sjis;*.txt)|*.sjis;*.txt"), Text("すべて (*.*)|*.*")});
+
+    QStringList shownNames;
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        dialog->setDirectory(dir.path());
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        for (int i = 0; types != nullptr && i < types->count(); ++i) {
+            shownNames << types->itemText(i);
+        }
+        // The second filter was preselected: every file, also those without a dot.
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        (void)QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 4; }, 5000);
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        }
+        dialog->reject();
+    });
+    QtFileDialogs dialogs;
+    QVERIFY(!dialogs.openFiles(nullptr, filters, 2).has_value());
+
+    QCOMPARE(shownNames, QStringList({QStringLiteral("Shift-JIS (*.sjis;*.txt)"), Text("すべて (*.*)")}));
+    listed.sort();
+    QCOMPARE(listed, QStringList({QStringLiteral("README"), QStringLiteral("a.sjis"), QStringLiteral("b.txt"),
+                                  QStringLiteral("c.doc")}));
 }
 
 void SurveyTest::progressLogIsAppendedPerRun()
