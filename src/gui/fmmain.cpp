@@ -153,7 +153,8 @@ TFmMain::TFmMain(const WindowOptions& options, QWidget* parent)
     ui->setupUi(this);
 
     if (options.messageBoxes == nullptr) {
-        m_ownBoxes = std::make_unique<QtMessageBoxes>();
+        // Owned by this window: a box comes up over it, also when another program is active.
+        m_ownBoxes = std::make_unique<QtMessageBoxes>(this);
     }
     if (options.fileDialogs == nullptr) {
         m_ownDialogs = std::make_unique<QtFileDialogs>();
@@ -538,7 +539,10 @@ void TFmMain::WriteProgressLog(const LineStore& lines)
     }
     // The run's clock, the one its report heading was stamped with (local time unless a test
     // replaced it).
-    kazoemi::WriteProgressLog(PathBytes(m_paths.logPath), lines, m_survey->state().now());
+    // Only a regular file: a FIFO put where the log goes would hold the window until something
+    // read it.
+    kazoemi::WriteProgressLog(PathBytes(m_paths.logPath), lines, m_survey->state().now(),
+                              OutputFile::Accept::RegularFileOnly);
 }
 
 // ---- files in -------------------------------------------------------------------------------
@@ -831,9 +835,16 @@ void TFmMain::Bt_SyuturyokuClick()
                      ui->Ck_Hindo->isChecked(),  ui->Ck_SJCode->isChecked(),
                      ui->Ck_JCode->isChecked()};
     try {
-        ExportTable(PathBytes(*file), options, *m_model, m_displayList.Count);
+        // Only a regular file or a new name: a FIFO chosen in the dialog would otherwise hold the
+        // window until something read it.
+        ExportTable(PathBytes(*file), options, *m_model, m_displayList.Count,
+                    OutputFile::Accept::RegularFileOnly);
     } catch (const SystemError& error) {
-        MsgBox(error.what(), ExportErrorTitle(), mkError);
+        // The file's name as well as the system's text: the text alone ("Is a directory") does
+        // not say which name it is about. The name stays a QString, so no character of it is
+        // lost to CP932.
+        m_boxes->show(*file + QLatin1Char('\n') + ToQString(error.what()), ToQString(ExportErrorTitle()),
+                      mkError);
         return;
     }
     m_view->SetStatusText(ExportedText());

@@ -1,7 +1,10 @@
 // The result grid: its look, the rebuild with the display conditions, the search and the export.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -14,12 +17,15 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "gridcelldelegate.h"
 #include "qtsjis.h"
 #include "resulttablemodel.h"
 #include "startup.h"
 #include "table/charsearch.h"
+#include "util/outputfile.h"
+#include "util/systemerror.h"
 #include "windowtestkit.h"
 
 using namespace kazoemi;
@@ -130,6 +136,7 @@ private slots:
     void exportSelectedRows();
     void exportCancelled();
     void exportWithoutRows();
+    void exportFailureShowsTheErrorBox_data();
     void exportFailureShowsTheErrorBox();
 };
 
@@ -611,12 +618,27 @@ void ResultTableTest::exportWithoutRows()
     QCOMPARE(h.beeper.beeps, 1);
 }
 
+void ResultTableTest::exportFailureShowsTheErrorBox_data()
+{
+    QTest::addColumn<QString>("name");      // made in the harness's folder by the row
+    QTest::addColumn<QByteArray>("reason");  // the system's text, CP932
+    QTest::newRow("below a regular file") << QStringLiteral("plain/out.txt") << QByteArray(SystemErrorText(ENOTDIR).c_str());
+    QTest::newRow("a folder") << QStringLiteral("folder") << QByteArray(SystemErrorText(EISDIR).c_str());
+    // Opening a FIFO for writing waits for a reader: the window froze until one came.
+    QTest::newRow("a FIFO") << QStringLiteral("fifo") << QByteArray(NotRegularFileText().c_str());
+}
+
 void ResultTableTest::exportFailureShowsTheErrorBox()
 {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, reason);
     WindowHarness h;
     h.dropFiles({h.writeFile(QStringLiteral("two.txt"), kTwoKanji)});
-    // A path below a regular file cannot be created, whoever runs the test.
-    h.dialogs.saveAnswer = h.writeFile(QStringLiteral("plain"), QByteArray("x")) + QStringLiteral("/out.txt");
+    h.writeFile(QStringLiteral("plain"), QByteArray("x"));
+    QVERIFY(QDir(h.folder()).mkdir(QStringLiteral("folder")));
+    QVERIFY(::mkfifo(QFile::encodeName(h.folder() + QStringLiteral("/fifo")).constData(), 0600) == 0);
+    const QString path = h.folder() + QLatin1Char('/') + name;
+    h.dialogs.saveAnswer = path;
     const QString status = h.child<QLabel>("SBar")->text();
     const int beeps = h.beeper.beeps;
 
@@ -625,7 +647,8 @@ void ResultTableTest::exportFailureShowsTheErrorBox()
     QCOMPARE(h.boxes.shown.size(), 1);
     QCOMPARE(h.boxes.shown[0].title, Text("出力エラー"));
     QCOMPARE(h.boxes.shown[0].kind, mkError);
-    QVERIFY(!h.boxes.shown[0].text.isEmpty());
+    // The file's name, then the system's text.
+    QCOMPARE(h.boxes.shown[0].text, path + QLatin1Char('\n') + ToQString(reason.toStdString()));
     QCOMPARE(h.child<QLabel>("SBar")->text(), status);
     QCOMPARE(h.beeper.beeps, beeps + 1);
 }

@@ -1,21 +1,28 @@
 // Files reaching the window (drop, open dialog, command line) and the survey runs they start.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -26,6 +33,7 @@
 #include "engine/surveyrun.h"
 #include "filedialogs.h"
 #include "memoview.h"
+#include "util/outputfile.h"
 #include "qtsjis.h"
 #include "resulttablemodel.h"
 #include "startup.h"
@@ -93,6 +101,7 @@ private slots:
     void progressLogIsAppendedPerRun();
     void progressLogOffWritesNothing();
     void logWriteFailureShowsTheGeneralErrorBox();
+    void logFileThatIsAFifoIsRefusedAtOnce();
     void commandLineFilesAreSurveyedAtStart();
 };
 
@@ -503,6 +512,22 @@ void SurveyTest::logWriteFailureShowsTheGeneralErrorBox()
     // The run itself was complete before the log was written.
     QVERIFY(h.child<MemoView>("LogWindow")->toPlainText().contains(Text("処理ファイル数    ： 1\n")));
     QCOMPARE(h.window().displayList().Count, 5);
+    QVERIFY(!h.window().surveyRunning());
+}
+
+void SurveyTest::logFileThatIsAFifoIsRefusedAtOnce()
+{
+    WindowHarness h;
+    const QString a = h.writeFile(QStringLiteral("a.txt"), kFileA);
+    // Opening a FIFO for writing waits for a reader: the window would hang at the end of the run.
+    QVERIFY(::mkfifo(QFile::encodeName(h.window().appPaths().logPath).constData(), 0600) == 0);
+
+    h.dropFiles({a});
+
+    QCOMPARE(h.window().completedRuns(), 1);
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QCOMPARE(h.boxes.shown[0].title, AppTitle());
+    QVERIFY2(h.boxes.shown[0].text.contains(ToQString(NotRegularFileText())), qPrintable(h.boxes.shown[0].text));
     QVERIFY(!h.window().surveyRunning());
 }
 
