@@ -557,23 +557,49 @@ const LineStore& TFmMain::progressLines() const
     return m_view->progressLines();
 }
 
+// The answer to a drop of files: a copy, or a link when the source offers no copy, never the
+// move the source may propose (Shift, or a file manager's default between folders of one disk),
+// after which the file manager would delete the user's file. IgnoreAction when neither is on
+// offer: such a drop is refused.
+Qt::DropAction TFmMain::DropAnswer(const QDropEvent& event)
+{
+    if (!event.mimeData()->hasUrls()) {
+        return Qt::IgnoreAction;
+    }
+    if (event.possibleActions() & Qt::CopyAction) {
+        return Qt::CopyAction;
+    }
+    if (event.possibleActions() & Qt::LinkAction) {
+        return Qt::LinkAction;
+    }
+    return Qt::IgnoreAction;
+}
+
 void TFmMain::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls()) {
-        event->acceptProposedAction();
+    const Qt::DropAction answer = DropAnswer(*event);
+    if (answer != Qt::IgnoreAction) {
+        event->setDropAction(answer);
+        event->accept();
     }
 }
 
 void TFmMain::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData()->hasUrls()) {
-        event->acceptProposedAction();
+    const Qt::DropAction answer = DropAnswer(*event);
+    if (answer != Qt::IgnoreAction) {
+        event->setDropAction(answer);
+        event->accept();
+    } else {
+        event->ignore();
     }
 }
 
 void TFmMain::dropEvent(QDropEvent* event)
 {
-    if (!event->mimeData()->hasUrls()) {
+    const Qt::DropAction answer = DropAnswer(*event);
+    if (answer == Qt::IgnoreAction) {
+        event->ignore();
         return;
     }
     if (m_running) {
@@ -582,7 +608,8 @@ void TFmMain::dropEvent(QDropEvent* event)
         beep();
         return;
     }
-    event->acceptProposedAction();
+    event->setDropAction(answer);
+    event->accept();
     // The survey runs after the drop has been answered, so the program the files came from is
     // not kept waiting for the whole run.
     const QList<QUrl> urls = event->mimeData()->urls();

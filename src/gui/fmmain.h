@@ -91,6 +91,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    static Qt::DropAction DropAnswer(const QDropEvent& event);
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();

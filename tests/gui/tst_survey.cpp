@@ -102,6 +102,8 @@ private slots:
     void progressLogOffWritesNothing();
     void logWriteFailureShowsTheGeneralErrorBox();
     void logFileThatIsAFifoIsRefusedAtOnce();
+    void dropIsAnsweredAsACopy_data();
+    void dropIsAnsweredAsACopy();
     void commandLineFilesAreSurveyedAtStart();
 };
 
@@ -529,6 +531,57 @@ void SurveyTest::logFileThatIsAFifoIsRefusedAtOnce()
     QCOMPARE(h.boxes.shown[0].title, AppTitle());
     QVERIFY2(h.boxes.shown[0].text.contains(ToQString(NotRegularFileText())), qPrintable(h.boxes.shown[0].text));
     QVERIFY(!h.window().surveyRunning());
+}
+
+void SurveyTest::dropIsAnsweredAsACopy_data()
+{
+    QTest::addColumn<int>("possible");     // Qt::DropActions the source offers
+    QTest::addColumn<int>("modifiers");    // the keys held, which make the proposed action
+    QTest::addColumn<int>("answer");       // Qt::DropAction the window answers; Ignore: refused
+    const int copy = Qt::CopyAction, move = Qt::MoveAction, link = Qt::LinkAction;
+    QTest::newRow("copy proposed") << (copy | move) << int(Qt::NoModifier) << copy;
+    // A file manager that proposes a move deletes the file once the drop is answered as one.
+    QTest::newRow("move proposed with Shift") << (copy | move) << int(Qt::ShiftModifier) << copy;
+    QTest::newRow("link proposed with Alt") << (copy | move | link) << int(Qt::AltModifier) << copy;
+    QTest::newRow("move or link offered") << (move | link) << int(Qt::ShiftModifier) << link;
+    QTest::newRow("link only") << link << int(Qt::NoModifier) << link;
+    QTest::newRow("move only: refused") << move << int(Qt::NoModifier) << int(Qt::IgnoreAction);
+}
+
+void SurveyTest::dropIsAnsweredAsACopy()
+{
+    QFETCH(int, possible);
+    QFETCH(int, modifiers);
+    QFETCH(int, answer);
+    WindowHarness h;
+    const QString a = h.writeFile(QStringLiteral("a.txt"), kFileA);
+    QMimeData mime;
+    mime.setUrls(LocalUrls({a}));
+    const auto actions = Qt::DropActions(possible);
+    const auto keys = Qt::KeyboardModifiers(modifiers);
+
+    QDragEnterEvent enter(QPoint(100, 100), actions, &mime, Qt::LeftButton, keys);
+    QCoreApplication::sendEvent(&h.window(), &enter);
+    QDragMoveEvent over(QPoint(120, 120), actions, &mime, Qt::LeftButton, keys);
+    QCoreApplication::sendEvent(&h.window(), &over);
+    QDropEvent drop(QPointF(120, 120), actions, &mime, Qt::LeftButton, keys);
+    QCoreApplication::sendEvent(&h.window(), &drop);
+
+    if (answer == Qt::IgnoreAction) {
+        QVERIFY(!enter.isAccepted());
+        QVERIFY(!drop.isAccepted());
+        QTest::qWait(50);
+        QCOMPARE(h.window().completedRuns(), 0);
+        return;
+    }
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(int(enter.dropAction()), answer);
+    QVERIFY(over.isAccepted());
+    QCOMPARE(int(over.dropAction()), answer);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(int(drop.dropAction()), answer);
+    QVERIFY(h.waitForRuns(1));
+    QCOMPARE(h.window().inputPaths(), Bytes({a}));
 }
 
 void SurveyTest::commandLineFilesAreSurveyedAtStart()
