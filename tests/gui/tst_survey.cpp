@@ -104,6 +104,7 @@ private slots:
     void logFileThatIsAFifoIsRefusedAtOnce();
     void dropIsAnsweredAsACopy_data();
     void dropIsAnsweredAsACopy();
+    void fontSizeChosenDuringARunHoldsForItsReport();
     void commandLineFilesAreSurveyedAtStart();
 };
 
@@ -582,6 +583,31 @@ void SurveyTest::dropIsAnsweredAsACopy()
     QCOMPARE(int(drop.dropAction()), answer);
     QVERIFY(h.waitForRuns(1));
     QCOMPARE(h.window().inputPaths(), Bytes({a}));
+}
+
+void SurveyTest::fontSizeChosenDuringARunHoldsForItsReport()
+{
+    WindowHarness h;
+    QStringList files;
+    for (int i = 0; i < 5; ++i) {
+        files << h.writeFile(QStringLiteral("f%1.txt").arg(i), kFileA);
+    }
+    auto* sizes = h.child<QComboBox>("Cb_FileFontSize");
+    bool changedDuringTheRun = false;
+    // Queued behind the start of the run, so it comes while the run lets events through.
+    h.sendDrop(LocalUrls(files));
+    QTimer::singleShot(0, &h.window(), [&] {
+        changedDuringTheRun = h.window().surveyRunning();
+        sizes->setCurrentIndex(15);  // "20"
+    });
+    QVERIFY(h.waitForRuns(1));
+    QVERIFY(changedDuringTheRun);
+
+    auto* report = h.child<QPlainTextEdit>("LogWindow");
+    QCOMPARE(report->font().pointSize(), 20);
+    // The finished report is shown in the size chosen, not the one the run started with.
+    QCOMPARE(report->document()->defaultFont().pointSize(), 20);
+    QVERIFY(report->toPlainText().contains(Text("処理ファイル数    ： 5\n")));
 }
 
 void SurveyTest::commandLineFilesAreSurveyedAtStart()
