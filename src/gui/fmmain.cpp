@@ -49,7 +49,6 @@ namespace {
 
 constexpr int kFirstFontSize = 5;   // item 0 of the font-size lists
 constexpr int kLastFontSize = 30;
-constexpr int kRowHeight = 24;      // grid rows, whatever the font size
 // Every column's width when the settings do not restore the stored ones.
 constexpr int kUnrestoredColumnWidth = 60;
 // The widest a grid column gets, by dragging or from the settings file. The window is 662 pixels
@@ -310,12 +309,12 @@ void TFmMain::setUpGrid()
     header->setSectionsMovable(false);
     header->setDefaultAlignment(Qt::AlignCenter);
     header->setTextElideMode(Qt::ElideNone);
-    header->setFixedHeight(kRowHeight);
+    header->setFixedHeight(GridCellDelegate::kMinRowHeight);
 
     QHeaderView* rows = grid->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setMinimumSectionSize(kRowHeight);
-    rows->setDefaultSectionSize(kRowHeight);
+    rows->setMinimumSectionSize(GridCellDelegate::kMinRowHeight);
+    rows->setDefaultSectionSize(GridCellDelegate::kMinRowHeight);
 
     setDefaultColumnWidth(m_defaultColumnWidth);
     grid->setCurrentIndex(m_model->index(0, 0));
@@ -959,6 +958,10 @@ void TFmMain::Cb_FileFontSizeChange()
 void TFmMain::Cb_MojiFontSizeChange()
 {
     SetPointSize(ui->SgList, ui->Cb_MojiFontSize->currentIndex() + kFirstFontSize);
+    // The rows follow the font, or large sizes would cut the text at the top and bottom.
+    const int height = GridCellDelegate::RowHeight(ui->SgList->font());
+    ui->SgList->verticalHeader()->setDefaultSectionSize(height);
+    ui->SgList->horizontalHeader()->setFixedHeight(height);
 }
 
 void TFmMain::LogWindowContextMenu(const QPoint& pos)

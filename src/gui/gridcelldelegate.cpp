@@ -1,10 +1,18 @@
 #include "gridcelldelegate.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
 
 #include "resulttablemodel.h"
 
 namespace kazoemi {
+
+int GridCellDelegate::RowHeight(const QFont& font)
+{
+    return std::max(kMinRowHeight, QFontMetrics(font).lineSpacing() + 4);
+}
 
 void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const

@@ -19,7 +19,12 @@ public:
     static void SgListDrawCell(QPainter* painter, const QRect& rect, int column, bool selected,
                                const QString& text, const QPalette& palette, const QFont& font);
 
+    // Height of the grid's rows and of its header row for `font`: 24 pixels, or as much as the
+    // font's line and 2 pixels above and below it take when that is more (from about 16 points).
+    static int RowHeight(const QFont& font);
+
     static constexpr int kInset = 8;
+    static constexpr int kMinRowHeight = 24;
 };
 
 }  // namespace kazoemi

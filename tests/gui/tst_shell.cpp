@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -132,6 +134,7 @@ private slots:
     void hintInTheStatusLine();
     void statusTextStaysUntilTheHintChanges();
     void fontSizes();
+    void gridRowsGrowWithTheFont();
     void copyMenu();
     void copyShortcuts();
     void addFilterEntry_data();
@@ -560,9 +563,35 @@ void ShellTest::fontSizes()
     h.child<QComboBox>("Cb_MojiFontSize")->setCurrentIndex(25);  // "30"
     QCOMPARE(grid->font().pointSize(), 30);
     QCOMPARE(h.child<MemoView>("LogWindow")->font().pointSize(), 12);
-    // Rows stay 24 pixels high whatever the font.
+}
+
+void ShellTest::gridRowsGrowWithTheFont()
+{
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kFileA)});
+    auto* grid = h.child<QTableView>("SgList");
+    auto* sizes = h.child<QComboBox>("Cb_MojiFontSize");
+    const int lastRow = h.window().resultTable().rowCount() - 1;
+    for (int item = 0; item < sizes->count(); ++item) {
+        sizes->setCurrentIndex(item);
+        const QFontMetrics metrics(grid->font());
+        const QByteArray what = sizes->currentText().toLatin1();
+        const int height = grid->rowHeight(0);
+        // 24 pixels at the least; at large sizes the line and a little room above and below it,
+        // so that the text is not cut at the top and bottom.
+        QVERIFY2(height >= 24, what.constData());
+        QVERIFY2(height >= metrics.lineSpacing() + 4, what.constData());
+        QVERIFY2(height == 24 || height == metrics.lineSpacing() + 4, what.constData());
+        QCOMPARE(grid->rowHeight(lastRow), height);
+        QCOMPARE(grid->horizontalHeader()->height(), height);
+    }
+    // The default size keeps the form's 24 pixels.
+    sizes->setCurrentIndex(4);  // " 9"
     QCOMPARE(grid->rowHeight(0), 24);
-    QCOMPARE(grid->rowHeight(h.window().resultTable().rowCount() - 1), 24);
+    QCOMPARE(grid->horizontalHeader()->height(), 24);
+    // At 30 points the rows are well above it.
+    sizes->setCurrentIndex(25);
+    QVERIFY(grid->rowHeight(0) > 24);
 }
 
 void ShellTest::copyMenu()
