@@ -11,6 +11,7 @@ packages=(
   clang
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
   xvfb xauth
+  openbox libxcb1-dev  # a real window manager for the window-placement test, and its X queries
   time  # /usr/bin/time: peak memory of kazoemi-cli in the bad-input test
   librsvg2-bin  # rsvg-convert: the PNG icons, drawn from dist/kazoemi.svg at build time
   dpkg-dev file  # dpkg-shlibdeps and file: the .deb's library dependencies (scripts/package.sh)

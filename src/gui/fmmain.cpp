@@ -13,10 +13,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
@@ -59,6 +61,8 @@ constexpr int kMaxColumnWidth = 4096;
 // sizes: Qt adds the frame and the size to it, and an edge near the int limit wraps round to the
 // far end of the range.
 constexpr int kMaxWindowEdge = QWIDGETSIZE_MAX;
+// What a window manager's frame may add to the window's inside: borders and a title bar.
+constexpr QSize kFrameAllowance(16, 48);
 
 const QString& DefaultFilterEntry()
 {
@@ -364,9 +368,59 @@ void TFmMain::showEvent(QShowEvent* event)
 void TFmMain::FormShow()
 {
     LoadSettings();
+    placeRestoredWindow();
     Rg_HouhouClick();
     Cb_FileFontSizeChange();
     Cb_MojiFontSizeChange();
+}
+
+QPoint TFmMain::OnScreenCorner(const QRect& frame)
+{
+    QScreen* best = nullptr;
+    qint64 bestArea = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect available = screen->availableGeometry();
+        if (available.contains(frame)) {
+            return frame.topLeft();
+        }
+        const QRect common = available.intersected(frame);
+        const qint64 area = common.isEmpty() ? 0 : qint64{common.width()} * common.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    if (best == nullptr) {
+        best = QGuiApplication::primaryScreen();
+    }
+    if (best == nullptr) {
+        return frame.topLeft();  // no screen at all: nothing to be on
+    }
+    const QRect available = best->availableGeometry();
+    // Moved, it is given room for a title bar and borders as well, which the window manager has
+    // not drawn yet. A window larger than the screen keeps its top left corner, and so its title
+    // bar, on it.
+    const QSize size = frame.size() + kFrameAllowance;
+    const int x = std::clamp(frame.left(), available.left(),
+                             std::max(available.left(), available.right() + 1 - size.width()));
+    const int y = std::clamp(frame.top(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+void TFmMain::placeRestoredWindow()
+{
+    // Top and Left are the corner of the frame, as they are saved (x() and y() of a window).
+    // The window is on no screen yet, so its frame's size is not known; its inside's size stands
+    // in for it, which can only make the test stricter than the frame.
+    const QPoint corner = OnScreenCorner(QRect(pos(), size()));
+    move(corner);
+    // The native window exists by now, and move() would then put the inside of the frame at the
+    // corner: the frame would open 20-odd pixels higher than it was saved, and a little more
+    // each run. The window system is asked to place the frame's corner instead.
+    if (QWindow* handle = windowHandle()) {
+        handle->setFramePosition(corner);
+    }
 }
 
 void TFmMain::closeEvent(QCloseEvent* event)

@@ -92,6 +92,13 @@ protected:
 
 private:
     static Qt::DropAction DropAnswer(const QDropEvent& event);
+    // Where a window whose frame would be `frame` is put so that it is on a screen that exists:
+    // unchanged when some screen's free area holds it whole; otherwise moved into the screen that
+    // holds the most of it (the primary screen when none holds any).
+    static QPoint OnScreenCorner(const QRect& frame);
+    // After LoadSettings: the restored corner brought onto a screen and given to the window
+    // system as the frame's corner.
+    void placeRestoredWindow();
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,6 +136,8 @@ private slots:
     void statusTextStaysUntilTheHintChanges();
     void fontSizes();
     void gridRowsGrowWithTheFont();
+    void restoredPositionIsKeptOnAScreen_data();
+    void restoredPositionIsKeptOnAScreen();
     void copyMenu();
     void copyShortcuts();
     void addFilterEntry_data();
@@ -300,14 +303,6 @@ void ShellTest::settingsExtremeValues_data()
                                              << "SgList2" << 0 << "Item2" << 0;
     QTest::newRow("width -1: hidden") << QByteArray("[Grid]\r\nItem2=-1\r\n")
                                       << "SgList2" << 0 << "Item2" << 0;
-    QTest::newRow("top INT32_MAX: Qt's largest") << QByteArray("[Opt]\r\nTop=2147483647\r\n")
-                                                 << "Top" << 16777215 << "Top" << 16777215;
-    QTest::newRow("left $7FFFFFFF: Qt's largest") << QByteArray("[Opt]\r\nLeft=$7FFFFFFF\r\n")
-                                                  << "Left" << 16777215 << "Left" << 16777215;
-    QTest::newRow("left Qt's largest: unchanged") << QByteArray("[Opt]\r\nLeft=16777215\r\n")
-                                                  << "Left" << 16777215 << "Left" << 16777215;
-    QTest::newRow("top off the screen: unchanged") << QByteArray("[Opt]\r\nTop=50000\r\n")
-                                                   << "Top" << 50000 << "Top" << 50000;
     QTest::newRow("width INT32_MAX not restored") << QByteArray("[Grid]\r\nSetSize=0\r\nItem3=2147483647\r\n")
                                                   << "SgList3" << 60 << "Item3" << 60;
 }
@@ -323,11 +318,7 @@ void ShellTest::settingsExtremeValues()
     WindowHarness h(QString(), false);
     h.writeSettings(ini);
     h.show();
-    if (control == QLatin1String("Top")) {
-        QCOMPARE(h.window().y(), shown);
-    } else if (control == QLatin1String("Left")) {
-        QCOMPARE(h.window().x(), shown);
-    } else if (control.startsWith(QLatin1String("SgList"))) {
+    if (control.startsWith(QLatin1String("SgList"))) {
         auto* grid = h.child<QTableView>("SgList");
         const int column = control.mid(6).toInt();
         QCOMPARE(grid->isColumnHidden(column) ? 0 : grid->columnWidth(column), shown);
@@ -592,6 +583,39 @@ void ShellTest::gridRowsGrowWithTheFont()
     // At 30 points the rows are well above it.
     sizes->setCurrentIndex(25);
     QVERIFY(grid->rowHeight(0) > 24);
+}
+
+void ShellTest::restoredPositionIsKeptOnAScreen_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("unchanged");
+    QTest::newRow("on the screen: unchanged") << QByteArray("[Opt]\r\nTop=40\r\nLeft=30\r\n") << true;
+    QTest::newRow("top INT32_MAX") << QByteArray("[Opt]\r\nTop=2147483647\r\n") << false;
+    QTest::newRow("left $7FFFFFFF") << QByteArray("[Opt]\r\nLeft=$7FFFFFFF\r\n") << false;
+    QTest::newRow("top far below the screen") << QByteArray("[Opt]\r\nTop=50000\r\n") << false;
+    QTest::newRow("left INT32_MIN") << QByteArray("[Opt]\r\nLeft=-2147483648\r\n") << false;
+    QTest::newRow("on a larger monitor's right part") << QByteArray("[Opt]\r\nTop=300\r\nLeft=1700\r\n") << false;
+}
+
+void ShellTest::restoredPositionIsKeptOnAScreen()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, unchanged);
+    WindowHarness h(QString(), false);
+    h.writeSettings(ini);
+    const AppSettings stored = ReadSettings(PathBytes(h.window().appPaths().settingsPath));
+    h.show();
+
+    const QRect window(h.window().pos(), h.window().size());
+    if (unchanged) {
+        QCOMPARE(window.topLeft(), QPoint(stored.Left, stored.Top));
+    } else {
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(window));
+    }
+    // What is saved is where the window is.
+    QVERIFY(h.window().close());
+    const AppSettings saved = ReadSettings(PathBytes(h.window().appPaths().settingsPath));
+    QCOMPARE(QPoint(saved.Left, saved.Top), window.topLeft());
 }
 
 void ShellTest::copyMenu()

@@ -1,0 +1,249 @@
+// The window on a desktop: a virtual X display with a real window manager (under_openbox.sh),
+// where frames have title bars and the window manager places them. Where the window opens after
+// a restart, a position that no screen shows, and the title and place of a message box.
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "apppaths.h"
+#include "messageboxes.h"
+#include "qtsjis.h"
+#include "shell/appsettings.h"
+#include "startup.h"
+#include "windowtestkit.h"
+
+using namespace kazoemi;
+using namespace kazoemi::testkit;
+
+namespace {
+
+xcb_connection_t* Connection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(const char* name)
+{
+    xcb_connection_t* c = Connection();
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(c, cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The bytes of property `name` of the X window `window`; empty when it has none.
+QByteArray Property(xcb_window_t window, const char* name)
+{
+    xcb_connection_t* c = Connection();
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(c, 0, window, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(c, cookie, nullptr), &std::free);
+    if (!reply) {
+        return {};
+    }
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+// True once the window manager has framed `window`: its title bar lies above the inside.
+bool Framed(const QWidget& window)
+{
+    return window.frameGeometry().top() < window.geometry().top();
+}
+
+// Waits (a loaded machine may take seconds) until the window manager has framed `window` and the
+// frame has stopped moving; gives the frame's geometry, or an empty one when that never happened.
+QRect SettledFrame(QWidget& window)
+{
+    if (!QTest::qWaitForWindowExposed(&window, 20000) ||
+        !QTest::qWaitFor([&] { return Framed(window); }, 20000)) {
+        return {};
+    }
+    QRect last = window.frameGeometry();
+    for (int unchanged = 0, rounds = 0; unchanged < 3 && rounds < 100; ++rounds) {
+        QTest::qWait(100);
+        const QRect now = window.frameGeometry();
+        unchanged = now == last ? unchanged + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+// The settings file of a window whose settings live in `folder`.
+QString SettingsPath(const QString& folder)
+{
+    return ComputeAppPaths(QCoreApplication::applicationFilePath(), folder).settingsPath;
+}
+
+void WriteSettings(const QString& folder, const QByteArray& ini)
+{
+    QFile file(SettingsPath(folder));
+    if (!file.open(QIODevice::WriteOnly) || file.write(ini) != ini.size()) {
+        qFatal("cannot write the settings file");
+    }
+}
+
+QPoint SavedCorner(const QString& folder)
+{
+    const AppSettings s = ReadSettings(PathBytes(SettingsPath(folder)));
+    return {s.Left, s.Top};
+}
+
+}  // namespace
+
+class WindowPlaceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void positionStaysPutAcrossRestarts_data();
+    void positionStaysPutAcrossRestarts();
+    void farOffPositionIsBroughtOnScreen_data();
+    void farOffPositionIsBroughtOnScreen();
+    void messageBoxTitleAsGivenOverTheWindow();
+
+private:
+    // Starts the window with the settings in `folder`, waits until the window manager has framed
+    // it, and gives the frame's corner; the window is closed again, which saves the settings.
+    QPoint startAndClose(const QString& folder, QRect* frameOut = nullptr);
+};
+
+void WindowPlaceTest::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || Connection() == nullptr) {
+        QSKIP("needs an X display with a window manager: run through under_openbox.sh");
+    }
+    SetUpApplication(*qApp);
+    // The window manager announces itself on the root window once it manages the screen.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root;
+    if (!QTest::qWaitFor([&] { return !Property(root, "_NET_SUPPORTING_WM_CHECK").isEmpty(); }, 10000)) {
+        QSKIP("no window manager came up on the display");
+    }
+}
+
+QPoint WindowPlaceTest::startAndClose(const QString& folder, QRect* frameOut)
+{
+    WindowHarness h(folder, false);
+    h.show();
+    const QRect frame = SettledFrame(h.window());
+    if (frame.isEmpty()) {
+        qWarning("the window was not framed");
+        return {INT_MIN, INT_MIN};
+    }
+    const QPoint corner = frame.topLeft();
+    if (frameOut != nullptr) {
+        *frameOut = frame;
+    }
+    if (!h.window().close()) {
+        qWarning("the window did not close");
+    }
+    return corner;
+}
+
+void WindowPlaceTest::positionStaysPutAcrossRestarts_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QPoint>("corner");
+    // The frame, title bar included, opens at the stored point, not its inside.
+    QTest::newRow("no settings file: 10, 10") << QByteArray() << QPoint(10, 10);
+    QTest::newRow("stored 200, 100") << QByteArray("[Opt]\r\nTop=100\r\nLeft=200\r\n") << QPoint(200, 100);
+    QTest::newRow("stored at the screen's corner") << QByteArray("[Opt]\r\nTop=0\r\nLeft=0\r\n") << QPoint(0, 0);
+}
+
+void WindowPlaceTest::positionStaysPutAcrossRestarts()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QPoint, corner);
+    QTemporaryDir folder;
+    if (!ini.isEmpty()) {
+        WriteSettings(folder.path(), ini);
+    }
+    // Every close saved the frame's corner and every start put the inside there, so the window
+    // crept up by its title bar's height each run.
+    for (int run = 1; run <= 3; ++run) {
+        QCOMPARE(startAndClose(folder.path()), corner);
+        QCOMPARE(SavedCorner(folder.path()), corner);
+    }
+}
+
+void WindowPlaceTest::farOffPositionIsBroughtOnScreen_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::newRow("below the screen") << QByteArray("[Opt]\r\nTop=5000\r\nLeft=100\r\n");
+    QTest::newRow("left of the screen") << QByteArray("[Opt]\r\nTop=100\r\nLeft=-3000\r\n");
+    QTest::newRow("on a second monitor to the right") << QByteArray("[Opt]\r\nTop=200\r\nLeft=1500\r\n");
+    QTest::newRow("half over the right edge") << QByteArray("[Opt]\r\nTop=200\r\nLeft=1000\r\n");
+    QTest::newRow("Qt's largest") << QByteArray("[Opt]\r\nTop=2147483647\r\nLeft=2147483647\r\n");
+    QTest::newRow("above the screen") << QByteArray("[Opt]\r\nTop=-400\r\nLeft=100\r\n");
+}
+
+void WindowPlaceTest::farOffPositionIsBroughtOnScreen()
+{
+    QFETCH(QByteArray, ini);
+    QTemporaryDir folder;
+    WriteSettings(folder.path(), ini);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+
+    QRect frame;
+    const QPoint corner = startAndClose(folder.path(), &frame);
+    // The whole frame, title bar and borders included.
+    QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                    .arg(frame.x()).arg(frame.y())
+                                                    .arg(frame.width()).arg(frame.height())));
+    QCOMPARE(SavedCorner(folder.path()), corner);
+    // From there on it stays where it is.
+    QCOMPARE(startAndClose(folder.path()), corner);
+}
+
+void WindowPlaceTest::messageBoxTitleAsGivenOverTheWindow()
+{
+    QTemporaryDir folder;
+    WriteSettings(folder.path(), "[Opt]\r\nTop=60\r\nLeft=500\r\n");
+    WindowHarness h(folder.path(), false);
+    h.show();
+    const QRect frame = SettledFrame(h.window());
+    QVERIFY(!frame.isEmpty());
+    QCOMPARE(QString::fromUtf8(Property(static_cast<xcb_window_t>(h.window().winId()), "_NET_WM_NAME")),
+             Text("ことば勘定帳　かぞえみ"));
+
+    QByteArray title;
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        if (!SettledFrame(*box).isEmpty()) {
+            title = Property(static_cast<xcb_window_t>(box->winId()), "_NET_WM_NAME");
+            centre = box->frameGeometry().center();
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    QtMessageBoxes boxes(&h.window());
+    boxes.show(Text("検索語が不正です"), Text("検索エラー"), mkError);
+
+    // Nothing added by Qt after the title, which a window manager would then cut.
+    QCOMPARE(QString::fromUtf8(title), Text("検索エラー"));
+    // Over the window rather than in the middle of the screen.
+    QVERIFY2(frame.contains(centre),
+             qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+    QVERIFY(h.window().close());
+}
+
+QTEST_MAIN(WindowPlaceTest)
+#include "tst_windowplace.moc"
