@@ -12,7 +12,12 @@ public:
     int tabWidth() const { return m_tabWidth; }
     void setTabWidth(int width);
 
+    // Room left on each side of a caption inside its tab, in pixels. The style's own (12 pixels a
+    // side in Fusion) would leave "表示条件" 40 of the form's 64 and cut it at both ends.
+    static constexpr int kCaptionPadding = 4;
+
 protected:
+    // The fixed width, or more for a caption that needs more.
     QSize tabSizeHint(int index) const override;
     QSize minimumTabSizeHint(int index) const override;
 

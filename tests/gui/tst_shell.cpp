@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyleOptionTab>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +141,7 @@ private slots:
     void gridRowsGrowWithTheFont();
     void restoredPositionIsKeptOnAScreen_data();
     void restoredPositionIsKeptOnAScreen();
+    void sideTabCaptionsFit();
     void copyMenu();
     void copyShortcuts();
     void addFilterEntry_data();
@@ -616,6 +620,32 @@ void ShellTest::restoredPositionIsKeptOnAScreen()
     QVERIFY(h.window().close());
     const AppSettings saved = ReadSettings(PathBytes(h.window().appPaths().settingsPath));
     QCOMPARE(QPoint(saved.Left, saved.Top), window.topLeft());
+}
+
+void ShellTest::sideTabCaptionsFit()
+{
+    WindowHarness h;
+    for (const char* name : {"Pc_Page", "PageControl2"}) {
+        auto* pages = h.window().findChild<QTabWidget*>(QString::fromLatin1(name));
+        QVERIFY(pages != nullptr);
+        QTabBar* bar = pages->tabBar();
+        int total = 0;
+        for (int i = 0; i < bar->count(); ++i) {
+            QStyleOptionTab option;
+            option.initFrom(bar);
+            option.rect = bar->tabRect(i);
+            option.text = bar->tabText(i);
+            option.shape = bar->shape();
+            const QRect textRect = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
+            const int needed = bar->fontMetrics().horizontalAdvance(bar->tabText(i));
+            // "表示条件" was cut at both ends within the form's 64 pixels.
+            QVERIFY2(textRect.width() >= needed, qPrintable(bar->tabText(i)));
+            total += bar->tabRect(i).width();
+        }
+        // And the tabs still fit their page control.
+        QVERIFY2(total <= pages->width(), name);
+    }
+    QCOMPARE(h.window().findChild<QTabWidget*>(QStringLiteral("PageControl2"))->tabBar()->tabRect(0).width(), 64);
 }
 
 void ShellTest::copyMenu()
