@@ -1,6 +1,8 @@
 #include "gridcelldelegate.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
@@ -8,6 +10,56 @@
 #include "resulttablemodel.h"
 
 namespace kazoemi {
+namespace {
+
+constexpr int kFrequencyColumn = 4;
+
+// The lowest row of `image` (white, drawn on in black) with a dark pixel in columns [from, to),
+// or -1.
+int LowestInkedRow(const QImage& image, int from, int to)
+{
+    for (int y = image.height() - 1; y >= 0; --y) {
+        for (int x = std::max(from, 0); x < std::min(to, image.width()); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                return y;
+            }
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int GridCellDelegate::PeriodDrop(const QFont& font)
+{
+    // IPA Gothic, which stands in for "ＭＳ ゴシック", puts its period about 0.4 pixel lower than
+    // the foot of its digits; at the grid's default 12 pixels that lands the dot a whole pixel
+    // below them, where it reads as a comma: "3.509" looks like "3,509". Measured on the glyphs
+    // as drawn, once per font.
+    static QHash<QString, int> drops;
+    const QString key = font.key();
+    if (const auto found = drops.constFind(key); found != drops.constEnd()) {
+        return *found;
+    }
+    const QFontMetricsF metrics(font);
+    const int size = static_cast<int>(metrics.height()) * 2 + 8;
+    QImage image(size * 2, size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const qreal digitWidth = metrics.horizontalAdvance(QLatin1Char('0'));
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const int baseline = static_cast<int>(metrics.ascent()) + 4;
+        painter.drawText(QPointF(4, baseline), QStringLiteral("0."));
+    }
+    const int digitEnd = 4 + static_cast<int>(digitWidth);
+    const int digitBottom = LowestInkedRow(image, 0, digitEnd);
+    const int periodBottom = LowestInkedRow(image, digitEnd + 1, image.width());
+    const int drop = digitBottom >= 0 && periodBottom > digitBottom ? periodBottom - digitBottom : 0;
+    drops.insert(key, drop);
+    return drop;
+}
 
 int GridCellDelegate::RowHeight(const QFont& font)
 {
@@ -46,7 +98,23 @@ void GridCellDelegate::SgListDrawCell(QPainter* painter, const QRect& rect, int 
         painter->setPen(ink);
         // No Qt::TextShowMnemonic: "&" is a character like any other.
         const int flags = static_cast<int>(ResultTableModel::ColumnAlignment(column)) | Qt::TextSingleLine;
-        painter->drawText(textRect, flags, text);
+        const qsizetype point = column == kFrequencyColumn ? text.indexOf(QLatin1Char('.')) : -1;
+        const int drop = point >= 0 ? PeriodDrop(font) : 0;
+        if (drop == 0) {
+            painter->drawText(textRect, flags, text);
+        } else {
+            // The frequency in three pieces, each right-aligned where it ends, with the period
+            // lifted to sit on the digits' foot; the pieces line up as the whole text would.
+            const QFontMetricsF metrics(font);
+            const QString before = text.left(point);
+            const QString after = text.mid(point + 1);
+            const qreal afterWidth = metrics.horizontalAdvance(after);
+            const qreal pointWidth = metrics.horizontalAdvance(QLatin1Char('.'));
+            const QRectF whole(textRect);
+            painter->drawText(whole, flags, after);
+            painter->drawText(whole.adjusted(0, -drop, -afterWidth, -drop), flags, QStringLiteral("."));
+            painter->drawText(whole.adjusted(0, 0, -afterWidth - pointWidth, 0), flags, before);
+        }
     }
     painter->restore();
 }

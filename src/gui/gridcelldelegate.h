@@ -16,12 +16,18 @@ public:
     // column 0, highlight for a selected cell, the window colour otherwise), then the text on
     // one line, 8 pixels in from the left and right edges, centred for column 2 and right-aligned
     // for the others, "&" drawn as itself, and cut at the inset rectangle without an ellipsis.
+    // The frequency's decimal point is drawn level with the digits' foot (PeriodDrop).
     static void SgListDrawCell(QPainter* painter, const QRect& rect, int column, bool selected,
                                const QString& text, const QPalette& palette, const QFont& font);
 
     // Height of the grid's rows and of its header row for `font`: 24 pixels, or as much as the
     // font's line and 2 pixels above and below it take when that is more (from about 16 points).
     static int RowHeight(const QFont& font);
+
+    // How many pixels `font` draws its period below the foot of its digits (0 for most fonts):
+    // the frequency column (4) lifts its decimal point by that much, so that it does not read as
+    // a comma.
+    static int PeriodDrop(const QFont& font);
 
     static constexpr int kInset = 8;
     static constexpr int kMinRowHeight = 24;

@@ -120,6 +120,7 @@ private slots:
     void drawCellFill_data();
     void drawCellFill();
     void drawCellText();
+    void frequencyPointSitsOnTheDigitsFoot();
     void rankColumnHiddenWhenSortedByCode();
     void rebuildWithDisplayConditions_data();
     void rebuildWithDisplayConditions();
@@ -261,6 +262,54 @@ void ResultTableTest::drawCellText()
     const QImage right = DrawCell(3, false, QStringLiteral("7"), palette);
     QVERIFY(ColumnsAreAll(right, 0, 36, white));
     QVERIFY(!ColumnsAreAll(right, 36, 52, white));
+}
+
+// The lowest row of `image` with a dark pixel, or -1.
+int LowestDarkRow(const QImage& image)
+{
+    for (int y = image.height() - 1; y >= 0; --y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                return y;
+            }
+        }
+    }
+    return -1;
+}
+
+void ResultTableTest::frequencyPointSitsOnTheDigitsFoot()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    for (int points = 5; points <= 30; ++points) {
+        QFont font(QStringLiteral("ＭＳ ゴシック"));
+        font.setPointSize(points);
+        const int height = GridCellDelegate::RowHeight(font);
+        auto draw = [&](const QString& text) {
+            QImage image(160, height, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            GridCellDelegate::SgListDrawCell(&painter, image.rect(), 4, false, text, palette, font);
+            return image;
+        };
+        const QImage withPoint = draw(QStringLiteral("3.509"));
+        const QImage digitsOnly = draw(QStringLiteral("3 509"));
+        // The period alone: what differs between the two.
+        QImage point(withPoint.size(), QImage::Format_RGB32);
+        point.fill(Qt::white);
+        for (int y = 0; y < point.height(); ++y) {
+            for (int x = 0; x < point.width(); ++x) {
+                if (withPoint.pixel(x, y) != digitsOnly.pixel(x, y)) {
+                    point.setPixel(x, y, withPoint.pixel(x, y));
+                }
+            }
+        }
+        const QByteArray what = QByteArray::number(points) + " pt";
+        QVERIFY2(LowestDarkRow(point) >= 0, what.constData());
+        // Below the digits' foot, a dot reads as a comma: "3.509" as "3,509".
+        QVERIFY2(LowestDarkRow(point) <= LowestDarkRow(digitsOnly), what.constData());
+    }
 }
 
 void ResultTableTest::rankColumnHiddenWhenSortedByCode()
