@@ -2,6 +2,7 @@
 // where frames have title bars and the window manager places them. Where the window opens after
 // a restart, a position that no screen shows, and the title and place of a message box.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -60,24 +61,52 @@ QByteArray Property(xcb_window_t window, const char* name)
                       xcb_get_property_value_length(reply.get()));
 }
 
-// True once the window manager has framed `window`: its title bar lies above the inside.
-bool Framed(const QWidget& window)
+// The frame the window manager put around the X window `window`, as the X server has it: the
+// window's topmost ancestor below the root. Empty while the window is not framed (its own
+// geometry is then all there is).
+QRect XFrame(xcb_window_t window)
 {
-    return window.frameGeometry().top() < window.geometry().top();
-}
-
-// Waits (a loaded machine may take seconds) until the window manager has framed `window` and the
-// frame has stopped moving; gives the frame's geometry, or an empty one when that never happened.
-QRect SettledFrame(QWidget& window)
-{
-    if (!QTest::qWaitForWindowExposed(&window, 20000) ||
-        !QTest::qWaitFor([&] { return Framed(window); }, 20000)) {
+    xcb_connection_t* c = Connection();
+    xcb_window_t current = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr), &std::free);
+        if (!tree) {
+            return {};
+        }
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) {
+            break;
+        }
+        current = tree->parent;
+    }
+    if (current == window) {
         return {};
     }
-    QRect last = window.frameGeometry();
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, current), nullptr), &std::free);
+    if (!geometry) {
+        return {};
+    }
+    return QRect(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                 geometry->height + 2 * geometry->border_width);
+}
+
+// Waits (a loaded machine may take seconds) until the window manager has framed `window` and
+// the frame has stopped moving, and Qt knows it too; gives the frame's geometry, or an empty
+// one when that never happened.
+QRect SettledFrame(QWidget& window)
+{
+    if (!QTest::qWaitForWindowExposed(&window, 20000)) {
+        return {};
+    }
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    if (!QTest::qWaitFor([&] { return !XFrame(id).isEmpty(); }, 20000)) {
+        return {};
+    }
+    QRect last = XFrame(id);
     for (int unchanged = 0, rounds = 0; unchanged < 3 && rounds < 100; ++rounds) {
         QTest::qWait(100);
-        const QRect now = window.frameGeometry();
+        const QRect now = XFrame(id);
         unchanged = now == last ? unchanged + 1 : 0;
         last = now;
     }
@@ -223,20 +252,32 @@ void WindowPlaceTest::messageBoxTitleAsGivenOverTheWindow()
 
     QByteArray title;
     QPoint centre;
-    QTimer::singleShot(0, [&] {
+    QString failure;
+    // Looks for the box once it is up (modal, inside show()), reads it, and closes it.
+    QTimer poll;
+    poll.setInterval(50);
+    QElapsedTimer clock;
+    clock.start();
+    connect(&poll, &QTimer::timeout, this, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) {
             return;
         }
-        if (!SettledFrame(*box).isEmpty()) {
+        poll.stop();
+        const QRect boxFrame = SettledFrame(*box);
+        if (boxFrame.isEmpty()) {
+            failure = QStringLiteral("the box was not framed in time");
+        } else {
             title = Property(static_cast<xcb_window_t>(box->winId()), "_NET_WM_NAME");
-            centre = box->frameGeometry().center();
+            centre = boxFrame.center();
         }
         box->button(QMessageBox::Ok)->click();
     });
+    poll.start();
     QtMessageBoxes boxes(&h.window());
     boxes.show(Text("検索語が不正です"), Text("検索エラー"), mkError);
 
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     // Nothing added by Qt after the title, which a window manager would then cut.
     QCOMPARE(QString::fromUtf8(title), Text("検索エラー"));
     // Over the window rather than in the middle of the screen.
