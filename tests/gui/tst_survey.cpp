@@ -13,9 +13,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
-#include <QListWidget>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -603,10 +601,11 @@ void SurveyTest::fontSizeChosenDuringARunHoldsForItsReport()
     QVERIFY(h.waitForRuns(1));
     QVERIFY(changedDuringTheRun);
 
-    auto* report = h.child<QPlainTextEdit>("LogWindow");
+    // The finished report is shown in the size chosen, not the one the run started with: the
+    // memo draws every line with its own font, and its lines follow that font's height.
+    auto* report = h.child<MemoView>("LogWindow");
     QCOMPARE(report->font().pointSize(), 20);
-    // The finished report is shown in the size chosen, not the one the run started with.
-    QCOMPARE(report->document()->defaultFont().pointSize(), 20);
+    QCOMPARE(report->lineHeight(), QFontMetrics(report->font()).height());
     QVERIFY(report->toPlainText().contains(Text("処理ファイル数    ： 5\n")));
 }
 
