@@ -1,0 +1,230 @@
+#include "engine/decodingcounter.h"
+
+#include <algorithm>
+
+namespace kazoemi {
+
+DecodingCounter::DecodingCounter(ByteCounter& counter) : m_sink(counter)
+{
+}
+
+void DecodingCounter::Begin(InputEncoding choice, const LineSink& log)
+{
+    m_sink.Begin(log);
+    m_detector.Reset();
+    m_choice = choice;
+    m_encoding = InputEncoding::Ascii;
+    m_phase = Phase::Start;
+    m_held.clear();
+}
+
+bool DecodingCounter::Feed(const unsigned char* p, std::size_t n)
+{
+    route(p, p + n);
+    return !m_sink.notText();
+}
+
+void DecodingCounter::route(const unsigned char* p, const unsigned char* end)
+{
+    while (p < end && !m_sink.notText()) {
+        switch (m_phase) {
+        case Phase::Start: {
+            // Up to three bytes, for a byte-order mark.
+            const std::size_t take = std::min<std::size_t>(3 - m_held.size(), static_cast<std::size_t>(end - p));
+            m_held.insert(m_held.end(), p, p + take);
+            p += take;
+            std::size_t length = 0;
+            const InputEncoding mark = ByteOrderMark(m_held.data(), m_held.size(), length);
+            if (mark == InputEncoding::Auto) {
+                break;  // the start of a mark: wait for more
+            }
+            if (mark != InputEncoding::Sjis) {
+                m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(length));
+                startDecoding(mark);
+            } else if (m_choice == InputEncoding::Auto) {
+                m_phase = Phase::Plain;
+            } else {
+                startDecoding(m_choice);
+            }
+            replayHeld();
+            break;
+        }
+        case Phase::Plain:
+            p = plain(p, end);
+            break;
+        case Phase::Guess:
+            p = guess(p, end);
+            break;
+        case Phase::Decode:
+            decode(p, end);
+            p = end;
+            break;
+        }
+    }
+}
+
+void DecodingCounter::replayHeld()
+{
+    const std::vector<unsigned char> held = std::move(m_held);
+    m_held.clear();
+    route(held.data(), held.data() + held.size());
+}
+
+const unsigned char* DecodingCounter::plain(const unsigned char* p, const unsigned char* end)
+{
+    if (!m_held.empty()) {
+        // An escape sequence cut at the end of the last piece: one more byte.
+        m_held.push_back(*p++);
+        const int length = Iso2022JpDecoder::EscapeLength(m_held.data(), m_held.size());
+        if (length == 0) {
+            return p;
+        }
+        if (length > 0) {
+            startDecoding(InputEncoding::Iso2022Jp);
+        } else {
+            // Not one: the ESC is a control code, the bytes after it are read again.
+            m_sink.FeedRaw(m_held.data(), 1);
+            m_held.erase(m_held.begin());
+        }
+        replayHeld();
+        return p;
+    }
+    const std::size_t plainBytes = FirstNonPlainByte(p, static_cast<std::size_t>(end - p));
+    if (plainBytes > 0) {
+        m_sink.FeedRaw(p, plainBytes);
+        p += plainBytes;
+    }
+    if (p == end) {
+        return p;
+    }
+    if (*p >= 0x80) {
+        m_phase = Phase::Guess;
+        return p;
+    }
+    const int length = Iso2022JpDecoder::EscapeLength(p, static_cast<std::size_t>(end - p));
+    if (length > 0) {
+        startDecoding(InputEncoding::Iso2022Jp);
+        return p;
+    }
+    if (length == 0) {
+        m_held.assign(p, end);
+        return end;
+    }
+    m_sink.FeedRaw(p, 1);
+    return p + 1;
+}
+
+const unsigned char* DecodingCounter::guess(const unsigned char* p, const unsigned char* end)
+{
+    const std::size_t room = kDetectWindow - m_held.size();
+    const std::size_t look = std::min(room, static_cast<std::size_t>(end - p));
+    InputEncoding verdict = m_detector.Feed(p, look);
+    if (verdict == InputEncoding::Auto) {
+        m_held.insert(m_held.end(), p, p + look);
+        p += look;
+        if (m_held.size() < kDetectWindow) {
+            return p;
+        }
+        verdict = m_detector.Finish();
+    }
+    startDecoding(verdict);
+    replayHeld();
+    return p;
+}
+
+void DecodingCounter::startDecoding(InputEncoding encoding)
+{
+    m_encoding = encoding;
+    m_phase = Phase::Decode;
+    switch (encoding) {
+    case InputEncoding::Utf8:
+        m_utf8.Reset();
+        break;
+    case InputEncoding::Utf16Le:
+        m_utf16Le.Reset();
+        break;
+    case InputEncoding::Utf16Be:
+        m_utf16Be.Reset();
+        break;
+    case InputEncoding::EucJp:
+        m_eucJp.Reset();
+        break;
+    case InputEncoding::Iso2022Jp:
+        m_iso2022Jp.Reset();
+        break;
+    default:
+        break;
+    }
+}
+
+void DecodingCounter::decode(const unsigned char* p, const unsigned char* end)
+{
+    switch (m_encoding) {
+    case InputEncoding::Utf8:
+        m_utf8.Feed(p, end, m_sink);
+        break;
+    case InputEncoding::Utf16Le:
+        m_utf16Le.Feed(p, end, m_sink);
+        break;
+    case InputEncoding::Utf16Be:
+        m_utf16Be.Feed(p, end, m_sink);
+        break;
+    case InputEncoding::EucJp:
+        m_eucJp.Feed(p, end, m_sink);
+        break;
+    case InputEncoding::Iso2022Jp:
+        m_iso2022Jp.Feed(p, end, m_sink);
+        break;
+    default:
+        // Shift_JIS (and ASCII): the counter's own text.
+        m_sink.FeedRaw(p, static_cast<std::size_t>(end - p));
+        break;
+    }
+}
+
+void DecodingCounter::End()
+{
+    // Whatever waits for a decision is decided as it stands.
+    if (m_phase == Phase::Start) {
+        if (m_choice == InputEncoding::Auto) {
+            m_phase = Phase::Plain;
+        } else {
+            startDecoding(m_choice);
+        }
+        replayHeld();
+    }
+    while (m_phase == Phase::Plain && !m_held.empty()) {
+        // The start of an escape sequence at the end of the file: no escape sequence after all.
+        m_sink.FeedRaw(m_held.data(), 1);
+        m_held.erase(m_held.begin());
+        replayHeld();
+    }
+    if (m_phase == Phase::Guess) {
+        startDecoding(m_detector.Finish());
+        replayHeld();
+    }
+    if (m_phase == Phase::Decode && !m_sink.notText()) {
+        switch (m_encoding) {
+        case InputEncoding::Utf8:
+            m_utf8.End(m_sink);
+            break;
+        case InputEncoding::Utf16Le:
+            m_utf16Le.End(m_sink);
+            break;
+        case InputEncoding::Utf16Be:
+            m_utf16Be.End(m_sink);
+            break;
+        case InputEncoding::EucJp:
+            m_eucJp.End(m_sink);
+            break;
+        case InputEncoding::Iso2022Jp:
+            m_iso2022Jp.End(m_sink);
+            break;
+        default:
+            break;
+        }
+    }
+    m_sink.End();
+}
+
+}  // namespace kazoemi

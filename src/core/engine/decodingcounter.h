@@ -1,0 +1,76 @@
+#pragma once
+// Counting one file read in an encoding other than Shift_JIS, or in whichever encoding it turns
+// out to be in: the bytes are decoded to CP932 (see DecodedSink) and counted by a ByteCounter.
+//
+// With the automatic choice, a byte-order mark decides at once; otherwise ASCII bytes are counted
+// as they come (they read alike in every candidate but UTF-16), an ISO-2022-JP escape sequence
+// makes the file ISO-2022-JP, and from the first byte above 0x7F the bytes are held, at most
+// kDetectWindow of them, until EncodingDetector decides; they are then decoded in that encoding. A
+// file with nothing but 7-bit text and no escape sequence is read as ASCII. With a named encoding,
+// a byte-order mark still decides (a UTF-8 or UTF-16 file says what it is), else the named one
+// is used. A file found to be Shift_JIS is counted as the Shift_JIS scan counts it.
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/decodedsink.h"
+#include "engine/encodingdetect.h"
+#include "engine/eucjpdecoder.h"
+#include "engine/filescan.h"
+#include "engine/inputencoding.h"
+#include "engine/iso2022jpdecoder.h"
+#include "engine/utf16decoder.h"
+#include "engine/utf8decoder.h"
+
+namespace kazoemi {
+
+class DecodingCounter {
+public:
+    // `counter` takes the decoded text and must outlive this object.
+    explicit DecodingCounter(ByteCounter& counter);
+    DecodingCounter(const DecodingCounter&) = delete;
+    DecodingCounter& operator=(const DecodingCounter&) = delete;
+
+    // Starts a file read with `choice` (Auto or a named encoding other than Sjis), logging to
+    // `log`, which must stay valid until End(). Starts the counter too.
+    void Begin(InputEncoding choice, const LineSink& log);
+    // The next piece of the file. False once the text check has failed: the file is not text and
+    // the rest of it need not be read.
+    bool Feed(const unsigned char* p, std::size_t n);
+    // The file has ended. The counts are then in the counter, with invalidBytes() and outside().
+    void End();
+
+    bool notText() const { return m_sink.notText(); }
+    // The encoding the file was read in; known once End() has run.
+    InputEncoding encoding() const { return m_encoding; }
+    std::int64_t invalidBytes() const { return m_sink.invalidBytes(); }
+    const std::unordered_map<char32_t, std::int64_t>& outside() const { return m_sink.outside(); }
+
+private:
+    enum class Phase { Start, Plain, Guess, Decode };
+
+    void route(const unsigned char* p, const unsigned char* end);
+    const unsigned char* plain(const unsigned char* p, const unsigned char* end);
+    const unsigned char* guess(const unsigned char* p, const unsigned char* end);
+    void startDecoding(InputEncoding encoding);
+    void decode(const unsigned char* p, const unsigned char* end);
+    // Runs the held bytes through route() again, from the start.
+    void replayHeld();
+
+    DecodedSink m_sink;
+    EncodingDetector m_detector;
+    Utf8Decoder m_utf8;
+    Utf16Decoder m_utf16Le{false};
+    Utf16Decoder m_utf16Be{true};
+    EucJpDecoder m_eucJp;
+    Iso2022JpDecoder m_iso2022Jp;
+    InputEncoding m_choice = InputEncoding::Auto;
+    InputEncoding m_encoding = InputEncoding::Ascii;
+    Phase m_phase = Phase::Start;
+    // Bytes waiting for a decision: the start of a byte-order mark, of an escape sequence, or the
+    // bytes the guess looks at.
+    std::vector<unsigned char> m_held;
+};
+
+}  // namespace kazoemi

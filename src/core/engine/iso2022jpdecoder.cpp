@@ -1,0 +1,239 @@
+#include "engine/iso2022jpdecoder.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kazoemi {
+namespace {
+
+constexpr unsigned kEsc = 0x1B;
+constexpr unsigned kShiftOut = 0x0E;
+constexpr unsigned kShiftIn = 0x0F;
+
+inline DecodeStep character(Cp932Target target, unsigned length)
+{
+    return target == kNoChar ? DecodeStep{DecodeStep::Error, static_cast<std::uint8_t>(length), 0}
+                             : DecodeStep{DecodeStep::Char, static_cast<std::uint8_t>(length), target};
+}
+
+// The designation an escape sequence makes, or nothing (-1) for one not listed; 0 when more bytes
+// are needed to tell.
+struct Escape {
+    int length;  // 0: more bytes needed; -1: not an escape sequence we know
+    std::uint32_t mode;
+};
+
+Escape escapeAt(const unsigned char* p, std::size_t available)
+{
+    if (available < 3) {
+        if (available == 2 && p[1] != '(' && p[1] != '$') {
+            return {-1, 0};
+        }
+        return {0, 0};
+    }
+    if (p[1] == '(') {
+        switch (p[2]) {
+        case 'B':
+            return {3, Iso2022JpDecoder::Ascii};
+        case 'J':
+            return {3, Iso2022JpDecoder::Roman};
+        case 'I':
+            return {3, Iso2022JpDecoder::Katakana};
+        default:
+            return {-1, 0};
+        }
+    }
+    if (p[1] == '$') {
+        if (p[2] == '@' || p[2] == 'B') {
+            return {3, Iso2022JpDecoder::Jis0208};
+        }
+        if (p[2] == '(') {
+            if (available < 4) {
+                return {0, 0};
+            }
+            return p[3] == 'D' ? Escape{4, Iso2022JpDecoder::Jis0212} : Escape{-1, 0};
+        }
+    }
+    return {-1, 0};
+}
+
+}  // namespace
+
+int Iso2022JpDecoder::EscapeLength(const unsigned char* p, std::size_t available)
+{
+    if (available == 0 || p[0] != kEsc) {
+        return -1;
+    }
+    return escapeAt(p, available).length;
+}
+
+DecodeStep Iso2022JpDecoder::Step(const Cp932Tables& tables, std::uint32_t state, const unsigned char* p,
+                                  std::size_t available, bool atEnd)
+{
+    const unsigned b = p[0];
+    if (b == kEsc) {
+        const Escape e = escapeAt(p, available);
+        if (e.length > 0) {
+            // A new designation; a shift to kana stays.
+            return {DecodeStep::Switch, static_cast<std::uint8_t>(e.length), (state & kShifted) | e.mode};
+        }
+        if (e.length == 0 && !atEnd) {
+            return {DecodeStep::More, 0, 0};
+        }
+        return {DecodeStep::Error, 1, 0};  // the bytes after the ESC are read again as text
+    }
+    if (b == kShiftOut) {
+        return {DecodeStep::Switch, 1, state | kShifted};
+    }
+    if (b == kShiftIn) {
+        return {DecodeStep::Switch, 1, state & ~std::uint32_t{kShifted}};
+    }
+    if (b <= 0x20 || b == 0x7F) {
+        return {DecodeStep::Char, 1, b};  // controls, space and DEL, the same in every mode
+    }
+    if (b >= 0x80) {
+        return {DecodeStep::Error, 1, 0};
+    }
+    // 0x21..0x7E: by the mode.
+    const std::uint32_t mode = (state & kShifted) != 0 ? std::uint32_t{Katakana} : state;
+    switch (mode) {
+    case Ascii:
+        return {DecodeStep::Char, 1, b};
+    case Roman:
+        if (b == 0x5C) {
+            return {DecodeStep::Char, 1, TargetOfCodePoint(tables, 0x00A5)};
+        }
+        if (b == 0x7E) {
+            return {DecodeStep::Char, 1, TargetOfCodePoint(tables, 0x203E)};
+        }
+        return {DecodeStep::Char, 1, b};
+    case Katakana:
+        return b <= 0x5F ? DecodeStep{DecodeStep::Char, 1, b + 0x80} : DecodeStep{DecodeStep::Error, 1, 0};
+    default: {
+        if (available < 2) {
+            return atEnd ? DecodeStep{DecodeStep::Error, 1, 0} : DecodeStep{DecodeStep::More, 0, 0};
+        }
+        const unsigned b1 = p[1];
+        if (b1 < 0x21 || b1 == 0x7F) {
+            return {DecodeStep::Error, 1, 0};  // a control code is read again
+        }
+        if (b1 >= 0x80) {
+            return {DecodeStep::Error, 2, 0};
+        }
+        const auto& table = mode == Jis0208 ? tables.jis0208 : tables.jis0212;
+        return character(table[(b - 0x21) * 94 + b1 - 0x21], 2);
+    }
+    }
+}
+
+void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, DecodedSink& sink)
+{
+    const Cp932Tables& tables = m_tables;
+    unsigned char* out = sink.cursor();
+    const unsigned char* const limit = sink.limit();
+    auto take = [&](const DecodeStep& s) {
+        if (s.kind == DecodeStep::Char) {
+            out = PutTarget(sink, out, s.value);
+        } else if (s.kind == DecodeStep::Switch) {
+            m_state = s.value;
+        } else {
+            out = sink.Error(out, s.length);
+        }
+    };
+    auto step = [&](const unsigned char* q, std::size_t available, bool atEnd) {
+        return Step(tables, m_state, q, available, atEnd);
+    };
+
+    if (out >= limit) {
+        out = sink.Flush(out);
+    }
+    p = m_pending.Resume(p, end, step, take);
+
+    while (end - p >= 4) {
+        if (out >= limit) {
+            out = sink.Flush(out);
+        }
+        const std::size_t left = static_cast<std::size_t>(end - p);
+        const unsigned char* const stop = p + (left >= 35 ? 32 : left - 3);
+        if (m_state == Ascii) {
+#if defined(__SSE2__)
+            // Runs of plain ASCII, 16 bytes at a time: no escape, no shift, no byte above 0x7F.
+            while (end - p >= 16 && out < limit) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i special = _mm_or_si128(
+                    _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kEsc))),
+                    _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))),
+                                   _mm_set1_epi8(static_cast<char>(kShiftOut))));
+                if (_mm_movemask_epi8(_mm_or_si128(special, v)) != 0) {
+                    break;
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+                p += 16;
+                out += 16;
+            }
+#endif
+        } else if (m_state == Jis0208) {
+            // Pairs of JIS X 0208, until anything else.
+            const auto* const table = tables.jis0208.data();
+            while (p < stop) {
+                const unsigned b0 = p[0] - 0x21u;
+                const unsigned b1 = p[1] - 0x21u;
+                if (b0 >= 94 || b1 >= 94) {
+                    break;
+                }
+                const Cp932Target target = table[b0 * 94 + b1];
+                if (target == kNoChar) {
+                    break;
+                }
+                out = PutCp932(out, target);  // JIS X 0208 positions are all in CP932
+                p += 2;
+            }
+        }
+        // Anything else a step at a time, while a whole escape sequence is sure to be there.
+        const std::size_t rest = static_cast<std::size_t>(end - p);
+        const unsigned char* const stepStop = p + (rest >= 19 ? 16 : rest >= 4 ? rest - 3 : 0);
+        while (p < stepStop) {
+            const DecodeStep s = Step(tables, m_state, p, static_cast<std::size_t>(end - p), false);
+            take(s);
+            p += s.length;
+            if (s.kind == DecodeStep::Switch) {
+                break;  // the fast loop of the new mode, if it has one
+            }
+        }
+    }
+
+    while (p < end) {
+        const DecodeStep s = Step(tables, m_state, p, static_cast<std::size_t>(end - p), false);
+        if (s.kind == DecodeStep::More) {
+            m_pending.assign(p, static_cast<std::size_t>(end - p));
+            break;
+        }
+        take(s);
+        p += s.length;
+    }
+    sink.setCursor(out);
+}
+
+void Iso2022JpDecoder::End(DecodedSink& sink)
+{
+    const Cp932Tables& tables = m_tables;
+    unsigned char* out = sink.cursor();
+    m_pending.Finish(
+        [&](const unsigned char* q, std::size_t available, bool atEnd) {
+            return Step(tables, m_state, q, available, atEnd);
+        },
+        [&](const DecodeStep& s) {
+            if (s.kind == DecodeStep::Char) {
+                out = PutTarget(sink, out, s.value);
+            } else if (s.kind == DecodeStep::Switch) {
+                m_state = s.value;
+            } else {
+                out = sink.Error(out, s.length);
+            }
+        });
+    m_pending.clear();
+    sink.setCursor(out);
+}
+
+}  // namespace kazoemi

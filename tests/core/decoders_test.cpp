@@ -1,0 +1,251 @@
+// The decoders of UTF-8, UTF-16, EUC-JP and ISO-2022-JP, case by case: each case gives the bytes of
+// a file, the same text in CP932 (with 0x80 where a decoded unit is no CP932 character: a
+// character CP932 cannot hold, or an error), and what cannot be said in CP932: the characters
+// counted by code point and the errors with their line numbers and bytes. The decoded survey must
+// equal the CP932 survey of that text plus those, whatever pieces the file is read in.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "decodetestutil.h"
+
+namespace kazoemi {
+namespace {
+
+using testing::DecodedSurvey;
+using testing::invalidLine;
+using testing::surveyDecoded;
+using testing::surveySjis;
+
+struct Error {
+    int line;
+    int bytes;
+};
+
+struct DecodeCase {
+    const char* name;
+    InputEncoding choice;
+    std::string bytes;
+    std::string cp932;
+    std::map<char32_t, std::int64_t> outside = {};
+    std::vector<Error> errors = {};
+    InputEncoding readAs = InputEncoding::Auto;  // Auto: the encoding chosen
+};
+
+DecodedSurvey expectedSurvey(const DecodeCase& c)
+{
+    DecodedSurvey s = surveySjis(c.cp932);
+    s.outside = c.outside;
+    for (const Error& e : c.errors) {
+        s.half.invalid += e.bytes;
+        s.log.push_back(invalidLine(e.line));
+    }
+    s.readAs = c.readAs == InputEncoding::Auto ? c.choice : c.readAs;
+    return s;
+}
+
+class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, CountsAsTheSameTextInCp932)
+{
+    const DecodeCase& c = GetParam();
+    const DecodedSurvey expected = expectedSurvey(c);
+    EXPECT_EQ(surveyDecoded(c.choice, c.bytes), expected);
+    // Every cut: a character, an escape sequence or a byte-order mark split between two pieces.
+    for (std::size_t piece = 1; piece <= 5; ++piece) {
+        EXPECT_EQ(surveyDecoded(c.choice, c.bytes, piece), expected) << "pieces of " << piece;
+    }
+}
+
+constexpr InputEncoding kUtf8 = InputEncoding::Utf8;
+constexpr InputEncoding kUtf16Le = InputEncoding::Utf16Le;
+constexpr InputEncoding kUtf16Be = InputEncoding::Utf16Be;
+constexpr InputEncoding kEucJp = InputEncoding::EucJp;
+constexpr InputEncoding kIso = InputEncoding::Iso2022Jp;
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf8, DecodeTest,
+    ::testing::Values(
+        DecodeCase{"AsciiAndControls", kUtf8, "A\r\nb\t 1~", "A\r\nb\t 1~"},
+        // ideographic space, 、 ０ Ａ ａ あ ア α а ─ ① 亜 弐 滌, U+E000 (user-defined) and ｱ
+        DecodeCase{"EveryFullWidthCategory", kUtf8,
+                   "\xE3\x80\x80\xE3\x80\x81\xEF\xBC\x90\xEF\xBC\xA1\xEF\xBD\x81\xE3\x81\x82\xE3\x82\xA2"
+                   "\xCE\xB1\xD0\xB0\xE2\x94\x80\xE2\x91\xA0\xE4\xBA\x9C\xE5\xBC\x90\xE6\xBB\x8C\xEE\x80\x80"
+                   "\xEF\xBD\xB1",
+                   "\x81\x40\x81\x41\x82\x4F\x82\x60\x82\x81\x82\xA0\x83\x41\x83\xBF\x84\x70\x84\x9F"
+                   "\x87\x40\x88\x9F\x93\xF3\x9F\xFC\xF0\x40\xB1"},
+        DecodeCase{"VoicedPair", kUtf8, "\xEF\xBD\xB6\xEF\xBE\x9E", "\xB6\xDE"},
+        DecodeCase{"SemiVoicedPair", kUtf8, "\xEF\xBE\x8A\xEF\xBE\x9F", "\xCA\xDF"},
+        DecodeCase{"MarkAfterAsciiTakesNoPair", kUtf8, "\xEF\xBD\xB6" "a\xEF\xBE\x9E", "\xB6" "a\xDE"},
+        DecodeCase{"MarkAfterOutsideCharacterTakesNoPair", kUtf8,
+                   "\xEF\xBD\xB6\xF0\xA0\xAE\xB7\xEF\xBE\x9E", "\xB6\x80\xDE", {{0x20BB7, 1}}},
+        DecodeCase{"MarkAfterErrorTakesNoPair", kUtf8, "\xEF\xBD\xB6\xFF\xEF\xBE\x9E", "\xB6\x80\xDE", {},
+                   {{1, 1}}},
+        DecodeCase{"WaveDashAndFullWidthTilde", kUtf8, "\xE3\x80\x9C\xEF\xBD\x9E", "\x81\x60\x81\x60"},
+        DecodeCase{"MinusAndFullWidthHyphenMinus", kUtf8, "\xE2\x88\x92\xEF\xBC\x8D", "\x81\x7C\x81\x7C"},
+        DecodeCase{"DoubleVerticalLineAndParallel", kUtf8, "\xE2\x80\x96\xE2\x88\xA5", "\x81\x61\x81\x61"},
+        DecodeCase{"EmDashAndHorizontalBar", kUtf8, "\xE2\x80\x94\xE2\x80\x95", "\x81\x5C\x81\x5C"},
+        DecodeCase{"CentPoundNotAndFullWidthForms", kUtf8,
+                   "\xC2\xA2\xEF\xBF\xA0\xC2\xA3\xEF\xBF\xA1\xC2\xAC\xEF\xBF\xA2",
+                   "\x81\x91\x81\x91\x81\x92\x81\x92\x81\xCA\x81\xCA"},
+        DecodeCase{"YenAndOverlineAreJisRoman", kUtf8, "\xC2\xA5\xE2\x80\xBE", "\\~"},
+        // ≒ is in JIS row 2 and NEC row 13, 纊 and ⅰ in both IBM blocks: the encoder's choice.
+        DecodeCase{"CharactersCp932HoldsTwice", kUtf8, "\xE2\x89\x92\xE7\xBA\x8A\xE2\x85\xB0\xE2\x91\xA0",
+                   "\x81\xE0\xFA\x5C\xFA\x40\x87\x40"},
+        DecodeCase{"OutsideCp932", kUtf8,
+                   "\xF0\xA0\xAE\xB7\xF0\x9F\x98\x80\xC3\xA9\xC2\x80\xF0\xA0\xAE\xB7", "\x80\x80\x80\x80\x80",
+                   {{0x20BB7, 2}, {0x1F600, 1}, {0xE9, 1}, {0x80, 1}}},
+        DecodeCase{"ByteOrderMarkIsNoCharacter", kUtf8, "\xEF\xBB\xBF" "A", "A"},
+        DecodeCase{"SecondByteOrderMarkIsACharacter", kUtf8, "\xEF\xBB\xBF\xEF\xBB\xBF", "\x80", {{0xFEFF, 1}}},
+        DecodeCase{"DelPassedOver", kUtf8, "a\x7F", "a\x7F"},
+        DecodeCase{"LoneContinuationByte", kUtf8, "a\n\x80" "b", "a\n\x80" "b", {}, {{2, 1}}},
+        DecodeCase{"SequenceBrokenBySpace", kUtf8, "\xE3\x81 x", "\x80 x", {}, {{1, 2}}},
+        DecodeCase{"SequenceBrokenByLineFeed", kUtf8, "\xE3\n\xE3\x81\x82", "\x80\n\x82\xA0", {}, {{1, 1}}},
+        DecodeCase{"OverlongTwoBytes", kUtf8, "\xC0\xAF", "\x80\x80", {}, {{1, 1}, {1, 1}}},
+        DecodeCase{"OverlongThreeBytes", kUtf8, "\xE0\x80\x80", "\x80\x80\x80", {}, {{1, 1}, {1, 1}, {1, 1}}},
+        DecodeCase{"Surrogate", kUtf8, "\xED\xA0\x80", "\x80\x80\x80", {}, {{1, 1}, {1, 1}, {1, 1}}},
+        DecodeCase{"AboveU10FFFF", kUtf8, "\xF4\x90\x80\x80", "\x80\x80\x80\x80", {},
+                   {{1, 1}, {1, 1}, {1, 1}, {1, 1}}},
+        DecodeCase{"FourByteSequenceBrokenAfterThree", kUtf8, "\xF0\x9F\x98" "A", "\x80" "A", {}, {{1, 3}}},
+        DecodeCase{"CutByTheEndOfTheFile", kUtf8, "\n\nx\xE3\x81", "\n\nx\x80", {}, {{3, 2}}},
+        // Long enough for the 16-byte paths, with a break in the middle of them.
+        DecodeCase{"ErrorInsideLongText", kUtf8,
+                   "abcdefghijklmnopqrstuvwxyz\n\xE3\x81\x82\xE3\x81\x84\xE3\x81\xFF\xE3\x81\x86\xE3\x81\x88"
+                   "\xE3\x81\x8A" "0123456789",
+                   "abcdefghijklmnopqrstuvwxyz\n\x82\xA0\x82\xA2\x80\x80\x82\xA4\x82\xA6\x82\xA8" "0123456789",
+                   {}, {{2, 2}, {2, 1}}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf16, DecodeTest,
+    ::testing::Values(
+        DecodeCase{"LittleEndianAscii", kUtf16Le, std::string("A\0\r\0\n\0", 6), "A\r\n"},
+        DecodeCase{"BigEndianAscii", kUtf16Be, std::string("\0A\0\n", 4), "A\n"},
+        DecodeCase{"HiraganaAndKanaPair", kUtf16Le, "\x42\x30\x76\xFF\x9E\xFF", "\x82\xA0\xB6\xDE"},
+        DecodeCase{"SurrogatePair", kUtf16Le, "\x42\xD8\xB7\xDF", "\x80", {{0x20BB7, 1}}},
+        DecodeCase{"SurrogatePairBigEndian", kUtf16Be, "\xD8\x42\xDF\xB7", "\x80", {{0x20BB7, 1}}},
+        DecodeCase{"LowSurrogateAlone", kUtf16Le, std::string("\x00\xDC" "A\0", 4), "\x80" "A", {}, {{1, 2}}},
+        DecodeCase{"HighSurrogateBeforeAscii", kUtf16Le, std::string("\n\0\x42\xD8" "A\0", 6), "\n\x80" "A", {},
+                   {{2, 2}}},
+        DecodeCase{"OddByteAtTheEnd", kUtf16Le, std::string("A\0" "B", 3), "A\x80", {}, {{1, 1}}},
+        DecodeCase{"HighSurrogateAndOddByteAtTheEnd", kUtf16Le, "\x42\xD8\x41", "\x80", {}, {{1, 3}}},
+        DecodeCase{"ByteOrderMark", kUtf16Le, std::string("\xFF\xFE" "A\0", 4), "A"},
+        DecodeCase{"ByteOrderMarkDecidesTheByteOrder", kUtf16Le, std::string("\xFE\xFF\0A", 4), "A", {}, {},
+                   kUtf16Be},
+        DecodeCase{"Utf8MarkDecidesTheEncoding", kUtf16Le, "\xEF\xBB\xBF\xE3\x81\x82", "\x82\xA0", {}, {}, kUtf8},
+        DecodeCase{"LongAsciiRunsThenKanji", kUtf16Be,
+                   std::string("\0a\0b\0c\0d\0e\0f\0g\0h\0i\0j\0k\0l\0m\0n\0o\0p\0q\0\n\x4E\x9C\0r", 40),
+                   "abcdefghijklmnopq\n\x88\x9Fr"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    EucJp, DecodeTest,
+    ::testing::Values(
+        DecodeCase{"HiraganaKanjiAscii", kEucJp, "\xA4\xA2\xB0\xA1" "a", "\x82\xA0\x88\x9F" "a"},
+        DecodeCase{"HalfWidthKanaPair", kEucJp, "\x8E\xB6\x8E\xDE", "\xB6\xDE"},
+        DecodeCase{"NecRow13", kEucJp, "\xAD\xA1", "\x87\x40"},
+        DecodeCase{"NecRow13RepeatOfRow2", kEucJp, "\xAD\xF0", "\x81\xE0"},
+        DecodeCase{"IbmSelectionInRow89", kEucJp, "\xF9\xA1", "\xFA\x5C"},
+        DecodeCase{"UserDefinedRow85", kEucJp, "\xF5\xA1", "\xF0\x40"},
+        DecodeCase{"WaveDash", kEucJp, "\xA1\xC1", "\x81\x60"},
+        DecodeCase{"ThirdPlaneInCp932", kEucJp, "\x8F\xD4\xE3\x8F\xA2\xB7\x8F\xF3\xF3\x8F\xF5\xA1",
+                   "\xFA\x5C\x81\x60\xFA\x40\xF5\x40"},
+        DecodeCase{"ThirdPlaneOutsideCp932", kEucJp, "\x8F\xB0\xA1", "\x80", {{0x4E02, 1}}},
+        DecodeCase{"Ss2BeforeAscii", kEucJp, "\x8E" "A", "\x80" "A", {}, {{1, 1}}},
+        DecodeCase{"Ss2BeforeNoKana", kEucJp, "\x8E\xE0" "A", "\x80" "A", {}, {{1, 2}}},
+        DecodeCase{"LeadBeforeLineFeed", kEucJp, "\xA4\n\xA4\xA2", "\x80\n\x82\xA0", {}, {{1, 1}}},
+        DecodeCase{"PairWithNoCharacter", kEucJp, "\xA9\xA1", "\x80", {}, {{1, 2}}},
+        DecodeCase{"Ss3BrokenByAscii", kEucJp, "\x8F\xA1" "A", "\x80" "A", {}, {{1, 2}}},
+        DecodeCase{"Ss3WithNoCharacter", kEucJp, "\x8F\xA1\xA1", "\x80", {}, {{1, 3}}},
+        DecodeCase{"BytesThatStartNothing", kEucJp, "\x80\xA0\xFF", "\x80\x80\x80", {}, {{1, 1}, {1, 1}, {1, 1}}},
+        DecodeCase{"CutByTheEndOfTheFile", kEucJp, "\n\x8F\xA2", "\n\x80", {}, {{2, 2}}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Iso2022Jp, DecodeTest,
+    ::testing::Values(
+        DecodeCase{"Kanji", kIso, "\x1B$B0!$\"\x1B(B.", "\x88\x9F\x82\xA0."},
+        DecodeCase{"OlderKanjiDesignation", kIso, "\x1B$@0!\x1B(B", "\x88\x9F"},
+        DecodeCase{"HalfWidthKanaByEscape", kIso, "\x1B(I6^\x1B(B", "\xB6\xDE"},
+        DecodeCase{"HalfWidthKanaByShift", kIso, "\x0E" "6^\x0F" "6", "\xB6\xDE" "6"},
+        DecodeCase{"KanaPairAcrossShifts", kIso, "\x0E" "6\x0F\x0E^\x0F", "\xB6\xDE"},
+        DecodeCase{"JisRomanYenAndOverline", kIso, "\x1B(J\\~a\x1B(B", "\\~a"},
+        DecodeCase{"SupplementaryKanji", kIso, "\x1B$(D0!\x1B(B", "\x80", {{0x4E02, 1}}},
+        DecodeCase{"LineFeedAndSpaceInKanjiMode", kIso, "\x1B$B0!\n \x1B(B", "\x88\x9F\n "},
+        DecodeCase{"UnknownEscape", kIso, "\x1B[31m", "\x80[31m", {}, {{1, 1}}},
+        DecodeCase{"EscapeWithUnknownFinalByte", kIso, "\x1B(Z", "\x80(Z", {}, {{1, 1}}},
+        DecodeCase{"ByteAboveAscii", kIso, "a\xA4", "a\x80", {}, {{1, 1}}},
+        DecodeCase{"LeadBeforeLineFeed", kIso, "\x1B$B0\n0!", "\x80\n\x88\x9F", {}, {{1, 1}}},
+        DecodeCase{"PairWithNoCharacter", kIso, "\x1B$B)!", "\x80", {}, {{1, 2}}},
+        DecodeCase{"OutsideKatakanaRange", kIso, "\x1B(I`", "\x80", {}, {{1, 1}}},
+        DecodeCase{"EscapeCutByTheEndOfTheFile", kIso, "A\x1B$", "A\x80$", {}, {{1, 1}}},
+        DecodeCase{"LeadCutByTheEndOfTheFile", kIso, "\x1B$B0", "\x80", {}, {{1, 1}}},
+        DecodeCase{"LongRunsInEachMode", kIso,
+                   "abcdefghijklmnopqrstuvwxyz\x1B$B0!0\"0#0$0%0&0'0(0)0*0+0,0-0.0/00\x1B(B0123456789",
+                   "abcdefghijklmnopqrstuvwxyz\x88\x9F\x88\xA0\x88\xA1\x88\xA2\x88\xA3\x88\xA4\x88\xA5"
+                   "\x88\xA6\x88\xA7\x88\xA8\x88\xA9\x88\xAA\x88\xAB\x88\xAC\x88\xAD\x88\xAE" "0123456789"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct TextCheckCase {
+    const char* name;
+    InputEncoding choice;
+    std::string bytes;
+    bool text;
+};
+
+std::string repeat(std::string_view unit, int times)
+{
+    std::string s;
+    for (int i = 0; i < times; ++i) {
+        s += unit;
+    }
+    return s;
+}
+
+class DecodedTextCheck : public ::testing::TestWithParam<TextCheckCase> {};
+
+// The first 300 decoded characters, errors and characters outside CP932 among them, are looked at
+// for the control codes text does not hold; zero bytes of UTF-16 and escape sequences are none.
+TEST_P(DecodedTextCheck, LooksAtTheFirst300DecodedCharacters)
+{
+    const TextCheckCase& c = GetParam();
+    for (const std::size_t piece : {testing::kWhole, std::size_t{1}, std::size_t{3}}) {
+        const DecodedSurvey survey = surveyDecoded(c.choice, c.bytes, piece);
+        EXPECT_EQ(survey.notText, !c.text) << "pieces of " << piece;
+        if (survey.notText) {
+            // Nothing of a file turned away is logged, errors before the control code included.
+            EXPECT_TRUE(survey.log.empty());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodedTextCheck,
+    ::testing::Values(
+        TextCheckCase{"ControlCode", kUtf8, "A\x01", false},
+        TextCheckCase{"EndOfFileMark", kUtf8, "A\x1A", false},
+        TextCheckCase{"LineControlsPass", kUtf8, "\a\b\t\n\v\f\r", true},
+        TextCheckCase{"ControlAs300thCharacter", kUtf8, repeat("\xE3\x81\x82", 299) + "\x01", false},
+        TextCheckCase{"ControlAs301stCharacter", kUtf8, repeat("\xE3\x81\x82", 300) + "\x01", true},
+        TextCheckCase{"ErrorsAreCharacters", kUtf8, repeat("\xFF", 300) + "\x01", true},
+        TextCheckCase{"OutsideCharactersAreCharacters", kUtf8, repeat("\xF0\x9F\x98\x80", 300) + "\x01", true},
+        TextCheckCase{"ErrorBeforeAControlCode", kUtf8, "\xFF\xFF" "a\x02", false},
+        TextCheckCase{"ByteOrderMarkIsNoCharacter", kUtf8, "\xEF\xBB\xBF" + repeat("a", 299) + "\x01", false},
+        TextCheckCase{"Utf16ZeroBytesAreNoControlCodes", kUtf16Le, repeat(std::string("a\0", 2), 50), true},
+        TextCheckCase{"Utf16Nul", kUtf16Be, std::string("\0a\0\0", 4), false},
+        TextCheckCase{"Iso2022JpEscapesAreNoControlCodes", kIso, repeat("\x1B$B0!\x1B(B\x0E" "6\x0F", 100), true},
+        TextCheckCase{"Iso2022JpControlCode", kIso, "\x1B$B0!\x1B(B\x1A", false},
+        TextCheckCase{"UnknownEscapeIsAnError", kIso, "\x1B[1m", true},
+        TextCheckCase{"AutoAsciiEscapeIsAControlCode", InputEncoding::Auto, "\x1B[1m", false},
+        TextCheckCase{"AutoByteOrderMarkThenControl", InputEncoding::Auto, "\xEF\xBB\xBF\x01", false},
+        TextCheckCase{"AutoShiftJisCountsCharacters", InputEncoding::Auto,
+                      repeat("\x82\xA0", 200) + repeat("a", 99) + "\x01", false},
+        TextCheckCase{"AutoShiftJisBeyond300Characters", InputEncoding::Auto,
+                      repeat("\x82\xA0", 200) + repeat("a", 100) + "\x01", true},
+        TextCheckCase{"AutoShiftJisErrorLinesWait", InputEncoding::Auto, "\x82\xA0\x81\x20\x01", false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace kazoemi
