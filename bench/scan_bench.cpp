@@ -3,19 +3,28 @@
 //     once costs on this machine;
 //   - glibc iconv decoding CP932 to UTF-32: what a general-purpose converter costs.
 // bench/run.sh turns the JSON output into ratios; nothing here passes or fails.
+//
+// The same comparison for the other input encodings: the same generated text written in UTF-8,
+// UTF-16, EUC-JP and ISO-2022-JP, surveyed in each (named, and found automatically), against the
+// Shift-JIS scan of it and against iconv decoding that encoding to UTF-32, in characters per
+// second, since the encodings take different numbers of bytes for one character.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/charcatalogue.h"
+#include "engine/decodingcounter.h"
 #include "engine/filescan.h"
+#include "engine/inputencoding.h"
 #include "engine/tallies.h"
 #include "sjisgen.h"
 
@@ -173,6 +182,251 @@ void BM_Iconv(benchmark::State& state, TextKind kind)
     setBytes(state, bytes);
     state.counters["rejected"] = static_cast<double>(rejected);
 }
+
+// ---- Other input encodings ---------------------------------------------------------------------
+
+// The encoded text is a quarter of the Shift-JIS buffer's size: four copies in six encodings
+// would crowd out the machine's memory, and 16 MiB is still beyond every cache.
+std::size_t encodedSourceBytes()
+{
+    return std::max<std::size_t>(bufferBytes() / 4, 1);
+}
+
+// `in` through iconv; bytes it refuses are skipped (none in the generated text).
+std::string convert(const char* to, const char* from, const std::string& in)
+{
+    const iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return {};
+    }
+    std::string out(in.size() * 2 + 64, '\0');
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    char* dst = out.data();
+    std::size_t dstLeft = out.size();
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG) {
+                break;
+            }
+            ++src;
+            --srcLeft;
+        }
+    }
+    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    out.resize(out.size() - dstLeft);
+    iconv_close(cd);
+    return out;
+}
+
+// ISO-2022-JP from EUC-JP: the generated text has ASCII, half-width kana (written after ESC ( I)
+// and JIS X 0208.
+std::string iso2022FromEucJp(const std::string& euc)
+{
+    std::string out;
+    out.reserve(euc.size() + euc.size() / 8);
+    enum { Ascii, Kana, Kanji } mode = Ascii;
+    auto enter = [&](decltype(mode) wanted) {
+        if (mode != wanted) {
+            static const char* const kEscapes[] = {"\x1B(B", "\x1B(I", "\x1B$B"};
+            out += kEscapes[wanted];
+            mode = wanted;
+        }
+    };
+    for (std::size_t i = 0; i < euc.size();) {
+        const auto b = static_cast<unsigned char>(euc[i]);
+        if (b < 0x80 || i + 1 == euc.size()) {
+            enter(Ascii);
+            out += static_cast<char>(b);
+            ++i;
+        } else if (b == 0x8E) {
+            enter(Kana);
+            out += static_cast<char>(euc[i + 1] & 0x7F);
+            i += 2;
+        } else {
+            enter(Kanji);
+            out += static_cast<char>(b & 0x7F);
+            out += static_cast<char>(euc[i + 1] & 0x7F);
+            i += 2;
+        }
+    }
+    enter(Ascii);
+    return out;
+}
+
+// The generated text of `kind` in `encoding`, and its number of characters.
+struct EncodedText {
+    std::string bytes;
+    std::int64_t characters = 0;
+};
+
+const EncodedText& encodedText(TextKind kind, kazoemi::InputEncoding encoding)
+{
+    static std::map<std::pair<TextKind, kazoemi::InputEncoding>, EncodedText> texts;
+    auto it = texts.find({kind, encoding});
+    if (it != texts.end()) {
+        return it->second;
+    }
+    const std::string sjis = kazoemi::bench::GenerateText(kind, encodedSourceBytes(), 1);
+    EncodedText text;
+    for (std::size_t i = 0; i < sjis.size(); ++text.characters) {
+        const auto b = static_cast<unsigned char>(sjis[i]);
+        i += (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+    }
+    switch (encoding) {
+    case kazoemi::InputEncoding::Utf8:
+        text.bytes = convert("UTF-8", "CP932", sjis);
+        break;
+    case kazoemi::InputEncoding::Utf16Le:
+        text.bytes = convert("UTF-16LE", "CP932", sjis);
+        break;
+    case kazoemi::InputEncoding::Utf16Be:
+        text.bytes = convert("UTF-16BE", "CP932", sjis);
+        break;
+    case kazoemi::InputEncoding::EucJp:
+        text.bytes = convert("EUC-JP-MS", "CP932", sjis);
+        break;
+    case kazoemi::InputEncoding::Iso2022Jp:
+        text.bytes = iso2022FromEucJp(convert("EUC-JP-MS", "CP932", sjis));
+        break;
+    default:
+        text.bytes = sjis;
+        break;
+    }
+    return texts.emplace(std::make_pair(kind, encoding), std::move(text)).first->second;
+}
+
+void setCharacters(benchmark::State& state, const EncodedText& text)
+{
+    state.counters["chars_per_second"] = benchmark::Counter(static_cast<double>(text.characters),
+                                                            benchmark::Counter::kIsIterationInvariantRate);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.bytes.size()));
+}
+
+// The survey of one encoding as FileScanner runs it: pieces of one read chunk through the
+// decoding counter, then the fold. Shift_JIS takes the scan's own path, as in a run.
+void scanEncoded(benchmark::State& state, TextKind kind, kazoemi::InputEncoding encoding, bool automatic)
+{
+    const EncodedText& text = encodedText(kind, encoding);
+    const auto catalogue = std::make_unique<kazoemi::CharCatalogue>();
+    kazoemi::ByteCounter counter;
+    kazoemi::DecodingCounter decoding(counter);
+    std::int64_t logLines = 0;
+    const kazoemi::LineSink log = [&](const std::string&) { ++logLines; };
+    const auto* data = reinterpret_cast<const unsigned char*>(text.bytes.data());
+    const std::size_t size = text.bytes.size();
+    bool readAsNamed = true;
+    for (auto _ : state) {
+        kazoemi::HalfWidthTally half;
+        kazoemi::FullWidthTally full;
+        if (encoding == kazoemi::InputEncoding::Sjis && !automatic) {
+            counter.Begin();
+            for (std::size_t pos = 0; pos < size; pos += kazoemi::kDefaultChunkSize) {
+                counter.Feed(data + pos, std::min(kazoemi::kDefaultChunkSize, size - pos), log);
+            }
+            counter.End(log);
+        } else {
+            decoding.Begin(automatic ? kazoemi::InputEncoding::Auto : encoding, log);
+            for (std::size_t pos = 0; pos < size; pos += kazoemi::kDefaultChunkSize) {
+                decoding.Feed(data + pos, std::min(kazoemi::kDefaultChunkSize, size - pos));
+            }
+            decoding.End();
+            readAsNamed = readAsNamed && decoding.encoding() == encoding;
+        }
+        counter.FoldInto(*catalogue, half, full);
+        benchmark::DoNotOptimize(half);
+        benchmark::DoNotOptimize(full);
+    }
+    if (!readAsNamed) {
+        state.SkipWithError("the automatic choice read the text in another encoding");
+        return;
+    }
+    setCharacters(state, text);
+    state.counters["log_lines"] = static_cast<double>(logLines);
+}
+
+const char* iconvNameOf(kazoemi::InputEncoding encoding)
+{
+    switch (encoding) {
+    case kazoemi::InputEncoding::Utf8:
+        return "UTF-8";
+    case kazoemi::InputEncoding::Utf16Le:
+        return "UTF-16LE";
+    case kazoemi::InputEncoding::Utf16Be:
+        return "UTF-16BE";
+    case kazoemi::InputEncoding::EucJp:
+        return "EUC-JP-MS";
+    case kazoemi::InputEncoding::Iso2022Jp:
+        return "ISO-2022-JP-3";  // the one that takes ESC ( I
+    default:
+        return "CP932";
+    }
+}
+
+// glibc iconv decoding the same text in that encoding to UTF-32, through a 16 MiB buffer.
+void iconvEncoded(benchmark::State& state, TextKind kind, kazoemi::InputEncoding encoding)
+{
+    const EncodedText& text = encodedText(kind, encoding);
+    const iconv_t cd = iconv_open("UTF-32LE", iconvNameOf(encoding));
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        state.SkipWithError("iconv_open failed");
+        return;
+    }
+    std::vector<char> out(std::size_t{16} << 20);
+    std::int64_t rejected = 0;
+    for (auto _ : state) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(text.bytes.data());
+        std::size_t inLeft = text.bytes.size();
+        while (inLeft > 0) {
+            char* o = out.data();
+            std::size_t outLeft = out.size();
+            if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<std::size_t>(-1) && errno != E2BIG) {
+                ++in;
+                --inLeft;
+                ++rejected;
+            }
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    iconv_close(cd);
+    setCharacters(state, text);
+    state.counters["rejected"] = static_cast<double>(rejected);
+}
+
+void BM_ScanEncoded(benchmark::State& state, TextKind kind, kazoemi::InputEncoding encoding)
+{
+    scanEncoded(state, kind, encoding, false);
+}
+
+void BM_ScanEncodedAuto(benchmark::State& state, TextKind kind, kazoemi::InputEncoding encoding)
+{
+    scanEncoded(state, kind, encoding, true);
+}
+
+void BM_IconvEncoded(benchmark::State& state, TextKind kind, kazoemi::InputEncoding encoding)
+{
+    iconvEncoded(state, kind, encoding);
+}
+
+#define KAZOEMI_BENCH_ENCODING(fn, kind, kindName, encoding, encodingName)                          \
+    BENCHMARK_CAPTURE(fn, kindName##_##encodingName, TextKind::kind, kazoemi::InputEncoding::encoding) \
+        ->Unit(benchmark::kMillisecond)
+#define KAZOEMI_BENCH_ENCODINGS(fn, kind, kindName)                       \
+    KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Sjis, sjis);               \
+    KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Utf8, utf8);               \
+    KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Utf16Le, utf16le);         \
+    KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Utf16Be, utf16be);         \
+    KAZOEMI_BENCH_ENCODING(fn, kind, kindName, EucJp, eucjp);             \
+    KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Iso2022Jp, iso2022jp)
+
+KAZOEMI_BENCH_ENCODINGS(BM_ScanEncoded, Prose, prose);
+KAZOEMI_BENCH_ENCODINGS(BM_ScanEncoded, Markup, markup);
+KAZOEMI_BENCH_ENCODINGS(BM_ScanEncodedAuto, Prose, prose);
+KAZOEMI_BENCH_ENCODINGS(BM_ScanEncodedAuto, Markup, markup);
+KAZOEMI_BENCH_ENCODINGS(BM_IconvEncoded, Prose, prose);
+KAZOEMI_BENCH_ENCODINGS(BM_IconvEncoded, Markup, markup);
 
 #define KAZOEMI_BENCH_KINDS(fn)                                                        \
     BENCHMARK_CAPTURE(fn, prose, TextKind::Prose)->Unit(benchmark::kMillisecond);   \

@@ -20,7 +20,7 @@ using testing::surveyDecoded;
 
 const std::string& proseUtf8()
 {
-    static const std::string text = testing::readFile(KAZOEMI_SOURCE_DIR "/tests/data/prose-ja.txt");
+    static const std::string text = testing::readFile(KAZOEMI_TEST_DATA_DIR "/prose-ja.txt");
     return text;
 }
 
