@@ -254,6 +254,27 @@ TEST(ExportText, FieldsAreNeverCutAndTextsAreBare)
               "2,2,A,12345678901,0.001,0041,0041\r\n");
 }
 
+TEST(ExportText, CodePointsStayApartFromTheFieldBefore)
+{
+    PlainGridCells grid;
+    grid.SetRowCount(3);
+    const std::vector<std::string> row1 = {"1", "1", "U+20BB7", "3", "75.000", "U+20BB7", "U+20BB7"};
+    const std::vector<std::string> row2 = {"2", "2", "U+00E9", "1", "25.000", "U+00E9", "U+00E9"};
+    for (int column = 0; column < kGridColumns; ++column) {
+        grid.SetCell(column, 1, row1[static_cast<std::size_t>(column)]);
+        grid.SetCell(column, 2, row2[static_cast<std::size_t>(column)]);
+    }
+    ExportOptions options;
+    options.header = false;
+    EXPECT_EQ(ExportText(options, grid, 2),
+              "      1      1 U+20BB7         3   75.000 U+20BB7 U+20BB7\r\n"
+              "      2      2 U+00E9         1   25.000 U+00E9 U+00E9\r\n");
+    options.format = efTab;
+    EXPECT_EQ(ExportText(options, grid, 2),
+              "1\t1\tU+20BB7\t3\t75.000\tU+20BB7\tU+20BB7\r\n"
+              "2\t2\tU+00E9\t1\t25.000\tU+00E9\tU+00E9\r\n");
+}
+
 TEST_F(ExportFileTest, ExistingFileIsEmptiedAndRewritten)
 {
     const fs::path path = dir / "old.txt";

@@ -166,6 +166,20 @@ TEST_F(FindRowTest, TakesTheRowInTheCurrentDisplayOrder)
     EXPECT_EQ(Find(smSjisCode, "82CC"), 7);
 }
 
+TEST(FindRow, NoWordNamesACharacterOutsideCp932)
+{
+    // Its code and JIS columns hold no code: a search for code 0 does not land on it.
+    const auto catalogue = std::make_unique<CharCatalogue>();
+    catalogue->OutsideEntry(0x20BB7).count = 2;
+    DisplayList list;
+    PlainGridCells grid;
+    ASSERT_TRUE(BuildDisplayList(*catalogue, DisplayFilter{}, list, grid));
+    SortDisplayList(list, SortSettings{}, 2, grid);
+    EXPECT_EQ(FindSearchRow(list, *ParseSearchWord(smSjisCode, "0")), 0);
+    EXPECT_EQ(FindSearchRow(list, *ParseSearchWord(smJisCode, "0000")), 0);
+    EXPECT_EQ(FindSearchRow(list, *ParseSearchWord(smCharacter, "U+2")), 0);
+}
+
 TEST(FindRow, EmptyListFindsNothing)
 {
     DisplayList list;

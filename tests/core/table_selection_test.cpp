@@ -200,6 +200,33 @@ TEST_F(DisplaySelectionTest, EveryUsedEntryOfTheWholeCatalogueFits)
     EXPECT_EQ(grid.RowCount(), counted + 1);
 }
 
+TEST_F(DisplaySelectionTest, CharactersOutsideCp932FollowTheTableWithTheOtherCharacters)
+{
+    CharEntry& rare = catalogue->OutsideEntry(0x20BB7);
+    catalogue->OutsideEntry(0x1F600);  // made, never counted: not listed
+    catalogue->OutsideEntry(0xE9).count = 1;
+    rare.count = 2;
+    EXPECT_EQ(&catalogue->OutsideEntry(0x20BB7), &rare);
+
+    ASSERT_TRUE(BuildDisplayList(*catalogue, Only(&DisplayFilter::Sonota), list, grid));
+    ASSERT_EQ(list.Count, 7);
+    EXPECT_EQ(CodesOf({list.CodeOrder.begin(), list.CodeOrder.begin() + 5}),
+              (std::vector<std::uint32_t>{0x8141, 0x8240, 0x82A0, 0xEEFD, 0xF040}));
+    EXPECT_EQ(list.CodeOrder[5]->codePoint, U'\u00E9');
+    EXPECT_EQ(list.CodeOrder[6], &rare);
+    EXPECT_EQ(grid.RowCount(), 8);
+
+    ASSERT_TRUE(BuildDisplayList(*catalogue, Only(&DisplayFilter::Dai1), list, grid));
+    EXPECT_EQ(list.Count, 2);
+
+    // A new run forgets their counts but keeps the entries, which the last table may still show.
+    catalogue->ResetCatalogue();
+    EXPECT_EQ(rare.count, 0);
+    EXPECT_EQ(&catalogue->OutsideEntry(0x20BB7), &rare);
+    EXPECT_EQ(catalogue->OutsideEntries().size(), 3u);
+    EXPECT_FALSE(BuildDisplayList(*catalogue, DisplayFilter{}, list, grid));
+}
+
 TEST(DisplayTexts, NoDataText)
 {
     // "表示条件に該当するデータがありません" in CP932.

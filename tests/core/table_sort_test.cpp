@@ -466,6 +466,31 @@ TEST(CodeText, FourUpperCaseHexDigits)
     EXPECT_EQ(CodeText(0), "0000");
 }
 
+TEST(CodePointText, UPlusAtLeastFourUpperCaseHexDigits)
+{
+    EXPECT_EQ(CodePointText(0xE9), "U+00E9");
+    EXPECT_EQ(CodePointText(0x20BB7), "U+20BB7");
+    EXPECT_EQ(CodePointText(0x10FFFF), "U+10FFFF");
+}
+
+TEST(FillResultGrid, ACharacterOutsideCp932ShowsItsCodePointForCharacterAndCodes)
+{
+    const auto catalogue = std::make_unique<CharCatalogue>();
+    CharEntry& rare = catalogue->OutsideEntry(0x20BB7);
+    rare.count = 3;
+    catalogue->EntryOf(0x82A0)->count = 1;
+    DisplayList list;
+    PlainGridCells grid;
+    ASSERT_TRUE(BuildDisplayList(*catalogue, DisplayFilter{}, list, grid));
+    SortDisplayList(list, SortSettings{0, 0, 0}, 4, grid);
+    std::vector<std::string> row;
+    for (int column = 0; column < kGridColumns; ++column) {
+        row.push_back(grid.Cell(column, 1));
+    }
+    EXPECT_EQ(row, (std::vector<std::string>{"1", "1", "U+20BB7", "3", "75.000", "U+20BB7", "U+20BB7"}));
+    EXPECT_EQ(grid.Cell(2, 2), "\x82\xA0");
+}
+
 TEST(ColumnCaption, SevenCaptionsInCp932)
 {
     const std::vector<std::string> expected = {

@@ -148,6 +148,31 @@ void CharCatalogue::ResetCatalogue()
     for (CharEntry& entry : m_entries) {
         entry.count = 0;
     }
+    for (CharEntry& entry : m_outside) {
+        entry.count = 0;
+    }
+}
+
+CharEntry& CharCatalogue::OutsideEntry(char32_t codePoint)
+{
+    CharEntry*& entry = m_outsideByCodePoint[codePoint];
+    if (entry == nullptr) {
+        CharEntry& made = m_outside.emplace_back();
+        made.classes = ccFull;
+        made.codePoint = codePoint;
+        entry = &made;
+    }
+    return *entry;
+}
+
+std::vector<const CharEntry*> CharCatalogue::OutsideEntries() const
+{
+    std::vector<const CharEntry*> result;
+    result.reserve(m_outsideByCodePoint.size());
+    for (const auto& [codePoint, entry] : m_outsideByCodePoint) {
+        result.push_back(entry);
+    }
+    return result;
 }
 
 int CharCatalogue::IndexOf(std::uint32_t code)

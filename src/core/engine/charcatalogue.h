@@ -4,10 +4,14 @@
 // two Shift-JIS double-byte ranges: 15,411 entries in six groups.
 //
 // Built once; entries never move afterwards, so references to them (the display list holds them)
-// stay valid for the life of the catalogue. Only the `count` fields change.
+// stay valid for the life of the catalogue. Only the `count` fields change. Characters CP932
+// cannot hold, from files read in other encodings, get entries of their own beside the table.
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <string_view>
+#include <vector>
 
 namespace kazoemi {
 
@@ -42,6 +46,9 @@ struct CharEntry {
     char labelBytes[3] = {};  // CP932, 1 to 3 bytes, not terminated
     std::uint8_t labelLength = 0;
     CharClass classes = 0;
+    // A character CP932 cannot hold (met in a file read in another encoding): its code point, with
+    // code and jis 0, no label and the class ccFull. 0 for every entry of the fixed table.
+    char32_t codePoint = 0;
 
     std::string_view label() const { return {labelBytes, labelLength}; }
 };
@@ -87,8 +94,17 @@ public:
     // Index into entries() of the entry for `code`, or -1.
     static int IndexOf(std::uint32_t code);
 
+    // The entry of a character CP932 cannot hold, made when it is first asked for. Such entries are
+    // kept for the life of the catalogue (ResetCatalogue sets their counts to zero), so references
+    // to them stay valid as those to the fixed table do; there is at most one per code point.
+    CharEntry& OutsideEntry(char32_t codePoint);
+    // Every outside entry made so far, counted or not, in ascending code point.
+    std::vector<const CharEntry*> OutsideEntries() const;
+
 private:
     std::array<CharEntry, kCatalogueSize> m_entries;
+    std::deque<CharEntry> m_outside;                  // a deque never moves what it holds
+    std::map<char32_t, CharEntry*> m_outsideByCodePoint;
 };
 
 }  // namespace kazoemi

@@ -72,7 +72,9 @@ std::int64_t FindSearchRow(const DisplayList& list, const SearchTarget& target)
             continue;  // a list built but not yet sorted has no display order to search
         }
         bool match = false;
-        if (target.method == smCharacter) {
+        if (e->codePoint != 0) {
+            match = false;  // no CP932 character, no CP932 code: nothing a search word names
+        } else if (target.method == smCharacter) {
             match = e->label() == target.label ||
                     std::find(target.sameCharacter.begin(), target.sameCharacter.end(),
                               e->label()) != target.sameCharacter.end();

@@ -1,5 +1,7 @@
 #include "table/displaylist.h"
 
+#include <vector>
+
 #include "util/sjistext.h"
 
 namespace kazoemi {
@@ -62,12 +64,17 @@ bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filte
             ++rows;
         }
     }
-    list.CodeOrder.reserve(rows);
+    // Characters CP932 cannot hold come after the whole table, in ascending code point, with the
+    // other characters ("その他").
+    std::vector<const CharEntry*> outside = catalogue.OutsideEntries();
+    std::erase_if(outside, [&filter](const CharEntry* e) { return e->count <= 0 || !filter.Sonota; });
+    list.CodeOrder.reserve(rows + outside.size());
     for (const CharEntry& e : catalogue.entries()) {
         if (Selected(e, filter)) {
             list.CodeOrder.push_back(&e);
         }
     }
+    list.CodeOrder.insert(list.CodeOrder.end(), outside.begin(), outside.end());
 
     if (list.CodeOrder.empty()) {
         grid.SetRowCount(2);

@@ -27,7 +27,8 @@ struct DisplayList {
     std::vector<const CharEntry*> SortedOrder;  // display order, filled by SortDisplayList
 };
 
-// Rebuilds `list` with the used entries that `filter` allows, in ascending code, and sizes the
+// Rebuilds `list` with the used entries that `filter` allows, in ascending code (then the used
+// characters CP932 cannot hold, in ascending code point, when "other" is shown), and sizes the
 // grid to Count + 1 rows; SortedOrder gets Count empty slots for SortDisplayList. Returns false
 // when nothing qualifies: Count is then 0 with both arrays empty, the grid is a header and one
 // empty row, and the caller shows NoDisplayDataText() and beeps. The rows are decided by the

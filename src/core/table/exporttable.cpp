@@ -47,7 +47,14 @@ std::string ExportText(const ExportOptions& options, const GridCells& grid, std:
             }
             const std::string text = textOf(column);
             if (format == efAligned) {
-                out += PadLeft(text, kAlignedWidths[static_cast<std::size_t>(column)]);
+                const std::size_t width = kAlignedWidths[static_cast<std::size_t>(column)];
+                // The character and code fields hold at most four bytes of a CP932 character or
+                // code, but a code point ("U+20BB7", a character CP932 cannot hold) fills them:
+                // one space keeps it apart from the field before.
+                if ((column == 2 || column >= 5) && text.size() >= width) {
+                    out += ' ';
+                }
+                out += PadLeft(text, width);
             } else {
                 out += text;
                 out += separator;

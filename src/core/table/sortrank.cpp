@@ -168,11 +168,20 @@ void FillResultGrid(const DisplayList& list, const SortSettings& settings, std::
         }
         const CharEntry& e = *slot;
         grid.SetCell(0, r, std::to_string(r));
-        grid.SetCell(2, r, std::string(e.label()));
         grid.SetCell(3, r, std::to_string(e.count));
         grid.SetCell(4, r, FrequencyText(e.count, totalCount));
-        grid.SetCell(5, r, CodeText(e.code));
-        grid.SetCell(6, r, CodeText(e.jis));
+        if (e.codePoint == 0) {
+            grid.SetCell(2, r, std::string(e.label()));
+            grid.SetCell(5, r, CodeText(e.code));
+            grid.SetCell(6, r, CodeText(e.jis));
+        } else {
+            // A character CP932 cannot hold has neither code nor a CP932 label: its code point
+            // stands in all three places.
+            const std::string text = CodePointText(e.codePoint);
+            grid.SetCell(2, r, text);
+            grid.SetCell(5, r, text);
+            grid.SetCell(6, r, text);
+        }
         if (settings.SortKey == 0) {
             if (e.count != previous) {
                 if (settings.Doujyun == 0) {
@@ -224,6 +233,13 @@ std::string FrequencyText(std::int64_t count, std::int64_t total)
         digits.insert(0, 1, '-');
     }
     return digits;
+}
+
+std::string CodePointText(char32_t codePoint)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(codePoint));
+    return text;
 }
 
 std::string CodeText(std::uint16_t code)

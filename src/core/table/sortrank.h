@@ -37,6 +37,9 @@ void FillResultGrid(const DisplayList& list, const SortSettings& settings, std::
 std::string FrequencyText(std::int64_t count, std::int64_t total);
 // Four upper-case hexadecimal digits.
 std::string CodeText(std::uint16_t code);
+// "U+" and at least four upper-case hexadecimal digits ("U+00E9", "U+20BB7"): how the table shows a
+// character CP932 cannot hold, in its character and code columns.
+std::string CodePointText(char32_t codePoint);
 
 // The fixed captions of the seven columns, CP932.
 const std::string& ColumnCaption(int column);
