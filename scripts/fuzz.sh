@@ -2,7 +2,8 @@
 # Runs one libFuzzer target (or all of them) for a given number of seconds.
 #
 # Usage: scripts/fuzz.sh TARGET|all SECONDS [libFuzzer options...]
-#   TARGET   scan, search or settings (the fuzz/fuzz_TARGET.cpp programs)
+#   TARGET   scan, search, settings, decode_utf8, decode_utf16, decode_eucjp, decode_iso2022jp or
+#            decode_auto (the fuzz/fuzz_TARGET.cpp programs)
 #   SECONDS  how long each target runs
 # Example: scripts/fuzz.sh scan 600
 #          scripts/fuzz.sh all 300 -max_len=65536
@@ -17,7 +18,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 if [ $# -lt 2 ]; then
-  sed -n '4,8p' "$0" >&2
+  sed -n '4,9p' "$0" >&2
   exit 2
 fi
 target=$1
