@@ -346,5 +346,42 @@ TEST(SurveyReport, TallyBlockLabelsAndFigures)
     EXPECT_EQ(lines[33], "");
 }
 
+TEST(SurveyReport, OutsideShiftJisModeTheBlockCountsCharactersOutsideCp932)
+{
+    HalfWidthTally h{.upper = 1, .invalid = 3};
+    std::vector<std::string> shiftJis;
+    std::vector<std::string> lines;
+    WriteTallyReport(h, {}, [&](const std::string& line) { shiftJis.push_back(line); });
+    WriteTallyReport(h, {}, 1234, [&](const std::string& line) { lines.push_back(line); });
+    ASSERT_EQ(lines.size(), 35u);
+    EXPECT_EQ(lines[31], CountedLine(sj("■不正"), 3));
+    // "■CP932外", 9 bytes, padded like the labels above it.
+    EXPECT_EQ(lines[32], sj("■CP932外") + std::string(13, ' ') + std::string(8, ' ') + "1,234");
+    lines.erase(lines.begin() + 32);
+    EXPECT_EQ(lines, shiftJis);
+}
+
+TEST(SurveyReport, OutsideShiftJisModeTheFileHeaderNamesTheEncoding)
+{
+    std::vector<std::string> lines;
+    WriteFileReport("/x/a.txt", 10, HalfWidthTally{.lf = 2}, {}, InputEncoding::EucJp, 0,
+                    [&](const std::string& line) { lines.push_back(line); });
+    ASSERT_EQ(lines.size(), 42u);
+    EXPECT_EQ(lines[4], sj("行  数      ： 2"));
+    EXPECT_EQ(lines[5], sj("文字コード  ： EUC-JP"));
+    EXPECT_EQ(lines[6], std::string(60, '-'));
+    EXPECT_EQ(lines[39], CountedLine(sj("■CP932外"), 0));
+
+    std::vector<std::string> shiftJis;
+    WriteFileReport("/x/a.txt", 10, HalfWidthTally{.lf = 2}, {}, [&](const std::string& line) { shiftJis.push_back(line); });
+    EXPECT_EQ(shiftJis.size(), 40u);
+    for (const InputEncoding e : {InputEncoding::Sjis, InputEncoding::Utf8, InputEncoding::Utf16Le, InputEncoding::Utf16Be,
+                                  InputEncoding::Iso2022Jp, InputEncoding::Ascii}) {
+        lines.clear();
+        WriteFileReport("a", 1, {}, {}, e, 0, [&](const std::string& line) { lines.push_back(line); });
+        EXPECT_EQ(lines[5], sj("文字コード  ： ") + std::string(EncodingName(e)));
+    }
+}
+
 }  // namespace
 }  // namespace kazoemi

@@ -1,5 +1,7 @@
 #include "engine/surveyreport.h"
 
+#include <iterator>
+
 #include "util/sjistext.h"
 #include "util/thousandstext.h"
 
@@ -18,7 +20,11 @@ std::string CountedLine(const std::string& label, std::int64_t value)
     return PadRight(label, 22) + PadLeft(ThousandsText(value), 13);
 }
 
-void WriteTallyReport(const HalfWidthTally& h, const FullWidthTally& f, const LineSink& report)
+namespace {
+
+// The category block; with `outsideCp932`, the line of the characters CP932 cannot hold too.
+void writeTallies(const HalfWidthTally& h, const FullWidthTally& f, const std::int64_t* outsideCp932,
+                  const LineSink& report)
 {
     const std::int64_t halfTotal = h.control + h.symbol + h.space + h.digit + h.upper + h.lower + h.kana;
     const std::int64_t fullTotal = f.space + f.symbol + f.digit + f.upper + f.lower + f.hiragana +
@@ -61,28 +67,64 @@ void WriteTallyReport(const HalfWidthTally& h, const FullWidthTally& f, const Li
         {"", 0},
         {"", 0},
     };
-    for (const TallyLine& line : lines) {
-        if (*line.label == '\0') {
+    constexpr std::size_t kInvalidLine = 31;
+    static const std::string outsideLabel = Utf8ToSjis("■CP932外");
+    for (std::size_t k = 0; k < std::size(lines); ++k) {
+        if (*lines[k].label == '\0') {
             report(std::string());
         } else {
-            report(CountedLine(Utf8ToSjis(line.label), line.value));
+            report(CountedLine(Utf8ToSjis(lines[k].label), lines[k].value));
+        }
+        if (k == kInvalidLine && outsideCp932 != nullptr) {
+            report(CountedLine(outsideLabel, *outsideCp932));
         }
     }
 }
 
-void WriteFileReport(const std::string& path, std::int64_t size, const HalfWidthTally& half,
-                     const FullWidthTally& full, const LineSink& report)
+void writeFile(const std::string& path, std::int64_t size, const HalfWidthTally& half,
+               const FullWidthTally& full, const InputEncoding* encoding, const std::int64_t* outsideCp932,
+               const LineSink& report)
 {
     static const std::string nameLabel = Utf8ToSjis("ファイル名  ： ");
     static const std::string sizeLabel = Utf8ToSjis("サイズ      ： ");
     static const std::string linesLabel = Utf8ToSjis("行  数      ： ");
+    static const std::string encodingLabel = Utf8ToSjis("文字コード  ： ");
     report(std::string());
     report(std::string(60, '='));
     report(nameLabel + PathText(path));
     report(sizeLabel + ThousandsText(size));
     report(linesLabel + ThousandsText(half.lf));
+    if (encoding != nullptr) {
+        report(encodingLabel + std::string(EncodingName(*encoding)));
+    }
     report(std::string(60, '-'));
-    WriteTallyReport(half, full, report);
+    writeTallies(half, full, outsideCp932, report);
+}
+
+}  // namespace
+
+void WriteTallyReport(const HalfWidthTally& h, const FullWidthTally& f, const LineSink& report)
+{
+    writeTallies(h, f, nullptr, report);
+}
+
+void WriteTallyReport(const HalfWidthTally& h, const FullWidthTally& f, std::int64_t outsideCp932,
+                      const LineSink& report)
+{
+    writeTallies(h, f, &outsideCp932, report);
+}
+
+void WriteFileReport(const std::string& path, std::int64_t size, const HalfWidthTally& half,
+                     const FullWidthTally& full, const LineSink& report)
+{
+    writeFile(path, size, half, full, nullptr, nullptr, report);
+}
+
+void WriteFileReport(const std::string& path, std::int64_t size, const HalfWidthTally& half,
+                     const FullWidthTally& full, InputEncoding encoding, std::int64_t outsideCp932,
+                     const LineSink& report)
+{
+    writeFile(path, size, half, full, &encoding, &outsideCp932, report);
 }
 
 }  // namespace kazoemi

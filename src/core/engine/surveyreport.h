@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/filescan.h"
+#include "engine/inputencoding.h"
 #include "engine/tallies.h"
 
 namespace kazoemi {
@@ -18,5 +19,15 @@ void WriteTallyReport(const HalfWidthTally& half, const FullWidthTally& full, co
 // The header of one processed file (path shown as CP932 text) and its category block: 40 lines.
 void WriteFileReport(const std::string& path, std::int64_t size, const HalfWidthTally& half,
                      const FullWidthTally& full, const LineSink& report);
+
+// The same outside Shift_JIS mode, where a file may be in any encoding and may hold characters
+// CP932 cannot: the category block gains the line "■CP932外" with `outsideCp932`, the number of
+// such characters, after "■不正" (35 lines), and the file's header the line
+// "文字コード  ： " and the name of the encoding the file was read in after "行  数" (42 lines).
+void WriteTallyReport(const HalfWidthTally& half, const FullWidthTally& full, std::int64_t outsideCp932,
+                      const LineSink& report);
+void WriteFileReport(const std::string& path, std::int64_t size, const HalfWidthTally& half,
+                     const FullWidthTally& full, InputEncoding encoding, std::int64_t outsideCp932,
+                     const LineSink& report);
 
 }  // namespace kazoemi
