@@ -86,6 +86,22 @@ void ByteCounter::flushCells()
     m_sinceFlush = 0;
 }
 
+void ByteCounter::AddCount(unsigned code, std::int64_t n)
+{
+    m_dirty = true;
+    const auto size = static_cast<std::uint64_t>(n < 0 ? -n : n);
+    const unsigned cell = code < 0x100 ? code : pairKey(code >> 8, code & 0xFF);
+    if (m_sinceFlush + size > m_flushBytes) {
+        flushCells();
+    }
+    if (size > m_flushBytes) {
+        m_wide[cell] += static_cast<std::uint64_t>(n);  // too much for a cell: straight to the totals
+        return;
+    }
+    m_sinceFlush += size;
+    m_cells[cell] += static_cast<std::uint32_t>(n);
+}
+
 void ByteCounter::Feed(const unsigned char* data, std::size_t size, const LineSink& log)
 {
     m_dirty = true;

@@ -50,6 +50,12 @@ public:
     // Line feeds decoded so far in this file; the current line number is this plus one.
     std::int64_t lineFeeds() const;
 
+    // Adds `n` to the count of the CP932 code `code`: a single byte as the scan counts it (0x00 to
+    // 0xFF), the pseudo code of a voiced pair (224 to 249), or a double-byte code. For characters
+    // decoded from other encodings and counted elsewhere; they reach the catalogue and the tallies
+    // as decoded ones do. `n` may be below zero for a half-width kana whose pair took it back.
+    void AddCount(unsigned code, std::int64_t n);
+
 private:
     void feedSpan(const unsigned char* p, const unsigned char* end, const LineSink& log);
     const unsigned char* decodeBytes(const unsigned char* p, const unsigned char* stop,
