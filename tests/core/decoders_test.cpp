@@ -59,6 +59,36 @@ TEST_P(DecodeTest, CountsAsTheSameTextInCp932)
     }
 }
 
+// 300 characters of ASCII in the case's encoding: the text check is over after them, so what
+// follows is counted by the decoders' fast loops.
+std::string checkedPrefix(InputEncoding encoding)
+{
+    std::string prefix;
+    for (int i = 0; i < 300; ++i) {
+        prefix += encoding == InputEncoding::Utf16Le ? std::string("a\0", 2)
+                  : encoding == InputEncoding::Utf16Be ? std::string("\0a", 2)
+                                                        : std::string("a");
+    }
+    return prefix;
+}
+
+TEST_P(DecodeTest, CountsTheSameAfterTheTextCheck)
+{
+    const DecodeCase& c = GetParam();
+    if (c.bytes.rfind("\xEF\xBB\xBF", 0) == 0 || c.bytes.rfind("\xFF\xFE", 0) == 0 ||
+        c.bytes.rfind("\xFE\xFF", 0) == 0) {
+        GTEST_SKIP() << "a byte-order mark is one only at the start";
+    }
+    DecodeCase after = c;
+    after.bytes = checkedPrefix(c.choice) + c.bytes;
+    after.cp932 = std::string(300, 'a') + c.cp932;
+    const DecodedSurvey expected = expectedSurvey(after);
+    EXPECT_EQ(surveyDecoded(c.choice, after.bytes), expected);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{301}, std::size_t{302}, std::size_t{603}}) {
+        EXPECT_EQ(surveyDecoded(c.choice, after.bytes, piece), expected) << "pieces of " << piece;
+    }
+}
+
 constexpr InputEncoding kUtf8 = InputEncoding::Utf8;
 constexpr InputEncoding kUtf16Le = InputEncoding::Utf16Le;
 constexpr InputEncoding kUtf16Be = InputEncoding::Utf16Be;

@@ -4,13 +4,13 @@
 
 namespace kazoemi {
 
-DecodingCounter::DecodingCounter(ByteCounter& counter) : m_sink(counter)
+DecodingCounter::DecodingCounter(ByteCounter& counter) : m_keys(counter)
 {
 }
 
 void DecodingCounter::Begin(InputEncoding choice, const LineSink& log)
 {
-    m_sink.Begin(log);
+    m_keys.Begin(log);
     m_detector.Reset();
     m_choice = choice;
     m_encoding = InputEncoding::Ascii;
@@ -21,12 +21,12 @@ void DecodingCounter::Begin(InputEncoding choice, const LineSink& log)
 bool DecodingCounter::Feed(const unsigned char* p, std::size_t n)
 {
     route(p, p + n);
-    return !m_sink.notText();
+    return !m_keys.notText();
 }
 
 void DecodingCounter::route(const unsigned char* p, const unsigned char* end)
 {
-    while (p < end && !m_sink.notText()) {
+    while (p < end && !m_keys.notText()) {
         switch (m_phase) {
         case Phase::Start: {
             // Up to three bytes, for a byte-order mark.
@@ -83,7 +83,7 @@ const unsigned char* DecodingCounter::plain(const unsigned char* p, const unsign
             startDecoding(InputEncoding::Iso2022Jp);
         } else {
             // Not one: the ESC is a control code, the bytes after it are read again.
-            m_sink.FeedRaw(m_held.data(), 1);
+            m_keys.FeedRaw(m_held.data(), 1);
             m_held.erase(m_held.begin());
         }
         replayHeld();
@@ -91,7 +91,7 @@ const unsigned char* DecodingCounter::plain(const unsigned char* p, const unsign
     }
     const std::size_t plainBytes = FirstNonPlainByte(p, static_cast<std::size_t>(end - p));
     if (plainBytes > 0) {
-        m_sink.FeedRaw(p, plainBytes);
+        m_keys.FeedRaw(p, plainBytes);
         p += plainBytes;
     }
     if (p == end) {
@@ -110,7 +110,7 @@ const unsigned char* DecodingCounter::plain(const unsigned char* p, const unsign
         m_held.assign(p, end);
         return end;
     }
-    m_sink.FeedRaw(p, 1);
+    m_keys.FeedRaw(p, 1);
     return p + 1;
 }
 
@@ -136,6 +136,9 @@ void DecodingCounter::startDecoding(InputEncoding encoding)
 {
     m_encoding = encoding;
     m_phase = Phase::Decode;
+    m_keys.SetKeySpace(encoding == InputEncoding::EucJp || encoding == InputEncoding::Iso2022Jp
+                           ? KeyCounter::KeySpace::EucJp
+                           : KeyCounter::KeySpace::Unicode);
     switch (encoding) {
     case InputEncoding::Utf8:
         m_utf8.Reset();
@@ -161,23 +164,23 @@ void DecodingCounter::decode(const unsigned char* p, const unsigned char* end)
 {
     switch (m_encoding) {
     case InputEncoding::Utf8:
-        m_utf8.Feed(p, end, m_sink);
+        m_utf8.Feed(p, end, m_keys);
         break;
     case InputEncoding::Utf16Le:
-        m_utf16Le.Feed(p, end, m_sink);
+        m_utf16Le.Feed(p, end, m_keys);
         break;
     case InputEncoding::Utf16Be:
-        m_utf16Be.Feed(p, end, m_sink);
+        m_utf16Be.Feed(p, end, m_keys);
         break;
     case InputEncoding::EucJp:
-        m_eucJp.Feed(p, end, m_sink);
+        m_eucJp.Feed(p, end, m_keys);
         break;
     case InputEncoding::Iso2022Jp:
-        m_iso2022Jp.Feed(p, end, m_sink);
+        m_iso2022Jp.Feed(p, end, m_keys);
         break;
     default:
         // Shift_JIS (and ASCII): the counter's own text.
-        m_sink.FeedRaw(p, static_cast<std::size_t>(end - p));
+        m_keys.FeedRaw(p, static_cast<std::size_t>(end - p));
         break;
     }
 }
@@ -195,7 +198,7 @@ void DecodingCounter::End()
     }
     while (m_phase == Phase::Plain && !m_held.empty()) {
         // The start of an escape sequence at the end of the file: no escape sequence after all.
-        m_sink.FeedRaw(m_held.data(), 1);
+        m_keys.FeedRaw(m_held.data(), 1);
         m_held.erase(m_held.begin());
         replayHeld();
     }
@@ -203,28 +206,28 @@ void DecodingCounter::End()
         startDecoding(m_detector.Finish());
         replayHeld();
     }
-    if (m_phase == Phase::Decode && !m_sink.notText()) {
+    if (m_phase == Phase::Decode && !m_keys.notText()) {
         switch (m_encoding) {
         case InputEncoding::Utf8:
-            m_utf8.End(m_sink);
+            m_utf8.End(m_keys);
             break;
         case InputEncoding::Utf16Le:
-            m_utf16Le.End(m_sink);
+            m_utf16Le.End(m_keys);
             break;
         case InputEncoding::Utf16Be:
-            m_utf16Be.End(m_sink);
+            m_utf16Be.End(m_keys);
             break;
         case InputEncoding::EucJp:
-            m_eucJp.End(m_sink);
+            m_eucJp.End(m_keys);
             break;
         case InputEncoding::Iso2022Jp:
-            m_iso2022Jp.End(m_sink);
+            m_iso2022Jp.End(m_keys);
             break;
         default:
             break;
         }
     }
-    m_sink.End();
+    m_keys.End();
 }
 
 }  // namespace kazoemi

@@ -1,6 +1,7 @@
 #pragma once
 // Counting one file read in an encoding other than Shift_JIS, or in whichever encoding it turns
-// out to be in: the bytes are decoded to CP932 (see DecodedSink) and counted by a ByteCounter.
+// out to be in: the decoders count the characters by key (see KeyCounter), which hands them to a
+// ByteCounter by CP932 code when the file ends.
 //
 // With the automatic choice, a byte-order mark decides at once; otherwise ASCII bytes are counted
 // as they come (they read alike in every candidate but UTF-16), an ISO-2022-JP escape sequence
@@ -14,12 +15,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/decodedsink.h"
 #include "engine/encodingdetect.h"
 #include "engine/eucjpdecoder.h"
 #include "engine/filescan.h"
 #include "engine/inputencoding.h"
 #include "engine/iso2022jpdecoder.h"
+#include "engine/keycounter.h"
 #include "engine/utf16decoder.h"
 #include "engine/utf8decoder.h"
 
@@ -41,11 +42,11 @@ public:
     // The file has ended. The counts are then in the counter, with invalidBytes() and outside().
     void End();
 
-    bool notText() const { return m_sink.notText(); }
+    bool notText() const { return m_keys.notText(); }
     // The encoding the file was read in; known once End() has run.
     InputEncoding encoding() const { return m_encoding; }
-    std::int64_t invalidBytes() const { return m_sink.invalidBytes(); }
-    const std::unordered_map<char32_t, std::int64_t>& outside() const { return m_sink.outside(); }
+    std::int64_t invalidBytes() const { return m_keys.invalidBytes(); }
+    const std::unordered_map<char32_t, std::int64_t>& outside() const { return m_keys.outside(); }
 
 private:
     enum class Phase { Start, Plain, Guess, Decode };
@@ -58,7 +59,7 @@ private:
     // Runs the held bytes through route() again, from the start.
     void replayHeld();
 
-    DecodedSink m_sink;
+    KeyCounter m_keys;
     EncodingDetector m_detector;
     Utf8Decoder m_utf8;
     Utf16Decoder m_utf16Le{false};

@@ -27,10 +27,22 @@ inline DecodeStep cutOff(std::size_t available, bool atEnd)
                  : DecodeStep{DecodeStep::More, 0, 0};
 }
 
-inline DecodeStep character(Cp932Target target, unsigned length)
+inline DecodeStep character(Cp932Target target, unsigned key, unsigned length)
 {
     return target == kNoChar ? DecodeStep{DecodeStep::Error, static_cast<std::uint8_t>(length), 0}
-                             : DecodeStep{DecodeStep::Char, static_cast<std::uint8_t>(length), target};
+                             : DecodeStep{DecodeStep::Char, static_cast<std::uint8_t>(length), key};
+}
+
+// The previous unit went through the KeyCounter, which knows what a mark after it pairs with.
+constexpr unsigned kViaKeys = 0xFFFFFFFF;
+
+inline void take(KeyCounter& keys, const DecodeStep& s)
+{
+    if (s.kind == DecodeStep::Char) {
+        keys.Char(s.value);
+    } else {
+        keys.Error(s.length);
+    }
 }
 
 }  // namespace
@@ -49,14 +61,13 @@ DecodeStep EucJpDecoder::Step(const Cp932Tables& tables, const unsigned char* p,
     }
     const unsigned b1 = p[1];
     if (b0 == 0x8E) {
-        // Half-width katakana: the second byte is its CP932 code.
-        return inRange(b1, 0xA1, 0xDF) ? DecodeStep{DecodeStep::Char, 2, b1} : brokenBy(b1, 1);
+        return inRange(b1, 0xA1, 0xDF) ? DecodeStep{DecodeStep::Char, 2, 0x8E00 | b1} : brokenBy(b1, 1);
     }
     if (!inRange(b1, 0xA1, 0xFE)) {
         return brokenBy(b1, 1);
     }
     if (b0 != 0x8F) {
-        return character(tables.jis0208[(b0 - 0xA1) * 94 + b1 - 0xA1], 2);
+        return character(tables.jis0208[(b0 - 0xA1) * 94 + b1 - 0xA1], b0 << 8 | b1, 2);
     }
     if (available < 3) {
         return cutOff(available, atEnd);
@@ -65,43 +76,63 @@ DecodeStep EucJpDecoder::Step(const Cp932Tables& tables, const unsigned char* p,
     if (!inRange(b2, 0xA1, 0xFE)) {
         return brokenBy(b2, 2);
     }
-    return character(tables.jis0212[(b1 - 0xA1) * 94 + b2 - 0xA1], 3);
+    return character(tables.jis0212[(b1 - 0xA1) * 94 + b2 - 0xA1], (b1 & 0x7F) << 8 | (b2 & 0x7F), 3);
 }
 
-void EucJpDecoder::Feed(const unsigned char* p, const unsigned char* end, DecodedSink& sink)
+void EucJpDecoder::Feed(const unsigned char* p, const unsigned char* end, KeyCounter& keys)
 {
     const Cp932Tables& tables = m_tables;
-    unsigned char* out = sink.cursor();
-    const unsigned char* const limit = sink.limit();
-    auto take = [&](const DecodeStep& s) {
-        out = s.kind == DecodeStep::Char ? PutTarget(sink, out, s.value) : sink.Error(out, s.length);
-    };
-    auto step = [&tables](const unsigned char* q, std::size_t available, bool atEnd) {
+    keys.Reserve(static_cast<std::size_t>(end - p));
+    const auto step = [&tables](const unsigned char* q, std::size_t available, bool atEnd) {
         return Step(tables, q, available, atEnd);
     };
+    const auto takeStep = [&keys](const DecodeStep& s) { take(keys, s); };
+    p = m_pending.Resume(p, end, step, takeStep);
 
-    if (out >= limit) {
-        out = sink.Flush(out);
-    }
-    p = m_pending.Resume(p, end, step, take);
-
-    while (end - p >= 3) {
-        if (out >= limit) {
-            out = sink.Flush(out);
+    const auto slow = [&](const unsigned char* stop) {
+        while (p < stop && !keys.notText()) {
+            const DecodeStep s = Step(tables, p, static_cast<std::size_t>(end - p), false);
+            if (s.kind == DecodeStep::More) {
+                m_pending.assign(p, static_cast<std::size_t>(end - p));
+                p = end;
+                return;
+            }
+            take(keys, s);
+            p += s.length;
         }
+    };
+    while (p < end && !keys.fast() && !keys.notText()) {
+        slow(p + 1);
+    }
+    if (keys.notText()) {
+        return;
+    }
+
+    // ASCII runs 16 bytes at a time, two-byte characters and half-width kana the short way; marks
+    // (which pair with the kana before them), the third plane and errors a step at a time.
+    std::uint32_t* const cells = keys.cells();
+    unsigned last = kViaKeys;  // the key the fast loop counted last
+    const auto handOver = [&](const DecodeStep& s) {
+        if (last != kViaKeys) {
+            keys.SetPairingKana(last);
+        }
+        take(keys, s);
+        last = kViaKeys;
+    };
+    while (end - p >= 3) {
 #if defined(__SSE2__)
         if (end - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-            if (high == 0) {
-                p += 16;
-                out += 16;
+            const unsigned ascii = high == 0 ? 16 : static_cast<unsigned>(std::countr_zero(high));
+            for (unsigned k = 0; k < ascii; ++k) {
+                ++keys.ascii(k & 7)[p[k]];
+            }
+            if (ascii > 0) {
+                last = 0;
+                p += ascii;
                 continue;
             }
-            const auto ascii = static_cast<unsigned>(std::countr_zero(high));
-            p += ascii;
-            out += ascii;
         }
 #endif
         const std::size_t left = static_cast<std::size_t>(end - p);
@@ -109,48 +140,43 @@ void EucJpDecoder::Feed(const unsigned char* p, const unsigned char* end, Decode
         while (p < stop) {
             const unsigned b0 = p[0];
             if (b0 < 0x80) {
-                *out++ = static_cast<unsigned char>(b0);
+                ++cells[b0];
+                last = b0;
                 ++p;
                 continue;
             }
             const unsigned b1 = p[1];
-            if (inRange(b0, 0xA1, 0xFE) && inRange(b1, 0xA1, 0xFE)) {
-                const Cp932Target target = tables.jis0208[(b0 - 0xA1) * 94 + b1 - 0xA1];
-                if (target != kNoChar) {
-                    out = PutCp932(out, target);  // JIS X 0208 positions are all in CP932
-                    p += 2;
-                    continue;
-                }
+            if (inRange(b0, 0xA1, 0xFE) && inRange(b1, 0xA1, 0xFE) &&
+                tables.jis0208[(b0 - 0xA1) * 94 + b1 - 0xA1] != kNoChar) {
+                ++cells[b0 << 8 | b1];
+                last = b0 << 8 | b1;
+                p += 2;
+                continue;
+            }
+            if (b0 == 0x8E && inRange(b1, 0xA1, 0xDD)) {
+                ++cells[0x8E00 | b1];  // a half-width kana, no mark
+                last = 0x8E00 | b1;
+                p += 2;
+                continue;
             }
             const DecodeStep s = Step(tables, p, 3, false);
-            take(s);
+            handOver(s);
             p += s.length;
         }
     }
-
-    while (p < end) {
-        const DecodeStep s = Step(tables, p, static_cast<std::size_t>(end - p), false);
-        if (s.kind == DecodeStep::More) {
-            m_pending.assign(p, static_cast<std::size_t>(end - p));
-            break;
-        }
-        take(s);
-        p += s.length;
+    if (last != kViaKeys) {
+        keys.SetPairingKana(last);
     }
-    sink.setCursor(out);
+    slow(end);
 }
 
-void EucJpDecoder::End(DecodedSink& sink)
+void EucJpDecoder::End(KeyCounter& keys)
 {
     const Cp932Tables& tables = m_tables;
-    unsigned char* out = sink.cursor();
     m_pending.Finish([&tables](const unsigned char* q, std::size_t available,
                                bool atEnd) { return Step(tables, q, available, atEnd); },
-                     [&](const DecodeStep& s) {
-                         out = s.kind == DecodeStep::Char ? PutTarget(sink, out, s.value) : sink.Error(out, s.length);
-                     });
+                     [&keys](const DecodeStep& s) { take(keys, s); });
     m_pending.clear();
-    sink.setCursor(out);
 }
 
 }  // namespace kazoemi

@@ -1,5 +1,5 @@
 #pragma once
-// EUC-JP into CP932 for the counter (see DecodedSink), in its CP932-compatible form:
+// EUC-JP, counted by the bytes of each character (see KeyCounter), in its CP932-compatible form:
 // - ASCII as it is;
 // - two bytes 0xA1..0xFE: the character at that JIS X 0208 position as CP932 has it there, so NEC
 //   row 13 (0xADA1..) and the NEC selection of IBM extensions (rows 89 to 92, 0xF9A1..0xFCFE) are
@@ -11,8 +11,11 @@
 // sequence whose next byte does not fit is one error of the bytes before it and that byte, except
 // an ASCII byte, which starts afresh; a well-formed sequence with no character is one error of all
 // its bytes; a sequence cut by the end of the file is one error.
-#include "engine/decodedsink.h"
+//
+// The keys: ASCII by value, a two-byte character by its two bytes (lead * 256 + trail), a kana as
+// 0x8E00 + its byte, a character after 0x8F by its last two bytes less 0x80 each.
 #include "engine/decodestep.h"
+#include "engine/keycounter.h"
 #include "engine/unicodecp932.h"
 
 namespace kazoemi {
@@ -22,10 +25,10 @@ public:
     EucJpDecoder() : m_tables(Cp932Tables::Get()) {}
 
     void Reset() { m_pending.clear(); }
-    void Feed(const unsigned char* p, const unsigned char* end, DecodedSink& sink);
-    void End(DecodedSink& sink);
+    void Feed(const unsigned char* p, const unsigned char* end, KeyCounter& keys);
+    void End(KeyCounter& keys);
 
-    // The sequence at p; Char gives a Cp932Target.
+    // The sequence at p; Char gives its key.
     static DecodeStep Step(const Cp932Tables& tables, const unsigned char* p, std::size_t available, bool atEnd);
 
 private:

@@ -11,10 +11,10 @@ constexpr unsigned kEsc = 0x1B;
 constexpr unsigned kShiftOut = 0x0E;
 constexpr unsigned kShiftIn = 0x0F;
 
-inline DecodeStep character(Cp932Target target, unsigned length)
+inline DecodeStep character(Cp932Target target, unsigned key, unsigned length)
 {
     return target == kNoChar ? DecodeStep{DecodeStep::Error, static_cast<std::uint8_t>(length), 0}
-                             : DecodeStep{DecodeStep::Char, static_cast<std::uint8_t>(length), target};
+                             : DecodeStep{DecodeStep::Char, static_cast<std::uint8_t>(length), key};
 }
 
 // The designation an escape sequence makes, or nothing (-1) for one not listed; 0 when more bytes
@@ -101,15 +101,10 @@ DecodeStep Iso2022JpDecoder::Step(const Cp932Tables& tables, std::uint32_t state
     case Ascii:
         return {DecodeStep::Char, 1, b};
     case Roman:
-        if (b == 0x5C) {
-            return {DecodeStep::Char, 1, TargetOfCodePoint(tables, 0x00A5)};
-        }
-        if (b == 0x7E) {
-            return {DecodeStep::Char, 1, TargetOfCodePoint(tables, 0x203E)};
-        }
-        return {DecodeStep::Char, 1, b};
+        // The yen sign and the overline: keys of their own, next to the kana.
+        return {DecodeStep::Char, 1, b == 0x5C || b == 0x7E ? 0x8E00 | b : b};
     case Katakana:
-        return b <= 0x5F ? DecodeStep{DecodeStep::Char, 1, b + 0x80} : DecodeStep{DecodeStep::Error, 1, 0};
+        return b <= 0x5F ? DecodeStep{DecodeStep::Char, 1, 0x8E00 | (b + 0x80)} : DecodeStep{DecodeStep::Error, 1, 0};
     default: {
         if (available < 2) {
             return atEnd ? DecodeStep{DecodeStep::Error, 1, 0} : DecodeStep{DecodeStep::More, 0, 0};
@@ -121,45 +116,61 @@ DecodeStep Iso2022JpDecoder::Step(const Cp932Tables& tables, std::uint32_t state
         if (b1 >= 0x80) {
             return {DecodeStep::Error, 2, 0};
         }
-        const auto& table = mode == Jis0208 ? tables.jis0208 : tables.jis0212;
-        return character(table[(b - 0x21) * 94 + b1 - 0x21], 2);
+        const std::size_t at = (b - 0x21) * 94 + b1 - 0x21;
+        return mode == Jis0208 ? character(tables.jis0208[at], (b | 0x80) << 8 | (b1 | 0x80), 2)
+                               : character(tables.jis0212[at], b << 8 | b1, 2);
     }
     }
 }
 
-void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, DecodedSink& sink)
+void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, KeyCounter& keys)
 {
     const Cp932Tables& tables = m_tables;
-    unsigned char* out = sink.cursor();
-    const unsigned char* const limit = sink.limit();
-    auto take = [&](const DecodeStep& s) {
+    keys.Reserve(static_cast<std::size_t>(end - p));
+    const auto take = [&](const DecodeStep& s) {
         if (s.kind == DecodeStep::Char) {
-            out = PutTarget(sink, out, s.value);
+            keys.Char(s.value);
         } else if (s.kind == DecodeStep::Switch) {
             m_state = s.value;
         } else {
-            out = sink.Error(out, s.length);
+            keys.Error(s.length);
         }
     };
-    auto step = [&](const unsigned char* q, std::size_t available, bool atEnd) {
+    const auto step = [&](const unsigned char* q, std::size_t available, bool atEnd) {
         return Step(tables, m_state, q, available, atEnd);
     };
-
-    if (out >= limit) {
-        out = sink.Flush(out);
-    }
     p = m_pending.Resume(p, end, step, take);
 
-    while (end - p >= 4) {
-        if (out >= limit) {
-            out = sink.Flush(out);
+    const auto slow = [&](const unsigned char* stop) {
+        while (p < stop && !keys.notText()) {
+            const DecodeStep s = Step(tables, m_state, p, static_cast<std::size_t>(end - p), false);
+            if (s.kind == DecodeStep::More) {
+                m_pending.assign(p, static_cast<std::size_t>(end - p));
+                p = end;
+                return;
+            }
+            take(s);
+            p += s.length;
         }
-        const std::size_t left = static_cast<std::size_t>(end - p);
-        const unsigned char* const stop = p + (left >= 35 ? 32 : left - 3);
+    };
+    while (p < end && !keys.fast() && !keys.notText()) {
+        slow(p + 1);
+    }
+    if (keys.notText()) {
+        return;
+    }
+
+    // Runs of plain ASCII 16 bytes at a time, runs of JIS X 0208 pairs the short way; kana (which
+    // marks pair with), escapes, shifts and errors a step at a time. What the fast loops count is
+    // never a kana, so a mark after it pairs with nothing.
+    std::uint32_t* const cells = keys.cells();
+    const auto* const jis0208 = tables.jis0208.data();
+    while (end - p >= 4) {
+        bool counted = false;
         if (m_state == Ascii) {
 #if defined(__SSE2__)
-            // Runs of plain ASCII, 16 bytes at a time: no escape, no shift, no byte above 0x7F.
-            while (end - p >= 16 && out < limit) {
+            // No escape, no shift, no byte above 0x7F.
+            while (end - p >= 16) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
                 const __m128i special = _mm_or_si128(
                     _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kEsc))),
@@ -168,27 +179,27 @@ void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, De
                 if (_mm_movemask_epi8(_mm_or_si128(special, v)) != 0) {
                     break;
                 }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+                for (unsigned k = 0; k < 16; ++k) {
+                    ++keys.ascii(k & 7)[p[k]];
+                }
                 p += 16;
-                out += 16;
+                counted = true;
             }
 #endif
         } else if (m_state == Jis0208) {
-            // Pairs of JIS X 0208, until anything else.
-            const auto* const table = tables.jis0208.data();
-            while (p < stop) {
-                const unsigned b0 = p[0] - 0x21u;
-                const unsigned b1 = p[1] - 0x21u;
-                if (b0 >= 94 || b1 >= 94) {
+            while (end - p >= 2) {
+                const unsigned row = p[0] - 0x21u;
+                const unsigned cell = p[1] - 0x21u;
+                if (row >= 94 || cell >= 94 || jis0208[row * 94 + cell] == kNoChar) {
                     break;
                 }
-                const Cp932Target target = table[b0 * 94 + b1];
-                if (target == kNoChar) {
-                    break;
-                }
-                out = PutCp932(out, target);  // JIS X 0208 positions are all in CP932
+                ++cells[(p[0] | 0x80u) << 8 | (p[1] | 0x80u)];
                 p += 2;
+                counted = true;
             }
+        }
+        if (counted) {
+            keys.SetPairingKana(0);
         }
         // Anything else a step at a time, while a whole escape sequence is sure to be there.
         const std::size_t rest = static_cast<std::size_t>(end - p);
@@ -202,38 +213,26 @@ void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, De
             }
         }
     }
-
-    while (p < end) {
-        const DecodeStep s = Step(tables, m_state, p, static_cast<std::size_t>(end - p), false);
-        if (s.kind == DecodeStep::More) {
-            m_pending.assign(p, static_cast<std::size_t>(end - p));
-            break;
-        }
-        take(s);
-        p += s.length;
-    }
-    sink.setCursor(out);
+    slow(end);
 }
 
-void Iso2022JpDecoder::End(DecodedSink& sink)
+void Iso2022JpDecoder::End(KeyCounter& keys)
 {
     const Cp932Tables& tables = m_tables;
-    unsigned char* out = sink.cursor();
     m_pending.Finish(
         [&](const unsigned char* q, std::size_t available, bool atEnd) {
             return Step(tables, m_state, q, available, atEnd);
         },
         [&](const DecodeStep& s) {
             if (s.kind == DecodeStep::Char) {
-                out = PutTarget(sink, out, s.value);
+                keys.Char(s.value);
             } else if (s.kind == DecodeStep::Switch) {
                 m_state = s.value;
             } else {
-                out = sink.Error(out, s.length);
+                keys.Error(s.length);
             }
         });
     m_pending.clear();
-    sink.setCursor(out);
 }
 
 }  // namespace kazoemi

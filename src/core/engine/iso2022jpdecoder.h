@@ -1,5 +1,5 @@
 #pragma once
-// ISO-2022-JP into CP932 for the counter (see DecodedSink), with the extensions Japanese mail and
+// ISO-2022-JP, counted as its EUC-JP form is (see KeyCounter and EucJpDecoder), with the extensions Japanese mail and
 // Windows write: the escape sequences ESC ( B (ASCII), ESC ( J (JIS X 0201 Roman: 0x5C is the yen
 // sign and 0x7E the overline, counted where CP932 has them, in 0x5C and 0x7E), ESC ( I (JIS X
 // 0201 katakana: half-width kana), ESC $ @ and ESC $ B (JIS X 0208, read as CP932 has the JIS
@@ -14,8 +14,8 @@
 // the first byte of a double-byte character followed by a byte that cannot end it is one error (of
 // both bytes when the second is not an ASCII byte, which starts afresh); a well-formed pair with
 // no character is one error of two bytes.
-#include "engine/decodedsink.h"
 #include "engine/decodestep.h"
+#include "engine/keycounter.h"
 #include "engine/unicodecp932.h"
 
 namespace kazoemi {
@@ -33,10 +33,11 @@ public:
         m_pending.clear();
         m_state = Ascii;
     }
-    void Feed(const unsigned char* p, const unsigned char* end, DecodedSink& sink);
-    void End(DecodedSink& sink);
+    void Feed(const unsigned char* p, const unsigned char* end, KeyCounter& keys);
+    void End(KeyCounter& keys);
 
-    // The sequence at p in state `state`; Char gives a Cp932Target, Switch the new state.
+    // The sequence at p in state `state`; Char gives its key (that of its EUC-JP form; the yen sign
+    // and overline of JIS X 0201 Roman are 0x8E5C and 0x8E7E), Switch the new state.
     static DecodeStep Step(const Cp932Tables& tables, std::uint32_t state, const unsigned char* p,
                            std::size_t available, bool atEnd);
 

@@ -12,6 +12,46 @@ inline unsigned unitAt(const unsigned char* p, bool bigEndian)
     return bigEndian ? static_cast<unsigned>(p[0]) << 8 | p[1] : static_cast<unsigned>(p[1]) << 8 | p[0];
 }
 
+inline void take(KeyCounter& keys, const DecodeStep& s)
+{
+    if (s.kind == DecodeStep::Error) {
+        keys.Error(s.length);
+    } else if (s.value < 0x10000) {
+        keys.Char(s.value);
+    } else {
+        keys.Outside(s.value);
+    }
+}
+
+constexpr std::size_t kBlockUnits = 16;
+
+// True when none of the 16 units at p is a surrogate, the units the fast loop leaves to the
+// slow steps.
+inline bool noSurrogates(const unsigned char* p, bool bigEndian)
+{
+#if defined(__SSE2__)
+    // Each 16-bit lane read in the machine's order (little-endian) holds a unit's high byte in its
+    // upper half for UTF-16LE, in its lower half for UTF-16BE.
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i bits = _mm_set1_epi16(static_cast<short>(bigEndian ? 0x00F8 : 0xF800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(bigEndian ? 0x00D8 : 0xD800));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(a, bits), surrogate),
+                                      _mm_cmpeq_epi16(_mm_and_si128(b, bits), surrogate));
+    return _mm_movemask_epi8(hits) == 0;
+#else
+    for (std::size_t k = 0; k < kBlockUnits; ++k) {
+        if ((unitAt(p + 2 * k, bigEndian) & 0xF800) == 0xD800) {
+            return false;
+        }
+    }
+    return true;
+#endif
+}
+
+// The previous unit went through the KeyCounter, which knows what a mark after it pairs with.
+constexpr unsigned kViaKeys = 0xFFFFFFFF;
+
 }  // namespace
 
 DecodeStep Utf16Decoder::Step(const unsigned char* p, std::size_t available, bool atEnd, bool bigEndian)
@@ -37,84 +77,79 @@ DecodeStep Utf16Decoder::Step(const unsigned char* p, std::size_t available, boo
     return {DecodeStep::Char, 4, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)};
 }
 
-void Utf16Decoder::Feed(const unsigned char* p, const unsigned char* end, DecodedSink& sink)
+void Utf16Decoder::Feed(const unsigned char* p, const unsigned char* end, KeyCounter& keys)
 {
-    const Cp932Tables& tables = m_tables;
     const bool bigEndian = m_bigEndian;
-    unsigned char* out = sink.cursor();
-    const unsigned char* const limit = sink.limit();
-    auto take = [&](const DecodeStep& s) {
-        out = s.kind == DecodeStep::Char ? PutCodePoint(sink, tables, out, s.value) : sink.Error(out, s.length);
-    };
-    auto step = [bigEndian](const unsigned char* q, std::size_t available, bool atEnd) {
+    keys.Reserve(static_cast<std::size_t>(end - p));
+    const auto step = [bigEndian](const unsigned char* q, std::size_t available, bool atEnd) {
         return Step(q, available, atEnd, bigEndian);
     };
+    const auto takeStep = [&keys](const DecodeStep& s) { take(keys, s); };
+    p = m_pending.Resume(p, end, step, takeStep);
 
-    if (out >= limit) {
-        out = sink.Flush(out);
-    }
-    p = m_pending.Resume(p, end, step, take);
-
-    while (end - p >= 4) {
-        if (out >= limit) {
-            out = sink.Flush(out);
-        }
-#if defined(__SSE2__)
-        // Runs of ASCII, eight units at a time: their low bytes are the text.
-        while (end - p >= 16 && out < limit) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            if (bigEndian) {
-                v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    // A unit (or pair) at a time up to `stop`: while the text check looks, and for the blocks with
+    // surrogates or marks.
+    const auto slow = [&](const unsigned char* stop) {
+        while (p < stop && !keys.notText()) {
+            const DecodeStep s = Step(p, static_cast<std::size_t>(end - p), false, bigEndian);
+            if (s.kind == DecodeStep::More) {
+                m_pending.assign(p, static_cast<std::size_t>(end - p));
+                p = end;
+                return;
             }
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))),
-                                                  _mm_setzero_si128())) != 0xFFFF) {
-                break;
-            }
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
-            p += 16;
-            out += 8;
-        }
-#endif
-        const std::size_t left = static_cast<std::size_t>(end - p);
-        const unsigned char* const stop = p + (left >= 36 ? 32 : left - 3);
-        while (p < stop) {
-            const unsigned unit = unitAt(p, bigEndian);
-            if (unit < 0xD800 || unit > 0xDFFF) {
-                const unsigned code = tables.fromBmp[unit];
-                out = code != kNoCp932 ? PutCp932(out, code) : sink.Outside(out, unit);
-                p += 2;
-                continue;
-            }
-            const DecodeStep s = Step(p, 4, false, bigEndian);
-            take(s);
+            take(keys, s);
             p += s.length;
         }
+    };
+    while (p < end && !keys.fast() && !keys.notText()) {
+        slow(p + 1);
+    }
+    if (keys.notText()) {
+        return;
     }
 
-    while (p < end) {
-        const DecodeStep s = Step(p, static_cast<std::size_t>(end - p), false, bigEndian);
-        if (s.kind == DecodeStep::More) {
-            m_pending.assign(p, static_cast<std::size_t>(end - p));
-            break;
+    // Blocks of 16 units without surrogates: every unit is its own key; a half-width kana mark
+    // goes to the KeyCounter, which pairs it with the kana before it.
+    std::uint32_t* const cells = keys.cells();
+    unsigned last = kViaKeys;  // the unit the fast loop counted last
+    while (end - p >= static_cast<std::ptrdiff_t>(2 * kBlockUnits + 2)) {
+        if (!noSurrogates(p, bigEndian)) {
+            if (last != kViaKeys) {
+                keys.SetPairingKana(last);
+                last = kViaKeys;
+            }
+            // A pair that starts in the block may end beyond it: the slow steps go on to its end.
+            slow(p + 2 * kBlockUnits);
+            continue;
         }
-        take(s);
-        p += s.length;
+        for (std::size_t k = 0; k < kBlockUnits; ++k) {
+            const unsigned unit = unitAt(p + 2 * k, bigEndian);
+            if ((unit & 0xFFFE) != 0xFF9E) {
+                ++cells[unit];
+                last = unit;
+                continue;
+            }
+            if (last != kViaKeys) {
+                keys.SetPairingKana(last);
+            }
+            keys.Char(unit);
+            last = kViaKeys;
+        }
+        p += 2 * kBlockUnits;
     }
-    sink.setCursor(out);
+    if (last != kViaKeys) {
+        keys.SetPairingKana(last);
+    }
+    slow(end);
 }
 
-void Utf16Decoder::End(DecodedSink& sink)
+void Utf16Decoder::End(KeyCounter& keys)
 {
-    unsigned char* out = sink.cursor();
     const bool bigEndian = m_bigEndian;
     m_pending.Finish([bigEndian](const unsigned char* q, std::size_t available,
                                  bool atEnd) { return Step(q, available, atEnd, bigEndian); },
-                     [&](const DecodeStep& s) {
-                         out = s.kind == DecodeStep::Char ? PutCodePoint(sink, m_tables, out, s.value)
-                                                          : sink.Error(out, s.length);
-                     });
+                     [&keys](const DecodeStep& s) { take(keys, s); });
     m_pending.clear();
-    sink.setCursor(out);
 }
 
 }  // namespace kazoemi

@@ -1,29 +1,27 @@
 #pragma once
-// UTF-16 in either byte order into CP932 for the counter (see DecodedSink). A code unit that is no
+// UTF-16 in either byte order, counted by code point (see KeyCounter). A code unit that is no
 // surrogate is a character (the line feed is the unit 0x000A); a high surrogate followed by a low
 // one is one character. Errors: a low surrogate on its own, or a high one not followed by a low
 // one, is an error of its two bytes (the unit after it starts afresh); at the end of the file, an
 // odd last byte, with the high surrogate before it if there is one, is one error. A byte-order
 // mark is taken off before the decoder sees the text.
-#include "engine/decodedsink.h"
 #include "engine/decodestep.h"
-#include "engine/unicodecp932.h"
+#include "engine/keycounter.h"
 
 namespace kazoemi {
 
 class Utf16Decoder {
 public:
-    explicit Utf16Decoder(bool bigEndian) : m_tables(Cp932Tables::Get()), m_bigEndian(bigEndian) {}
+    explicit Utf16Decoder(bool bigEndian) : m_bigEndian(bigEndian) {}
 
     void Reset() { m_pending.clear(); }
-    void Feed(const unsigned char* p, const unsigned char* end, DecodedSink& sink);
-    void End(DecodedSink& sink);
+    void Feed(const unsigned char* p, const unsigned char* end, KeyCounter& keys);
+    void End(KeyCounter& keys);
 
     // The unit (or surrogate pair) at p; Char gives the code point.
     static DecodeStep Step(const unsigned char* p, std::size_t available, bool atEnd, bool bigEndian);
 
 private:
-    const Cp932Tables& m_tables;
     bool m_bigEndian;
     PendingBytes m_pending;
 };

@@ -1,12 +1,30 @@
 #include "engine/utf8decoder.h"
 
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace kazoemi {
+namespace {
+
+// The previous unit went through the KeyCounter, which knows what a mark after it pairs with.
+constexpr unsigned kViaKeys = 0xFFFFFFFF;
+
+inline void take(KeyCounter& keys, const DecodeStep& s)
+{
+    if (s.kind == DecodeStep::Error) {
+        keys.Error(s.length);
+    } else if (s.value < 0x10000) {
+        keys.Char(s.value);
+    } else {
+        keys.Outside(s.value);
+    }
+}
+
+}  // namespace
 
 DecodeStep Utf8Decoder::Step(const unsigned char* p, std::size_t available, bool atEnd)
 {
@@ -51,40 +69,62 @@ DecodeStep Utf8Decoder::Step(const unsigned char* p, std::size_t available, bool
     return {DecodeStep::Char, static_cast<std::uint8_t>(need + 1), cp};
 }
 
-void Utf8Decoder::Feed(const unsigned char* p, const unsigned char* end, DecodedSink& sink)
+void Utf8Decoder::Feed(const unsigned char* p, const unsigned char* end, KeyCounter& keys)
 {
-    const Cp932Tables& tables = m_tables;
-    unsigned char* out = sink.cursor();
-    const unsigned char* const limit = sink.limit();
-    auto take = [&](const DecodeStep& s) {
-        out = s.kind == DecodeStep::Char ? PutCodePoint(sink, tables, out, s.value) : sink.Error(out, s.length);
-    };
+    keys.Reserve(static_cast<std::size_t>(end - p));
+    const auto takeStep = [&keys](const DecodeStep& s) { take(keys, s); };
+    p = m_pending.Resume(p, end, Step, takeStep);
 
-    if (out >= limit) {
-        out = sink.Flush(out);
+    // While the text check looks, and for anything the fast loop leaves: a unit at a time.
+    const auto slow = [&](const unsigned char* stop) {
+        while (p < stop && !keys.notText()) {
+            const DecodeStep s = Step(p, static_cast<std::size_t>(end - p), false);
+            if (s.kind == DecodeStep::More) {
+                m_pending.assign(p, static_cast<std::size_t>(end - p));
+                p = end;
+                return;
+            }
+            take(keys, s);
+            p += s.length;
+        }
+    };
+    while (p < end && !keys.fast() && !keys.notText()) {
+        slow(p + 1);
     }
-    p = m_pending.Resume(p, end, Step, take);
+    if (keys.notText()) {
+        return;
+    }
 
     // Characters one at a time while at least four bytes are left, so that any sequence is there
-    // whole; runs of ASCII go 16 bytes at a time and the three-byte sequences (all of Japanese)
-    // the short way.
-    while (end - p >= 4) {
-        if (out >= limit) {
-            out = sink.Flush(out);
+    // whole; runs of ASCII 16 bytes at a time, and the three-byte sequences (all of Japanese) the
+    // short way. Marks, errors and characters above the BMP go through the KeyCounter.
+    std::uint32_t* const cells = keys.cells();
+    unsigned last = kViaKeys;  // the key the fast loop counted last
+    const auto handOver = [&](const DecodeStep& s, unsigned key) {
+        if (last != kViaKeys) {
+            keys.SetPairingKana(last);
         }
+        if (s.kind == DecodeStep::Char && s.value < 0x10000) {
+            keys.Char(key);
+        } else {
+            take(keys, s);
+        }
+        last = kViaKeys;
+    };
+    while (end - p >= 4) {
 #if defined(__SSE2__)
         if (end - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-            if (high == 0) {
-                p += 16;
-                out += 16;
+            const unsigned ascii = high == 0 ? 16 : static_cast<unsigned>(std::countr_zero(high));
+            for (unsigned k = 0; k < ascii; ++k) {
+                ++keys.ascii(k & 7)[p[k]];
+            }
+            if (ascii > 0) {
+                last = p[ascii - 1];
+                p += ascii;
                 continue;
             }
-            const auto ascii = static_cast<unsigned>(std::countr_zero(high));
-            p += ascii;
-            out += ascii;
         }
 #endif
         const std::size_t left = static_cast<std::size_t>(end - p);
@@ -92,46 +132,45 @@ void Utf8Decoder::Feed(const unsigned char* p, const unsigned char* end, Decoded
         while (p < stop) {
             const unsigned b0 = p[0];
             if (b0 < 0x80) {
-                *out++ = static_cast<unsigned char>(b0);
+                ++cells[b0];
+                last = b0;
                 ++p;
                 continue;
             }
             const unsigned b1 = p[1];
             const unsigned b2 = p[2];
             if (b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
-                const std::uint32_t cp = (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
-                const unsigned code = tables.fromBmp[cp];
-                out = code != kNoCp932 ? PutCp932(out, code) : sink.Outside(out, cp);
+                const unsigned cp = (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
+                if (cp - 0xFF9E <= 1) {
+                    handOver({DecodeStep::Char, 3, cp}, cp);  // a half-width kana mark
+                } else {
+                    ++cells[cp];
+                    last = cp;
+                }
                 p += 3;
                 continue;
             }
             const DecodeStep s = Step(p, 4, false);
-            take(s);
+            if (s.kind == DecodeStep::Char && s.value < 0x10000 && s.value - 0xFF9E > 1) {
+                ++cells[s.value];
+                last = s.value;
+            } else {
+                handOver(s, s.value);
+            }
             p += s.length;
         }
     }
-
-    // The last few bytes: a sequence cut by the end waits for the next piece.
-    while (p < end) {
-        const DecodeStep s = Step(p, static_cast<std::size_t>(end - p), false);
-        if (s.kind == DecodeStep::More) {
-            m_pending.assign(p, static_cast<std::size_t>(end - p));
-            break;
-        }
-        take(s);
-        p += s.length;
+    if (last != kViaKeys) {
+        keys.SetPairingKana(last);
     }
-    sink.setCursor(out);
+    // The last few bytes: a sequence cut by the end waits for the next piece.
+    slow(end);
 }
 
-void Utf8Decoder::End(DecodedSink& sink)
+void Utf8Decoder::End(KeyCounter& keys)
 {
-    unsigned char* out = sink.cursor();
-    m_pending.Finish(Step, [&](const DecodeStep& s) {
-        out = s.kind == DecodeStep::Char ? PutCodePoint(sink, m_tables, out, s.value) : sink.Error(out, s.length);
-    });
+    m_pending.Finish(Step, [&keys](const DecodeStep& s) { take(keys, s); });
     m_pending.clear();
-    sink.setCursor(out);
 }
 
 }  // namespace kazoemi

@@ -1,33 +1,30 @@
 #pragma once
-// UTF-8 into CP932 for the counter (see DecodedSink). Ill-formed input is an error per maximal
+// UTF-8, counted by code point (see KeyCounter). Ill-formed input is an error per maximal
 // ill-formed subpart: a byte that cannot start a sequence is one error of one byte; a sequence
 // broken off (by a byte that cannot continue it, or by the end of the file) is one error of its
 // lead byte and the continuation bytes before the break, and the breaking byte starts afresh.
 // Overlong forms, surrogates and code points above U+10FFFF are ill-formed. A byte-order mark is
 // taken off before the decoder sees the text.
-#include "engine/decodedsink.h"
 #include "engine/decodestep.h"
-#include "engine/unicodecp932.h"
+#include "engine/keycounter.h"
 
 namespace kazoemi {
 
 class Utf8Decoder {
 public:
-    Utf8Decoder() : m_tables(Cp932Tables::Get()) {}
-
     // Starts a new file.
     void Reset() { m_pending.clear(); }
-    // Decodes the next piece of the file; a sequence cut at the piece's end is finished by the next.
-    void Feed(const unsigned char* p, const unsigned char* end, DecodedSink& sink);
+    // Decodes and counts the next piece of the file; a sequence cut at the piece's end is finished
+    // by the next.
+    void Feed(const unsigned char* p, const unsigned char* end, KeyCounter& keys);
     // The file has ended: a sequence still waiting for its continuation bytes is an error.
-    void End(DecodedSink& sink);
+    void End(KeyCounter& keys);
 
     // The sequence at p, of which `available` bytes (at least 1) are there; Char gives the code
     // point.
     static DecodeStep Step(const unsigned char* p, std::size_t available, bool atEnd);
 
 private:
-    const Cp932Tables& m_tables;
     PendingBytes m_pending;
 };
 

@@ -1,0 +1,111 @@
+#pragma once
+// Counting the characters decoded from UTF-8, UTF-16, EUC-JP and ISO-2022-JP.
+//
+// Each character is counted by a key, a number that names it in the file's own terms: its code
+// point for UTF-8 and UTF-16 (KeySpace::Unicode, the Basic Multilingual Plane; characters above
+// it are counted by code point on the side), the bytes of its EUC-JP form for EUC-JP and
+// ISO-2022-JP (KeySpace::EucJp). So the decoders count as they go without looking anything up,
+// and only when the file ends is each key with a count turned into the CP932 code of its
+// catalogue entry, or into the code point of a character CP932 cannot hold, and handed to the
+// ByteCounter, which makes the catalogue counts and the category tallies from them exactly as it
+// does from a Shift-JIS file. Keys below 0x80 are ASCII in every key space.
+//
+// The decoders' fast loops write the cells themselves; everything else (the first 300 units,
+// which the text check looks at, errors, half-width kana marks, characters above the BMP) goes
+// through Char, Outside and Error one unit at a time:
+// - a mark pairs with the half-width kana decoded just before it, as in Shift-JIS text; anything
+//   else in between (an error, a character CP932 cannot hold) keeps them apart;
+// - an error's bytes are counted as invalid, and it gets a progress-log line with the number of
+//   the line it stands on;
+// - the first 300 units are checked for the control codes that mark a file as not text
+//   (U+0000 to U+0006, U+000E to U+001F); until that check is over, the error lines wait, so a
+//   file turned away logs nothing but its one error line.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/filescan.h"
+#include "engine/unicodecp932.h"
+
+namespace kazoemi {
+
+class KeyCounter {
+public:
+    enum class KeySpace { Unicode, EucJp };
+    static constexpr std::size_t kKeys = 0x10000;
+    static constexpr unsigned kAsciiCopies = 8;
+
+    // `counter` takes the counts and must outlive this object.
+    explicit KeyCounter(ByteCounter& counter);
+    KeyCounter(const KeyCounter&) = delete;
+    KeyCounter& operator=(const KeyCounter&) = delete;
+
+    // Starts a new file (and the counter). `log` must stay valid until End().
+    void Begin(const LineSink& log);
+    // What the keys are; set before the first key is counted.
+    void SetKeySpace(KeySpace space) { m_space = space; }
+
+    // Bytes that are CP932 text already (ASCII, or a file read as Shift_JIS): checked like
+    // decoded units and counted by the counter itself, which logs broken Shift-JIS sequences.
+    void FeedRaw(const unsigned char* p, std::size_t n);
+
+    // One decoded unit: a character by its key, a character above the Basic Multilingual Plane by
+    // its code point (Unicode only), or an error of `bytes` input bytes.
+    void Char(unsigned key);
+    void Outside(char32_t codePoint);
+    void Error(int bytes);
+
+    // Before a decoder counts `bytes` more input bytes: the cells are handed on early when they
+    // could otherwise overflow.
+    void Reserve(std::size_t bytes);
+
+    // The fast loops may run once the text check is over; they then count keys of 0x80 and above
+    // in cells() (any key there, in fact) and ASCII in cells() or in one of the copies
+    // ascii(copy) (so that repeats close together do not wait on each other). A loop may not count
+    // a mark, and leaves the kana a mark after it would pair with in `pairingKana` (0 for none).
+    bool fast() const { return !m_checking && !m_notText; }
+    std::uint32_t* cells() { return m_cells.data(); }
+    std::uint32_t* ascii(unsigned copy) { return m_ascii.data() + copy * 128; }
+    void SetPairingKana(unsigned key);
+
+    // The file has ended: ends the text check and hands the counts to the counter.
+    void End();
+
+    bool notText() const { return m_notText; }
+    std::int64_t invalidBytes() const { return m_invalid; }
+    const std::unordered_map<char32_t, std::int64_t>& outside() const { return m_outside; }
+
+private:
+    // The half-width kana a key is (its CP932 byte 0xA1..0xDF), or 0.
+    unsigned kanaOf(unsigned key) const;
+    void countUnit(bool control);
+    void endCheck();
+    void logLine(std::string line);
+    void check(const unsigned char* p, const unsigned char* end);
+    std::int64_t lineFeeds() const;
+    // Hands the counts so far to the counter and clears them.
+    void fold();
+
+    ByteCounter& m_counter;
+    const Cp932Tables& m_tables;
+    KeySpace m_space = KeySpace::Unicode;
+    const LineSink* m_log = nullptr;
+    LineSink m_counterLog;  // the counter's own lines, held like ours during the check
+    std::vector<std::uint32_t> m_cells;  // by key; may wrap below zero for a while (a base kana
+                                         // taken back by its pair), read as signed
+    std::vector<std::uint32_t> m_ascii;  // kAsciiCopies copies of the keys 0..0x7F
+    std::uint32_t m_pairs[26] = {};      // voiced pairs, by pseudo code - 224
+    std::size_t m_sinceFold = 0;         // input bytes counted since the last fold
+    unsigned m_pairingKana = 0;          // the kana decoded just before, as a key, or 0
+    std::int64_t m_invalid = 0;
+    std::unordered_map<char32_t, std::int64_t> m_outside;
+    std::size_t m_checked = 0;    // units seen by the text check so far
+    std::size_t m_checkSkip = 0;  // the trail byte of a raw unit cut at the end of the last piece
+    bool m_checking = false;
+    bool m_notText = false;
+    std::vector<std::string> m_waiting;  // error lines held until the text check is over
+};
+
+}  // namespace kazoemi
