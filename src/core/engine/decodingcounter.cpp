@@ -4,8 +4,9 @@
 
 namespace kazoemi {
 
-DecodingCounter::DecodingCounter(ByteCounter& counter) : m_keys(counter)
+DecodingCounter::DecodingCounter(ByteCounter& counter, bool vectorLoops) : m_keys(counter)
 {
+    m_keys.SetVectorLoops(vectorLoops);
 }
 
 void DecodingCounter::Begin(InputEncoding choice, const LineSink& log)

@@ -28,8 +28,9 @@ namespace kazoemi {
 
 class DecodingCounter {
 public:
-    // `counter` takes the decoded text and must outlive this object.
-    explicit DecodingCounter(ByteCounter& counter);
+    // `counter` takes the counts and must outlive this object. `vectorLoops` false keeps the
+    // decoders to their plain loops whatever the processor has (for the tests, which compare).
+    explicit DecodingCounter(ByteCounter& counter, bool vectorLoops = true);
     DecodingCounter(const DecodingCounter&) = delete;
     DecodingCounter& operator=(const DecodingCounter&) = delete;
 

@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/decodeloops.h"
+
 namespace kazoemi {
 namespace {
 
@@ -33,8 +35,7 @@ inline DecodeStep character(Cp932Target target, unsigned key, unsigned length)
                              : DecodeStep{DecodeStep::Char, static_cast<std::uint8_t>(length), key};
 }
 
-// The previous unit went through the KeyCounter, which knows what a mark after it pairs with.
-constexpr unsigned kViaKeys = 0xFFFFFFFF;
+using detail::kViaKeys;
 
 inline void take(KeyCounter& keys, const DecodeStep& s)
 {
@@ -119,7 +120,14 @@ void EucJpDecoder::Feed(const unsigned char* p, const unsigned char* end, KeyCou
         take(keys, s);
         last = kViaKeys;
     };
+    const bool vector = keys.vectorLoops() && detail::DecodeLoopsAvailable();
     while (end - p >= 3) {
+        if (vector && end - p >= 66) {
+            p = detail::CountEucJpBlocksAvx512(keys, p, end, last);
+            if (end - p < 3) {
+                break;
+            }
+        }
 #if defined(__SSE2__)
         if (end - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

@@ -66,6 +66,10 @@ public:
     // ascii(copy) (so that repeats close together do not wait on each other). A loop may not count
     // a mark, and leaves the kana a mark after it would pair with in `pairingKana` (0 for none).
     bool fast() const { return !m_checking && !m_notText; }
+    // Whether the decoders use their vector loops where the processor has them (the tests compare
+    // both ways).
+    bool vectorLoops() const { return m_vectorLoops; }
+    void SetVectorLoops(bool use) { m_vectorLoops = use; }
     std::uint32_t* cells() { return m_cells.data(); }
     std::uint32_t* ascii(unsigned copy) { return m_ascii.data() + copy * 128; }
     void SetPairingKana(unsigned key);
@@ -105,6 +109,7 @@ private:
     std::size_t m_checkSkip = 0;  // the trail byte of a raw unit cut at the end of the last piece
     bool m_checking = false;
     bool m_notText = false;
+    bool m_vectorLoops = true;
     std::vector<std::string> m_waiting;  // error lines held until the text check is over
 };
 

@@ -150,6 +150,17 @@ std::unique_ptr<Cp932Tables> buildTables()
             t->jis0212[at] = supplementary ? TargetOfCodePoint(*t, *supplementary) : kNoChar;
         }
     }
+    for (unsigned key = 0; key < 0x80; ++key) {
+        t->eucJpKeys.set(key);
+    }
+    for (unsigned kana = 0xA1; kana <= 0xDF; ++kana) {
+        t->eucJpKeys.set(0x8E00 | kana);
+    }
+    for (unsigned lead = 0xA1; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+            t->eucJpKeys.set(lead << 8 | trail, t->jis0208[(lead - 0xA1) * 94 + trail - 0xA1] != kNoChar);
+        }
+    }
     return t;
 }
 

@@ -49,6 +49,9 @@ public:
     // the user-defined characters the CP932-compatible EUC-JP (eucJP-ms) puts there, which CP932
     // holds in its user-defined area. Never outside CP932.
     std::array<Cp932Target, 94 * 94> jis0208;
+    // The EUC-JP keys that name a character (see EucJpDecoder): ASCII, the half-width kana, and
+    // the two-byte characters of jis0208 by their bytes (lead * 256 + trail).
+    std::bitset<0x10000> eucJpKeys;
     // The same for the supplementary plane of EUC-JP (three bytes after 0x8F: JIS X 0212, the IBM
     // extensions and the user-defined area of its CP932-compatible form).
     std::array<Cp932Target, 94 * 94> jis0212;

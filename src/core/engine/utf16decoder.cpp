@@ -4,6 +4,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/decodeloops.h"
+
 namespace kazoemi {
 namespace {
 
@@ -49,8 +51,7 @@ inline bool noSurrogates(const unsigned char* p, bool bigEndian)
 #endif
 }
 
-// The previous unit went through the KeyCounter, which knows what a mark after it pairs with.
-constexpr unsigned kViaKeys = 0xFFFFFFFF;
+using detail::kViaKeys;
 
 }  // namespace
 

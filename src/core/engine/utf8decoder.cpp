@@ -7,11 +7,12 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/decodeloops.h"
+
 namespace kazoemi {
 namespace {
 
-// The previous unit went through the KeyCounter, which knows what a mark after it pairs with.
-constexpr unsigned kViaKeys = 0xFFFFFFFF;
+using detail::kViaKeys;
 
 inline void take(KeyCounter& keys, const DecodeStep& s)
 {
@@ -111,7 +112,14 @@ void Utf8Decoder::Feed(const unsigned char* p, const unsigned char* end, KeyCoun
         }
         last = kViaKeys;
     };
+    const bool vector = keys.vectorLoops() && detail::DecodeLoopsAvailable();
     while (end - p >= 4) {
+        if (vector && end - p >= 66) {
+            p = detail::CountUtf8BlocksAvx512(keys, p, end, last);
+            if (end - p < 4) {
+                break;
+            }
+        }
 #if defined(__SSE2__)
         if (end - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
