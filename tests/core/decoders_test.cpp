@@ -5,6 +5,7 @@
 // equal the CP932 survey of that text plus those, whatever pieces the file is read in.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -276,6 +277,56 @@ INSTANTIATE_TEST_SUITE_P(
                       repeat("\x82\xA0", 200) + repeat("a", 100) + "\x01", true},
         TextCheckCase{"AutoShiftJisErrorLinesWait", InputEncoding::Auto, "\x82\xA0\x81\x20\x01", false}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// Random text in each encoding from pieces that matter to the loops: runs of ASCII, kana with and
+// without marks, common and rare characters, characters outside CP932, and every kind of
+// ill-formed input, in blocks of every alignment.
+std::string randomEncodedText(std::mt19937& rng, InputEncoding encoding, std::size_t pieces)
+{
+    static const std::vector<std::string> utf8 = {
+        "a", "abcdefghijklmnopqrstuvwxyz0123456789", "\n", "\r\n", " ", "\xE3\x81\x82", "\xE4\xBA\x9C",
+        "\xEF\xBD\xB6", "\xEF\xBE\x9E", "\xEF\xBE\x8A\xEF\xBE\x9F", "\xC2\xA5", "\xE2\x80\x94",
+        "\xF0\xA0\xAE\xB7", "\xE0\xA4\x85", "\xED\x9F\xBF", "\xEE\x80\x80", "\x80", "\xE3\x81", "\xC0\xAF",
+        "\xE0\x80\x80", "\xED\xA0\x80", "\xFF", "\xF4\x90\x80\x80", "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"};
+    static const std::vector<std::string> eucJp = {
+        "a", "abcdefghijklmnopqrstuvwxyz0123456789", "\n", " ", "\xA4\xA2", "\xB0\xA1", "\x8E\xB6", "\x8E\xDE",
+        "\x8E\xCA\x8E\xDF", "\xAD\xA1", "\xF9\xA1", "\xF5\xA1", "\x8F\xB0\xA1", "\x8F\xD4\xE3", "\xA9\xA1",
+        "\x8E" "A", "\xA4", "\xA4\n", "\x80", "\xFF", "\xFE\xFE", "\xA4\xA2\xA4\xA4\xA4\xA6\xA4\xA8"};
+    static const std::vector<std::string> utf16 = {
+        std::string("a\0", 2), std::string("\n\0", 2), std::string("\x42\x30", 2), std::string("\x76\xFF", 2),
+        std::string("\x9E\xFF", 2), std::string("\x42\xD8\xB7\xDF", 4), std::string("\x00\xDC", 2),
+        std::string("\x42\xD8", 2), std::string("\x9C\x4E", 2), std::string("\xD8\x00", 2)};
+    static const std::vector<std::string> iso = {
+        "a", "abcdefghijklmnopqrstuvwxyz", "\n", "\x1B$B", "\x1B(B", "\x1B(I", "\x1B(J", "\x1B$(D", "\x0E", "\x0F",
+        "0!", "$\"", "6", "^", "_", "\\", ")!", "\x1B[", "\xA4", "0!0\"0#0$0%0&0'0(0)"};
+    const std::vector<std::string>& pool = encoding == InputEncoding::Utf8    ? utf8
+                                           : encoding == InputEncoding::EucJp ? eucJp
+                                           : encoding == InputEncoding::Iso2022Jp ? iso
+                                                                              : utf16;
+    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+    std::string text;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        text += pool[pick(rng)];
+    }
+    return text;
+}
+
+TEST(DecoderLoops, VectorLoopsCountAsThePlainOnes)
+{
+    std::mt19937 rng(20261216);
+    for (const InputEncoding encoding : {kUtf8, kUtf16Le, kEucJp, kIso}) {
+        for (int round = 0; round < 60; ++round) {
+            // Past the text check, so that the fast loops count most of it.
+            std::string text = checkedPrefix(encoding) +
+                               randomEncodedText(rng, encoding, std::uniform_int_distribution<std::size_t>(0, 700)(rng));
+            const DecodedSurvey plain = surveyDecoded(encoding, text, testing::kWhole, false);
+            for (const std::size_t piece : {testing::kWhole, std::size_t{64}, std::size_t{67}, std::size_t{1000}}) {
+                ASSERT_EQ(surveyDecoded(encoding, text, piece, true), plain)
+                    << EncodingName(encoding) << " round " << round << " pieces of " << piece;
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace kazoemi

@@ -33,12 +33,16 @@ struct DecodedSurvey {
 
 inline constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
 
-// `bytes` read with `choice`, fed in pieces of `piece` bytes.
-inline DecodedSurvey surveyDecoded(InputEncoding choice, std::string_view bytes, std::size_t piece = kWhole)
+// `bytes` read with `choice`, fed in pieces of `piece` bytes; with the decoders' vector loops
+// where the processor has them, or with their plain loops only.
+inline DecodedSurvey surveyDecoded(InputEncoding choice, std::string_view bytes, std::size_t piece = kWhole,
+                                   bool vectorLoops = true)
 {
     static const auto catalogue = std::make_unique<CharCatalogue>();
     static ByteCounter counter;
-    static DecodingCounter decoding(counter);
+    static DecodingCounter vectorDecoding(counter, true);
+    static DecodingCounter plainDecoding(counter, false);
+    DecodingCounter& decoding = vectorLoops ? vectorDecoding : plainDecoding;
     DecodedSurvey s;
     const LineSink log = [&s](const std::string& line) { s.log.push_back(line); };
     decoding.Begin(choice, log);
