@@ -313,15 +313,18 @@ std::string randomEncodedText(std::mt19937& rng, InputEncoding encoding, std::si
 
 TEST(DecoderLoops, VectorLoopsCountAsThePlainOnes)
 {
+    if (!BlockLoopAvailable(BlockLoopChoice::Avx512)) {
+        GTEST_SKIP() << "this processor has no AVX-512";
+    }
     std::mt19937 rng(20261216);
     for (const InputEncoding encoding : {kUtf8, kUtf16Le, kEucJp, kIso}) {
         for (int round = 0; round < 60; ++round) {
             // Past the text check, so that the fast loops count most of it.
             std::string text = checkedPrefix(encoding) +
                                randomEncodedText(rng, encoding, std::uniform_int_distribution<std::size_t>(0, 700)(rng));
-            const DecodedSurvey plain = surveyDecoded(encoding, text, testing::kWhole, false);
+            const DecodedSurvey plain = surveyDecoded(encoding, text, testing::kWhole, BlockLoopChoice::Portable);
             for (const std::size_t piece : {testing::kWhole, std::size_t{64}, std::size_t{67}, std::size_t{1000}}) {
-                ASSERT_EQ(surveyDecoded(encoding, text, piece, true), plain)
+                ASSERT_EQ(surveyDecoded(encoding, text, piece, BlockLoopChoice::Avx512), plain)
                     << EncodingName(encoding) << " round " << round << " pieces of " << piece;
             }
         }

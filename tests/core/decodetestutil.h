@@ -33,16 +33,19 @@ struct DecodedSurvey {
 
 inline constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
 
-// `bytes` read with `choice`, fed in pieces of `piece` bytes; with the decoders' vector loops
-// where the processor has them, or with their plain loops only.
+// `bytes` read with `choice`, fed in pieces of `piece` bytes, with the loops `loop` picks (the
+// fastest there are, the portable ones, or the AVX-512 ones, which the processor must have).
 inline DecodedSurvey surveyDecoded(InputEncoding choice, std::string_view bytes, std::size_t piece = kWhole,
-                                   bool vectorLoops = true)
+                                   BlockLoopChoice loop = BlockLoopChoice::Fastest)
 {
     static const auto catalogue = std::make_unique<CharCatalogue>();
     static ByteCounter counter;
-    static DecodingCounter vectorDecoding(counter, true);
-    static DecodingCounter plainDecoding(counter, false);
-    DecodingCounter& decoding = vectorLoops ? vectorDecoding : plainDecoding;
+    static DecodingCounter fastest(counter, BlockLoopChoice::Fastest);
+    static DecodingCounter portable(counter, BlockLoopChoice::Portable);
+    static DecodingCounter avx512(counter, BlockLoopChoice::Avx512);
+    DecodingCounter& decoding = loop == BlockLoopChoice::Portable ? portable
+                                : loop == BlockLoopChoice::Avx512 ? avx512
+                                                                  : fastest;
     DecodedSurvey s;
     const LineSink log = [&s](const std::string& line) { s.log.push_back(line); };
     decoding.Begin(choice, log);

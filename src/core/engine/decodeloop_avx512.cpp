@@ -5,43 +5,28 @@
 #include <bit>
 #include <bitset>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <string_view>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define KAZOEMI_DECODE_DISPATCH 1
-#include <immintrin.h>
-#else
-#define KAZOEMI_DECODE_DISPATCH 0
-#endif
-
+#include "engine/blockloop.h"
 #include "engine/unicodecp932.h"
+
+#if KAZOEMI_BLOCK_DISPATCH
+#include <immintrin.h>
+#endif
 
 namespace kazoemi::detail {
 
-#if KAZOEMI_DECODE_DISPATCH
+bool DecodeLoopsAvailable(BlockLoopChoice loop)
+{
+    const BlockLoopChoice chosen = loop == BlockLoopChoice::Fastest ? FastestBlockLoop() : loop;
+    return chosen == BlockLoopChoice::Avx512 && BlockLoopAvailable(BlockLoopChoice::Avx512);
+}
+
+#if KAZOEMI_BLOCK_DISPATCH
 
 #define KAZOEMI_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi,bmi2")))
 
-bool DecodeLoopsAvailable()
-{
-    static const bool available = [] {
-        __builtin_cpu_init();
-        const char* forced = std::getenv("KAZOEMI_BLOCK_LOOP");
-        if (forced != nullptr && (std::string_view(forced) == "portable" || std::string_view(forced) == "avx2")) {
-            return false;
-        }
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt") &&
-               __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    }();
-    return available;
-}
-
 namespace {
-
-constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
 
 // 32 bytes from `p`, one per 16-bit lane.
 KAZOEMI_TARGET_AVX512 inline __m512i widen(const unsigned char* p)
@@ -51,7 +36,7 @@ KAZOEMI_TARGET_AVX512 inline __m512i widen(const unsigned char* p)
 
 // A block of nothing but ASCII: each byte in the copy chosen by its position, so that repeats
 // close together do not wait on each other's increments.
-inline void countAsciiBlock(KeyCounter& keys, const unsigned char* p)
+inline void countAsciiKeys(KeyCounter& keys, const unsigned char* p)
 {
     std::uint32_t* copies[KeyCounter::kAsciiCopies];
     for (unsigned c = 0; c < KeyCounter::kAsciiCopies; ++c) {
@@ -176,7 +161,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& key
         const std::uint64_t high = _mm512_movepi8_mask(v);
         if (high == 0) {
             batch.setLast(p[63]);
-            countAsciiBlock(keys, p);
+            countAsciiKeys(keys, p);
             p += 64;
             continue;
         }
@@ -256,7 +241,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& ke
         const std::uint64_t high = _mm512_movepi8_mask(v);
         if (high == 0) {
             batch.setLast(p[63]);
-            countAsciiBlock(keys, p);
+            countAsciiKeys(keys, p);
             p += 64;
             continue;
         }
@@ -266,10 +251,8 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& ke
         if (((high & belowA1 & ~ss2) | ff) != 0) {
             break;
         }
-        // Pairs from the start of every run of bytes above 0x7F (see the Shift-JIS block loops).
-        const std::uint64_t runStarts = high & ~(high << 1);
-        const std::uint64_t evenRuns = (high + (runStarts & kOddBits)) & high;
-        const std::uint64_t leads = (evenRuns & ~kOddBits) | ((high & ~evenRuns) & kOddBits);
+        // Pairs from the start of every run of bytes above 0x7F, as Shift-JIS lead bytes take theirs.
+        const std::uint64_t leads = charsOf(high).doubleStarts;
         // A second byte must be above 0xA0 (0x8E is a first byte only), also after the block. A pair
         // with no character is an error of its two bytes, which the counting takes.
         const unsigned extra = static_cast<unsigned>(leads >> 63);
@@ -299,11 +282,6 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& ke
 }
 
 #else
-
-bool DecodeLoopsAvailable()
-{
-    return false;
-}
 
 const unsigned char* CountUtf8BlocksAvx512(KeyCounter&, const unsigned char* p, const unsigned char*, unsigned&)
 {

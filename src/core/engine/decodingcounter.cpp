@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/decodeloops.h"
+
 namespace kazoemi {
 
-DecodingCounter::DecodingCounter(ByteCounter& counter, bool vectorLoops) : m_keys(counter)
+DecodingCounter::DecodingCounter(ByteCounter& counter, BlockLoopChoice loop) : m_keys(counter)
 {
-    m_keys.SetVectorLoops(vectorLoops);
+    m_keys.SetVectorLoops(detail::DecodeLoopsAvailable(loop));
 }
 
 void DecodingCounter::Begin(InputEncoding choice, const LineSink& log)

@@ -15,9 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/blockloopchoice.h"
+#include "engine/bytecounter.h"
 #include "engine/encodingdetect.h"
 #include "engine/eucjpdecoder.h"
-#include "engine/filescan.h"
 #include "engine/inputencoding.h"
 #include "engine/iso2022jpdecoder.h"
 #include "engine/keycounter.h"
@@ -28,9 +29,10 @@ namespace kazoemi {
 
 class DecodingCounter {
 public:
-    // `counter` takes the counts and must outlive this object. `vectorLoops` false keeps the
-    // decoders to their plain loops whatever the processor has (for the tests, which compare).
-    explicit DecodingCounter(ByteCounter& counter, bool vectorLoops = true);
+    // `counter` takes the counts and must outlive this object. `loop` picks the decoders' loops
+    // as it picks the Shift-JIS block loop: their vector loops with the AVX-512 one, else their
+    // plain loops.
+    explicit DecodingCounter(ByteCounter& counter, BlockLoopChoice loop = BlockLoopChoice::Fastest);
     DecodingCounter(const DecodingCounter&) = delete;
     DecodingCounter& operator=(const DecodingCounter&) = delete;
 

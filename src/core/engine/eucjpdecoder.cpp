@@ -120,7 +120,7 @@ void EucJpDecoder::Feed(const unsigned char* p, const unsigned char* end, KeyCou
         take(keys, s);
         last = kViaKeys;
     };
-    const bool vector = keys.vectorLoops() && detail::DecodeLoopsAvailable();
+    const bool vector = keys.vectorLoops();
     while (end - p >= 3) {
         if (vector && end - p >= 66) {
             p = detail::CountEucJpBlocksAvx512(keys, p, end, last);

@@ -26,7 +26,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/bytecounter.h"
 #include "engine/filescan.h"
+#include "engine/linesink.h"
 #include "engine/unicodecp932.h"
 
 namespace kazoemi {
@@ -66,8 +68,7 @@ public:
     // ascii(copy) (so that repeats close together do not wait on each other). A loop may not count
     // a mark, and leaves the kana a mark after it would pair with in `pairingKana` (0 for none).
     bool fast() const { return !m_checking && !m_notText; }
-    // Whether the decoders use their vector loops where the processor has them (the tests compare
-    // both ways).
+    // Whether the decoders use their vector loops (see decodeloops.h).
     bool vectorLoops() const { return m_vectorLoops; }
     void SetVectorLoops(bool use) { m_vectorLoops = use; }
     std::uint32_t* cells() { return m_cells.data(); }

@@ -112,7 +112,7 @@ void Utf8Decoder::Feed(const unsigned char* p, const unsigned char* end, KeyCoun
         }
         last = kViaKeys;
     };
-    const bool vector = keys.vectorLoops() && detail::DecodeLoopsAvailable();
+    const bool vector = keys.vectorLoops();
     while (end - p >= 4) {
         if (vector && end - p >= 66) {
             p = detail::CountUtf8BlocksAvx512(keys, p, end, last);
