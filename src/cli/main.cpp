@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/charcatalogue.h"
+#include "engine/inputencoding.h"
 #include "engine/surveyrun.h"
 #include "shell/progresslog.h"
 #include "table/charsearch.h"
@@ -220,8 +221,9 @@ int main(int argc, char** argv)
     // Only allowed before the first output on any standard stream: usage errors and the progress
     // line write to std::cerr long before the report.
     std::ios::sync_with_stdio(false);
-    CLI::App app{wrapped("Surveys which characters Shift-JIS (CP932) text files use, reports them by category "
-                         "and builds a ranked table of the characters.",
+    CLI::App app{wrapped("Surveys which characters Japanese text files use (Shift-JIS, or the encoding "
+                         "--input-encoding names or finds), reports them by category and builds a ranked "
+                         "table of the characters.",
                          kHelpWidth),
                  "kazoemi-cli"};
     app.set_version_flag("--version", std::string("kazoemi-cli ") + KAZOEMI_VERSION);
@@ -270,6 +272,19 @@ int main(int argc, char** argv)
                    "Standard output as sjis (CP932, CR LF) or utf-8 (LF) (default: utf-8)")
         ->transform(choiceOf<Encoding>({{"sjis", Encoding::Sjis}, {"utf-8", Encoding::Utf8}}))
         ->option_text("sjis|utf-8");
+    InputEncoding inputEncoding = InputEncoding::Sjis;
+    {
+        std::vector<std::pair<std::string, InputEncoding>> names;
+        for (const InputEncoding choice : kInputEncodingChoices) {
+            names.emplace_back(std::string(EncodingOptionName(choice)), choice);
+        }
+        app.add_option("--input-encoding", inputEncoding,
+                       "Encoding of the input files: sjis (CP932, the default), auto (each file's own: its "
+                       "byte-order mark, else what its bytes say), utf-8, utf-16le, utf-16be, euc-jp or "
+                       "iso-2022-jp")
+            ->transform(choiceOf<InputEncoding>(names))
+            ->option_text("ENCODING");
+    }
     app.add_option("--log", logPath, "Write the progress-log lines to PATH (CP932, CR LF)")->option_text("PATH");
     app.add_option("--log-file", table.logFile,
                    "Append the progress-log block (heading, lines, empty line) to PATH")
@@ -392,6 +407,7 @@ int main(int argc, char** argv)
     CliView view(reportOutput, encoding, std::move(progressOutputs), showCounter, table, headingTime, logBlock);
     Survey survey(*catalogue, view);
     survey.setJobs(jobs);
+    survey.setInputEncoding(inputEncoding);
     view.survey = &survey;
     survey.state().paths = std::move(paths);
     survey.state().now = headingTime;
@@ -406,6 +422,10 @@ int main(int argc, char** argv)
         view.flush();
         std::cerr << "kazoemi-cli: " << SjisToUtf8(e.what()) << '\n';
         status = 1;
+    }
+    // Files read as Shift_JIS that plainly are something else: one line, nothing in the report.
+    if (const std::string lookalikes = LookalikeText(survey.lookalikes()); !lookalikes.empty()) {
+        std::cerr << "kazoemi-cli: " << lookalikes << "; --input-encoding auto reads them as such\n";
     }
     if (logOutput) {
         logOutput->close();

@@ -214,6 +214,7 @@ void ByteCounter::TakeCounts(FileCounts& counts)
     counts.m_half = HalfWidthTally{};
     counts.m_full = FullWidthTally{};
     counts.m_entries.clear();
+    counts.m_outside.clear();
     HalfWidthTally& half = counts.m_half;
     const TallyFields& fields = tallyFields();
 

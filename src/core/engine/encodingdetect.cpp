@@ -154,7 +154,7 @@ void EncodingDetector::sjis(unsigned b)
     if (m_sjisLead != 0) {
         const unsigned code = m_sjisLead << 8 | b;
         m_sjisLead = 0;
-        if (inRange(b, 0x40, 0xFC) && m_tables.assigned.test(code)) {
+        if (inRange(b, 0x40, 0xFC) && m_tables->assigned.test(code)) {
             ++m_sjisChars;
             m_sjisScore += sjisLikeness(code);
         } else {
@@ -206,7 +206,7 @@ void EncodingDetector::eucJp(unsigned b)
             return;
         }
         const std::size_t at = (lead - 0xA1) * 94 + b - 0xA1;
-        if ((plane2 ? m_tables.jis0212[at] : m_tables.jis0208[at]) == kNoChar) {
+        if ((plane2 ? m_tables->jis0212[at] : m_tables->jis0208[at]) == kNoChar) {
             ++m_eucErrors;
             return;
         }
@@ -244,6 +244,9 @@ InputEncoding EncodingDetector::earlyVerdict() const
 
 InputEncoding EncodingDetector::Feed(const unsigned char* p, std::size_t n)
 {
+    if (m_tables == nullptr) {
+        m_tables = &Cp932Tables::Get();
+    }
     for (std::size_t i = 0; i < n && m_verdict == InputEncoding::Auto; ++i) {
         const unsigned b = p[i];
         ++m_bytes;

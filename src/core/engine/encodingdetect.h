@@ -32,8 +32,6 @@ std::size_t FirstNonPlainByte(const unsigned char* p, std::size_t n);
 
 class EncodingDetector {
 public:
-    EncodingDetector() : m_tables(Cp932Tables::Get()) {}
-
     // Starts again with no bytes seen.
     void Reset();
     // Takes the next bytes, from the first byte above 0x7F on. Returns the encoding once the bytes
@@ -48,7 +46,7 @@ private:
     void utf8(unsigned b);
     InputEncoding earlyVerdict() const;
 
-    const Cp932Tables& m_tables;
+    const Cp932Tables* m_tables = nullptr;  // fetched at the first byte, built on first use
     InputEncoding m_verdict = InputEncoding::Auto;
     std::size_t m_bytes = 0;
     // UTF-8: bytes still needed by the sequence under way and the range of the next one.

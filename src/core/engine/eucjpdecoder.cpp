@@ -82,7 +82,7 @@ DecodeStep EucJpDecoder::Step(const Cp932Tables& tables, const unsigned char* p,
 
 void EucJpDecoder::Feed(const unsigned char* p, const unsigned char* end, KeyCounter& keys)
 {
-    const Cp932Tables& tables = m_tables;
+    const Cp932Tables& tables = Cp932Tables::Get();
     keys.Reserve(static_cast<std::size_t>(end - p));
     const auto step = [&tables](const unsigned char* q, std::size_t available, bool atEnd) {
         return Step(tables, q, available, atEnd);
@@ -180,7 +180,7 @@ void EucJpDecoder::Feed(const unsigned char* p, const unsigned char* end, KeyCou
 
 void EucJpDecoder::End(KeyCounter& keys)
 {
-    const Cp932Tables& tables = m_tables;
+    const Cp932Tables& tables = Cp932Tables::Get();
     m_pending.Finish([&tables](const unsigned char* q, std::size_t available,
                                bool atEnd) { return Step(tables, q, available, atEnd); },
                      [&keys](const DecodeStep& s) { take(keys, s); });

@@ -22,8 +22,6 @@ namespace kazoemi {
 
 class EucJpDecoder {
 public:
-    EucJpDecoder() : m_tables(Cp932Tables::Get()) {}
-
     void Reset() { m_pending.clear(); }
     void Feed(const unsigned char* p, const unsigned char* end, KeyCounter& keys);
     void End(KeyCounter& keys);
@@ -32,7 +30,6 @@ public:
     static DecodeStep Step(const Cp932Tables& tables, const unsigned char* p, std::size_t available, bool atEnd);
 
 private:
-    const Cp932Tables& m_tables;
     PendingBytes m_pending;
 };
 

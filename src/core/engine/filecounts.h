@@ -1,6 +1,8 @@
 #pragma once
 // What one file adds to the catalogue and to the tallies.
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/charcatalogue.h"
@@ -13,11 +15,19 @@ namespace kazoemi {
 // one record per distinct character of the file.
 class FileCounts {
 public:
-    // Adds the counts to the catalogue's entries and the file's tallies to `half` and `full`.
+    // Adds the counts to the catalogue's entries (the characters CP932 cannot hold to their own
+    // entries) and the file's tallies to `half` and `full`.
     void AddTo(CharCatalogue& catalogue, HalfWidthTally& half, FullWidthTally& full) const;
 
     const HalfWidthTally& half() const { return m_half; }
     const FullWidthTally& full() const { return m_full; }
+
+    // What reading a file in another encoding adds to the counts taken from the ByteCounter: the
+    // bytes of ill-formed input, and the characters CP932 cannot hold by code point.
+    void AddDecoded(std::int64_t invalidBytes, const std::unordered_map<char32_t, std::int64_t>& outside);
+    // The characters CP932 cannot hold, by code point, and how many there are in all.
+    const std::vector<std::pair<char32_t, std::int64_t>>& outside() const { return m_outside; }
+    std::int64_t outsideTotal() const;
 
     struct Entry {
         std::int32_t index;  // into CharCatalogue::entries()
@@ -29,6 +39,7 @@ private:
     HalfWidthTally m_half;
     FullWidthTally m_full;
     std::vector<Entry> m_entries;
+    std::vector<std::pair<char32_t, std::int64_t>> m_outside;
 };
 
 }  // namespace kazoemi

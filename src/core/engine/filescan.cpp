@@ -53,8 +53,8 @@ bool LooksLikeText(std::string_view bytes)
     return true;
 }
 
-FileScanner::FileScanner(CharCatalogue& catalogue, std::size_t chunkSize, FileOpener& opener)
-    : m_catalogue(catalogue), m_opener(opener), m_buffer(std::max(chunkSize, kTextCheckBytes))
+FileScanner::FileScanner(CharCatalogue& catalogue, std::size_t chunkSize, FileOpener& opener, InputEncoding encoding)
+    : m_catalogue(catalogue), m_opener(opener), m_encoding(encoding), m_buffer(std::max(chunkSize, kTextCheckBytes))
 {
 }
 
@@ -65,6 +65,12 @@ ScanResult FileScanner::ScanFile(const std::string& path, HalfWidthTally& half,
         const ScanResult result = readAndCount(path, log, nullptr);
         if (result.outcome == FileOutcome::Processed) {
             m_counter.FoldInto(m_catalogue, half, full);
+            if (m_encoding != InputEncoding::Sjis) {
+                half.invalid += m_decoding.invalidBytes();
+                for (const auto& [codePoint, count] : m_decoding.outside()) {
+                    m_catalogue.OutsideEntry(codePoint).count += count;
+                }
+            }
         }
         return result;
     } catch (const std::bad_alloc&) {
@@ -82,6 +88,9 @@ void FileScanner::CountFile(const std::string& path, ScannedFile& out, const std
         out.result = readAndCount(path, [&out](const std::string& line) { out.log.push_back(line); }, cancel);
         if (out.result.outcome == FileOutcome::Processed) {
             m_counter.TakeCounts(out.counts);
+            if (m_encoding != InputEncoding::Sjis) {
+                out.counts.AddDecoded(m_decoding.invalidBytes(), m_decoding.outside());
+            }
         }
     } catch (const std::bad_alloc&) {
         out.failure = outOfMemoryFailure();
@@ -110,9 +119,17 @@ ScanResult FileScanner::readAndCount(const std::string& path, const LineSink& lo
         LogFileError(log, emptyError);
         return {FileOutcome::EmptyFile, 0};
     }
+    if (m_encoding != InputEncoding::Sjis) {
+        return readDecoded(*source, filled, log, cancel);
+    }
+    // What the file plainly is, if not Shift_JIS: only watched, for a word to the user.
+    m_watch.Begin();
+    m_watch.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled);
     if (!LooksLikeText(std::string_view(m_buffer.data(), filled))) {
         LogFileError(log, notTextError);
-        return {FileOutcome::NotText, 0};
+        ScanResult result{FileOutcome::NotText, 0};
+        result.lookalike = m_watch.Finish();
+        return result;
     }
 
     // Counts reach the catalogue and the tallies only after the last chunk: when a read fails half
@@ -127,9 +144,48 @@ ScanResult FileScanner::readAndCount(const std::string& path, const LineSink& lo
         size += static_cast<std::int64_t>(filled);
         m_counter.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled, log);
         filled = readFull(*source, m_buffer.data(), m_buffer.size());
+        if (filled > 0) {
+            m_watch.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled);
+        }
     }
     m_counter.End(log);
-    return {FileOutcome::Processed, size};
+    ScanResult result{FileOutcome::Processed, size};
+    result.lookalike = m_watch.Finish();
+    return result;
+}
+
+// The same in another encoding: the text check comes with the decoding, which holds back its
+// error lines until the check is over, so a file turned away logs its one line only.
+ScanResult FileScanner::readDecoded(ByteSource& source, std::size_t filled, const LineSink& log,
+                                    const std::atomic<bool>* cancel)
+{
+    static const std::string notTextError = Utf8ToSjis("テキストファイルではありません");
+    m_decoding.Begin(m_encoding, log);
+    std::int64_t size = 0;
+    bool text = true;
+    while (filled > 0 && text) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            return {FileOutcome::OpenFailed, 0};
+        }
+        size += static_cast<std::int64_t>(filled);
+        text = m_decoding.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled);
+        if (text) {
+            filled = readFull(source, m_buffer.data(), m_buffer.size());
+        }
+    }
+    if (text) {
+        m_decoding.End();
+    }
+    if (m_decoding.notText()) {
+        LogFileError(log, notTextError);
+        return {FileOutcome::NotText, 0};
+    }
+    ScanResult result{FileOutcome::Processed, size};
+    result.encoding = m_decoding.encoding();
+    for (const auto& [codePoint, count] : m_decoding.outside()) {
+        result.outsideCp932 += count;
+    }
+    return result;
 }
 
 }  // namespace kazoemi

@@ -1,6 +1,7 @@
 #pragma once
-// Reading, checking and decoding one input file as Shift-JIS, counting every character into the
-// catalogue and the file's category counters.
+// Reading, checking and decoding one input file as Shift-JIS, or in another encoding or the one it
+// turns out to be in (see DecodingCounter), counting every character into the catalogue and the
+// file's category counters.
 //
 // Files are read in fixed-size chunks, so memory stays bounded whatever the file size, and the
 // results are identical to decoding the whole file at once: the text check looks at the first 300
@@ -17,8 +18,11 @@
 
 #include "engine/bytecounter.h"
 #include "engine/charcatalogue.h"
+#include "engine/decodingcounter.h"
+#include "engine/encodingdetect.h"
 #include "engine/filecounts.h"
 #include "engine/fileopener.h"
+#include "engine/inputencoding.h"
 #include "engine/linesink.h"
 #include "engine/tallies.h"
 #include "util/systemerror.h"
@@ -30,6 +34,14 @@ enum class FileOutcome { Processed, OpenFailed, EmptyFile, NotText };
 struct ScanResult {
     FileOutcome outcome = FileOutcome::OpenFailed;
     std::int64_t size = 0;  // bytes, for Processed
+    // The encoding a processed file was read in: Sjis in Shift_JIS mode.
+    InputEncoding encoding = InputEncoding::Sjis;
+    // In Shift_JIS mode, the encoding a file plainly is in when it is not Shift_JIS (by its
+    // byte-order mark, its UTF-8 or EUC-JP bytes, its ISO-2022-JP escape sequences), whether it
+    // was processed or turned away as no text; Sjis when nothing says so, and in other modes.
+    InputEncoding lookalike = InputEncoding::Sjis;
+    // The characters CP932 cannot hold in a processed file read in another encoding.
+    std::int64_t outsideCp932 = 0;
 };
 
 // What memory running out during a run is reported as, as a failed read is: SystemError with the
@@ -53,8 +65,10 @@ struct ScannedFile {
 
 class FileScanner {
 public:
+    // `encoding` is how every file is read: Shift_JIS (the scan as it always was), Auto (each file
+    // in the encoding it turns out to be in) or a named one.
     explicit FileScanner(CharCatalogue& catalogue, std::size_t chunkSize = kDefaultChunkSize,
-                         FileOpener& opener = DefaultFileOpener());
+                         FileOpener& opener = DefaultFileOpener(), InputEncoding encoding = InputEncoding::Sjis);
 
     // Surveys one file: adds to the catalogue and to `half` and `full`, appends error lines to the
     // log, and returns the outcome with the size of a processed file. Throws SystemError when the
@@ -69,14 +83,23 @@ public:
     // meaningless.
     void CountFile(const std::string& path, ScannedFile& out, const std::atomic<bool>* cancel = nullptr);
 
+    // How the next files are read (see the constructor).
+    void SetInputEncoding(InputEncoding encoding) { m_encoding = encoding; }
+
 private:
-    // Opens, checks and counts the file into m_counter; the counts are left there for the caller.
+    // Opens, checks and counts the file into m_counter; the counts are left there for the caller
+    // (with what decoding adds in m_decoding).
     ScanResult readAndCount(const std::string& path, const LineSink& log, const std::atomic<bool>* cancel);
+    ScanResult readDecoded(ByteSource& source, std::size_t filled, const LineSink& log,
+                           const std::atomic<bool>* cancel);
 
     CharCatalogue& m_catalogue;
     FileOpener& m_opener;
+    InputEncoding m_encoding;
     std::vector<char> m_buffer;  // one chunk; the only file data held at any time
     ByteCounter m_counter;
+    DecodingCounter m_decoding{m_counter};
+    LookalikeWatch m_watch;
 };
 
 }  // namespace kazoemi

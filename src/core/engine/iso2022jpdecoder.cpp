@@ -125,7 +125,7 @@ DecodeStep Iso2022JpDecoder::Step(const Cp932Tables& tables, std::uint32_t state
 
 void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, KeyCounter& keys)
 {
-    const Cp932Tables& tables = m_tables;
+    const Cp932Tables& tables = Cp932Tables::Get();
     keys.Reserve(static_cast<std::size_t>(end - p));
     const auto take = [&](const DecodeStep& s) {
         if (s.kind == DecodeStep::Char) {
@@ -218,7 +218,7 @@ void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, Ke
 
 void Iso2022JpDecoder::End(KeyCounter& keys)
 {
-    const Cp932Tables& tables = m_tables;
+    const Cp932Tables& tables = Cp932Tables::Get();
     m_pending.Finish(
         [&](const unsigned char* q, std::size_t available, bool atEnd) {
             return Step(tables, m_state, q, available, atEnd);

@@ -26,8 +26,6 @@ public:
     // SO has shifted them to half-width kana (kShifted added).
     enum Mode : std::uint32_t { Ascii, Roman, Katakana, Jis0208, Jis0212, kShifted = 0x100 };
 
-    Iso2022JpDecoder() : m_tables(Cp932Tables::Get()) {}
-
     void Reset()
     {
         m_pending.clear();
@@ -47,7 +45,6 @@ public:
     static int EscapeLength(const unsigned char* p, std::size_t available);
 
 private:
-    const Cp932Tables& m_tables;
     std::uint32_t m_state = Ascii;
     PendingBytes m_pending;
 };

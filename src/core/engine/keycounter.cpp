@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/filescan.h"
 #include "util/sjistext.h"
 
 namespace kazoemi {
@@ -63,7 +64,7 @@ std::size_t nextUsed(const std::uint32_t* cells, std::size_t key)
 }  // namespace
 
 KeyCounter::KeyCounter(ByteCounter& counter)
-    : m_counter(counter), m_tables(Cp932Tables::Get()), m_cells(kKeys, 0), m_ascii(kAsciiCopies * 128, 0)
+    : m_counter(counter), m_cells(kKeys, 0), m_ascii(kAsciiCopies * 128, 0)
 {
     m_counterLog = [this](const std::string& line) { logLine(line); };
 }
@@ -230,6 +231,7 @@ void KeyCounter::Reserve(std::size_t bytes)
 
 void KeyCounter::fold()
 {
+    const Cp932Tables& tables = Cp932Tables::Get();
     // A cell holds what was counted since the last fold, at most kCounterFlushBytes and at least
     // minus that (a base kana counted before the fold whose pairs came after it): read as signed.
     const auto take = [](std::uint32_t& cell) {
@@ -258,17 +260,17 @@ void KeyCounter::fold()
         Cp932Target target;
         const auto k = static_cast<unsigned>(key);
         if (m_space == KeySpace::Unicode) {
-            target = TargetOfCodePoint(m_tables, k);
+            target = TargetOfCodePoint(tables, k);
         } else {
             const unsigned hi = k >> 8;
             const unsigned lo = k & 0xFF;
             if (hi == 0x8E) {
                 // Half-width kana; 0x5C and 0x7E: the yen sign and overline of JIS X 0201 Roman.
-                target = lo >= 0xA1 ? lo : TargetOfCodePoint(m_tables, lo == 0x5C ? 0xA5 : 0x203E);
+                target = lo >= 0xA1 ? lo : TargetOfCodePoint(tables, lo == 0x5C ? 0xA5 : 0x203E);
             } else if (hi >= 0xA1) {
-                target = m_tables.jis0208[(hi - 0xA1) * 94 + lo - 0xA1];
+                target = tables.jis0208[(hi - 0xA1) * 94 + lo - 0xA1];
             } else {
-                target = m_tables.jis0212[(hi - 0x21) * 94 + lo - 0x21];
+                target = tables.jis0212[(hi - 0x21) * 94 + lo - 0x21];
             }
         }
         if (target < 0x10000) {

@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "engine/bytecounter.h"
-#include "engine/filescan.h"
 #include "engine/linesink.h"
 #include "engine/unicodecp932.h"
 
@@ -94,7 +93,6 @@ private:
     void fold();
 
     ByteCounter& m_counter;
-    const Cp932Tables& m_tables;
     KeySpace m_space = KeySpace::Unicode;
     const LineSink* m_log = nullptr;
     LineSink m_counterLog;  // the counter's own lines, held like ours during the check

@@ -90,6 +90,10 @@ bool Survey::SurveyFiles()
     ResetTallies(m_state.totalHalf, m_state.totalFull);
     m_catalogue.ResetCatalogue();
     m_state.totalSize = 0;
+    m_state.totalOutside = 0;
+    m_results.clear();
+    m_lookalikes.clear();
+    m_scanner.SetInputEncoding(m_encoding);
     m_state.used = UsedCounts{};
     m_view.ClearReport();
     m_processed = 0;
@@ -134,8 +138,9 @@ void Survey::scanFiles()
     if (m_jobs > 1 && total > 1) {
         try {
             // The workers' scanners only read the catalogue's fixed table, never its counts.
-            ahead.emplace(m_state.paths, m_jobs, m_scanner,
-                          [this] { return std::make_unique<FileScanner>(m_catalogue, m_chunkSize, m_opener); });
+            ahead.emplace(m_state.paths, m_jobs, m_scanner, [this] {
+                return std::make_unique<FileScanner>(m_catalogue, m_chunkSize, m_opener, m_encoding);
+            });
         } catch (const std::system_error&) {
             // No threads to be had: the run goes on with one job.
         }
@@ -165,11 +170,21 @@ void Survey::scanFiles()
         } else {
             result = m_scanner.ScanFile(path, m_state.fileHalf, m_state.fileFull, progress);
         }
+        m_results.push_back(result);
+        if (result.lookalike != InputEncoding::Sjis) {
+            ++m_lookalikes[result.lookalike];
+        }
         if (result.outcome == FileOutcome::Processed) {
             ++m_processed;
             m_state.totalSize += result.size;
+            m_state.totalOutside += result.outsideCp932;
             m_view.AppendProgress(doneLine);
-            WriteFileReport(path, result.size, m_state.fileHalf, m_state.fileFull, report);
+            if (m_encoding == InputEncoding::Sjis) {
+                WriteFileReport(path, result.size, m_state.fileHalf, m_state.fileFull, report);
+            } else {
+                WriteFileReport(path, result.size, m_state.fileHalf, m_state.fileFull, result.encoding,
+                                result.outsideCp932, report);
+            }
             AddTallies(m_state.fileHalf, m_state.fileFull, m_state.totalHalf, m_state.totalFull);
         } else {
             ++m_errors;
@@ -215,7 +230,11 @@ void Survey::writeSummary()
     report(Utf8ToSjis("合計サイズ        ： ") + ThousandsText(m_state.totalSize));
     report(Utf8ToSjis("総行数            ： ") + ThousandsText(m_state.totalHalf.lf));
     report(std::string(60, '-'));
-    WriteTallyReport(m_state.totalHalf, m_state.totalFull, report);
+    if (m_encoding == InputEncoding::Sjis) {
+        WriteTallyReport(m_state.totalHalf, m_state.totalFull, report);
+    } else {
+        WriteTallyReport(m_state.totalHalf, m_state.totalFull, m_state.totalOutside, report);
+    }
 }
 
 void Survey::ComputeUsedCounts()
@@ -242,7 +261,30 @@ void Survey::ComputeUsedCounts()
             ++used.otherFull;
         }
     }
+    for (const CharEntry* entry : m_catalogue.OutsideEntries()) {
+        if (entry->count > 0) {
+            used.totalCount += entry->count;
+            ++used.outside;
+        }
+    }
     m_state.used = used;
+}
+
+std::string LookalikeText(const std::map<InputEncoding, int>& lookalikes)
+{
+    std::string text;
+    for (const auto& [encoding, files] : lookalikes) {
+        if (files <= 0) {
+            continue;
+        }
+        const std::string name(EncodingName(encoding));
+        if (text.empty()) {
+            text = std::to_string(files) + (files == 1 ? " file looks like " : " files look like ") + name;
+        } else {
+            text += ", " + std::to_string(files) + " like " + name;
+        }
+    }
+    return text;
 }
 
 }  // namespace kazoemi

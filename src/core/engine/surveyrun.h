@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/charcatalogue.h"
 #include "engine/filescan.h"
+#include "engine/inputencoding.h"
 #include "engine/surveyview.h"
 #include "engine/tallies.h"
 
@@ -21,7 +23,8 @@ struct UsedCounts {
     std::int64_t otherFull = 0;  // double-byte, neither level of kanji, ideographic space excluded
     std::int64_t ascii = 0;      // codes 33..126
     std::int64_t kana = 0;       // half-width kana and voiced pairs
-    std::int64_t totalCount = 0;
+    std::int64_t outside = 0;    // characters CP932 cannot hold (files read in other encodings)
+    std::int64_t totalCount = 0;  // those included
 
     bool operator==(const UsedCounts&) const = default;
 };
@@ -35,6 +38,9 @@ struct SurveyState {
     FullWidthTally totalFull;
     HalfWidthTally fileHalf;
     FullWidthTally fileFull;
+    // Characters CP932 cannot hold, summed over the processed files of the run (files read in
+    // other encodings).
+    std::int64_t totalOutside = 0;
     // The date and time written into the report heading; local time unless replaced.
     std::function<std::tm()> now;
 };
@@ -76,6 +82,20 @@ public:
     void setJobs(int jobs) { m_jobs = jobs < 1 ? 1 : jobs; }
     int jobs() const { return m_jobs; }
 
+    // How the files of the next runs are read: Shift_JIS (the default, and the report and log as
+    // they always were), Auto, or a named encoding. Outside Shift_JIS mode each file's report
+    // names the encoding it was read in, and every category block counts the characters CP932
+    // cannot hold (see WriteFileReport).
+    void setInputEncoding(InputEncoding encoding) { m_encoding = encoding; }
+    InputEncoding inputEncoding() const { return m_encoding; }
+
+    // What the last run made of each path, in list order: the outcome, and for a processed file
+    // the encoding it was read in.
+    const std::vector<ScanResult>& fileResults() const { return m_results; }
+    // In Shift_JIS mode, the files of the last run that plainly are in another encoding (see
+    // ScanResult::lookalike), by that encoding; empty in other modes.
+    const std::map<InputEncoding, int>& lookalikes() const { return m_lookalikes; }
+
 private:
     // The files of the run, one by one, from the first to the last or to a failure.
     void scanFiles();
@@ -91,6 +111,9 @@ private:
     FileScanner m_scanner;
     SurveyState m_state;
     int m_jobs = 1;
+    InputEncoding m_encoding = InputEncoding::Sjis;
+    std::vector<ScanResult> m_results;
+    std::map<InputEncoding, int> m_lookalikes;
     int m_processed = 0;
     int m_errors = 0;
     bool m_running = false;
@@ -101,5 +124,9 @@ std::string HeadingDateLine(const std::tm& when);
 
 // The file-name part of a path: the text after its last "/".
 std::string FileNamePart(const std::string& path);
+
+// "2 files look like UTF-8, 1 like EUC-JP": the files of a run in Shift_JIS mode that plainly are
+// in another encoding (Survey::lookalikes()), in English; empty when there are none.
+std::string LookalikeText(const std::map<InputEncoding, int>& lookalikes);
 
 }  // namespace kazoemi
