@@ -127,4 +127,36 @@ done
 "$cli" --jobs 0 samples/morning.txt >/dev/null 2>&1
 check "--jobs 0 gives 2" $(( $? == 2 ? 0 : 1 ))
 
+# Other input encodings: the samples in UTF-8, UTF-16 and EUC-JP, named and found, give the table
+# the Shift-JIS samples give; each file's report names its encoding.
+"$cli" samples/chapter1.txt samples/morning.txt --export - --format tab --encoding sjis >"$work/sjis-table.txt"
+iconv -f CP932 -t UTF-8 samples/chapter1.txt >"$work/chapter1-utf8.txt"
+{ printf '\xFF\xFE'; iconv -f CP932 -t UTF-16LE samples/morning.txt; } >"$work/morning-utf16.txt"
+iconv -f CP932 -t EUC-JP samples/morning.txt >"$work/morning-eucjp.txt"
+"$cli" --input-encoding auto "$work/chapter1-utf8.txt" "$work/morning-utf16.txt" --export - --format tab \
+  --encoding sjis >"$work/auto-table.txt"
+cmp -s "$work/sjis-table.txt" "$work/auto-table.txt"
+check "auto: UTF-8 and UTF-16 samples give the Shift-JIS table" $?
+"$cli" --input-encoding utf-8 "$work/chapter1-utf8.txt" --export - --format tab --encoding sjis >"$work/utf8-table.txt"
+"$cli" samples/chapter1.txt --export - --format tab --encoding sjis | cmp -s - "$work/utf8-table.txt"
+check "utf-8 named gives the Shift-JIS table" $?
+"$cli" --input-encoding euc-jp "$work/morning-eucjp.txt" --export - --format tab --encoding sjis >"$work/euc-table.txt"
+"$cli" samples/morning.txt --export - --format tab --encoding sjis | cmp -s - "$work/euc-table.txt"
+check "euc-jp named gives the Shift-JIS table" $?
+"$cli" --input-encoding auto "$work/chapter1-utf8.txt" "$work/morning-eucjp.txt" >"$work/auto-report.txt"
+grep -q '^文字コード  ： UTF-8$' "$work/auto-report.txt" && grep -q '^文字コード  ： EUC-JP$' "$work/auto-report.txt" \
+  && [ "$(grep -c '^■CP932外 ' "$work/auto-report.txt")" = 3 ]
+check "auto report names the encodings and counts characters outside CP932" $?
+
+# Shift_JIS mode reads them as before, with one warning line; nothing else changes.
+"$cli" --encoding sjis samples/broken.txt "$work/chapter1-utf8.txt" "$work/morning-utf16.txt" >"$work/warned.txt" \
+  2>"$work/err.txt"
+[ "$(cat "$work/err.txt")" = "kazoemi-cli: 1 file looks like UTF-8, 1 like UTF-16LE; --input-encoding auto reads them as such" ]
+check "one warning line for files that look like another encoding" $?
+"$cli" --encoding sjis --input-encoding sjis samples/broken.txt samples/chapter1.txt samples/morning.txt 2>"$work/err.txt" \
+  | cmp -s - tests/e2e/expected/samples-report.txt && [ ! -s "$work/err.txt" ]
+check "--input-encoding sjis: the samples report, no warning" $?
+"$cli" --input-encoding latin1 samples/morning.txt >/dev/null 2>&1
+check "bad input encoding gives 2" $(( $? == 2 ? 0 : 1 ))
+
 finish "e2e"
