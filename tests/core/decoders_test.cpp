@@ -5,8 +5,10 @@
 // equal the CP932 survey of that text plus those, whatever pieces the file is read in.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,8 @@ struct DecodeCase {
     std::vector<Error> errors = {};
     InputEncoding readAs = InputEncoding::Auto;  // Auto: the encoding chosen
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 DecodedSurvey expectedSurvey(const DecodeCase& c)
 {
@@ -76,12 +80,17 @@ std::string checkedPrefix(InputEncoding encoding)
 TEST_P(DecodeTest, CountsTheSameAfterTheTextCheck)
 {
     const DecodeCase& c = GetParam();
-    if (c.bytes.rfind("\xEF\xBB\xBF", 0) == 0 || c.bytes.rfind("\xFF\xFE", 0) == 0 ||
-        c.bytes.rfind("\xFE\xFF", 0) == 0) {
-        GTEST_SKIP() << "a byte-order mark is one only at the start";
+    // The 300 characters go after a byte-order mark, which is one only at the start.
+    std::size_t mark = 0;
+    for (const std::string_view bom : {std::string_view("\xEF\xBB\xBF"), std::string_view("\xFF\xFE"),
+                                       std::string_view("\xFE\xFF")}) {
+        if (std::string_view(c.bytes).substr(0, bom.size()) == bom) {
+            mark = bom.size();
+        }
     }
     DecodeCase after = c;
-    after.bytes = checkedPrefix(c.choice) + c.bytes;
+    after.bytes = c.bytes.substr(0, mark) + checkedPrefix(c.readAs == InputEncoding::Auto ? c.choice : c.readAs) +
+                  c.bytes.substr(mark);
     after.cp932 = std::string(300, 'a') + c.cp932;
     const DecodedSurvey expected = expectedSurvey(after);
     EXPECT_EQ(surveyDecoded(c.choice, after.bytes), expected);
@@ -234,6 +243,8 @@ std::string repeat(std::string_view unit, int times)
     }
     return s;
 }
+
+void PrintTo(const TextCheckCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodedTextCheck : public ::testing::TestWithParam<TextCheckCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,8 @@ struct EdgeCase {
     std::string bytes;
     std::map<unsigned, std::int64_t> entries;  // the counts besides those of 'a'
 };
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
 class ChunkEdgeTest : public ::testing::TestWithParam<EdgeCase> {};
 

@@ -72,10 +72,14 @@ KeyCounter::KeyCounter(ByteCounter& counter)
 void KeyCounter::Begin(const LineSink& log)
 {
     m_counter.Begin();
-    // A file given up half way (not text, or a failed read) leaves counts behind.
-    std::fill(m_cells.begin(), m_cells.end(), std::uint32_t{0});
-    std::fill(m_ascii.begin(), m_ascii.end(), std::uint32_t{0});
-    std::fill(std::begin(m_pairs), std::end(m_pairs), std::uint32_t{0});
+    // A file given up half way (not text, or a failed read) leaves counts behind; a finished one
+    // left the cells empty.
+    if (m_counted) {
+        std::fill(m_cells.begin(), m_cells.end(), std::uint32_t{0});
+        std::fill(m_ascii.begin(), m_ascii.end(), std::uint32_t{0});
+        std::fill(std::begin(m_pairs), std::end(m_pairs), std::uint32_t{0});
+        m_counted = false;
+    }
     m_log = &log;
     m_space = KeySpace::Unicode;
     m_sinceFold = 0;
@@ -171,6 +175,7 @@ void KeyCounter::Char(unsigned key)
     if (m_notText) {
         return;
     }
+    m_counted = true;
     const unsigned kana = kanaOf(key);
     if ((kana == 0xDE || kana == 0xDF) && m_pairingKana != 0) {
         const unsigned pair = voicedCode(kanaOf(m_pairingKana), kana);
@@ -227,10 +232,14 @@ void KeyCounter::Reserve(std::size_t bytes)
         fold();
     }
     m_sinceFold += bytes;
+    m_counted = true;
 }
 
 void KeyCounter::fold()
 {
+    if (!m_counted) {
+        return;  // a file read as Shift_JIS or ASCII: the counter has it all
+    }
     const Cp932Tables& tables = Cp932Tables::Get();
     // A cell holds what was counted since the last fold, at most kCounterFlushBytes and at least
     // minus that (a base kana counted before the fold whose pairs came after it): read as signed.
@@ -280,6 +289,7 @@ void KeyCounter::fold()
         }
     }
     m_sinceFold = 0;
+    m_counted = false;
 }
 
 void KeyCounter::End()

@@ -101,6 +101,7 @@ private:
     std::vector<std::uint32_t> m_ascii;  // kAsciiCopies copies of the keys 0..0x7F
     std::uint32_t m_pairs[26] = {};      // voiced pairs, by pseudo code - 224
     std::size_t m_sinceFold = 0;         // input bytes counted since the last fold
+    bool m_counted = false;              // keys may have been counted since the last fold
     unsigned m_pairingKana = 0;          // the kana decoded just before, as a key, or 0
     std::int64_t m_invalid = 0;
     std::unordered_map<char32_t, std::int64_t> m_outside;
