@@ -16,6 +16,7 @@ _kazoemi_cli()
     local words=
     case $prev in
         --encoding) words='sjis utf-8' ;;
+        --input-encoding) words='auto sjis utf-8 utf-16le utf-16be euc-jp iso-2022-jp' ;;
         --sort) words='count code' ;;
         --order) words='desc asc' ;;
         --ties) words='dense skip' ;;
@@ -44,7 +45,7 @@ _kazoemi_cli()
     fi
 
     if [[ $cur == -* ]]; then
-        local options='--help --version --files-from --null --recursive --jobs --encoding --log
+        local options='--help --version --files-from --null --recursive --jobs --encoding --input-encoding --log
             --log-file --show --sort --order --ties --export --format --items --no-header --find --by
             -h -0 -r -j'
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
