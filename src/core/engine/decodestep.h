@@ -44,6 +44,26 @@ public:
         return p;
     }
 
+    // Steps through [p, stop) a sequence at a time, handing each step to `take`, until `halt()` is
+    // true (the text check has turned the file away). A sequence cut by `end`, the end of the
+    // piece, is kept here for the next piece, and the walk then returns `end`; otherwise it
+    // returns where it stopped.
+    template <typename StepFn, typename Take, typename Halt>
+    const unsigned char* Walk(const unsigned char* p, const unsigned char* stop,
+                              const unsigned char* end, StepFn step, Take take, Halt halt)
+    {
+        while (p < stop && !halt()) {
+            const DecodeStep s = step(p, static_cast<std::size_t>(end - p), false);
+            if (s.kind == DecodeStep::More) {
+                assign(p, static_cast<std::size_t>(end - p));
+                return end;
+            }
+            take(s);
+            p += s.length;
+        }
+        return p;
+    }
+
     // The file has ended: what is left is decided as it stands.
     template <typename StepFn, typename Take>
     void Finish(StepFn step, Take take)

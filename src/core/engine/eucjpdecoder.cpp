@@ -91,16 +91,7 @@ void EucJpDecoder::Feed(const unsigned char* p, const unsigned char* end, KeyCou
     p = m_pending.Resume(p, end, step, takeStep);
 
     const auto slow = [&](const unsigned char* stop) {
-        while (p < stop && !keys.notText()) {
-            const DecodeStep s = Step(tables, p, static_cast<std::size_t>(end - p), false);
-            if (s.kind == DecodeStep::More) {
-                m_pending.assign(p, static_cast<std::size_t>(end - p));
-                p = end;
-                return;
-            }
-            take(keys, s);
-            p += s.length;
-        }
+        p = m_pending.Walk(p, stop, end, step, takeStep, [&keys] { return keys.notText(); });
     };
     while (p < end && !keys.fast() && !keys.notText()) {
         slow(p + 1);

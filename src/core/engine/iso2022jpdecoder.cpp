@@ -142,16 +142,7 @@ void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, Ke
     p = m_pending.Resume(p, end, step, take);
 
     const auto slow = [&](const unsigned char* stop) {
-        while (p < stop && !keys.notText()) {
-            const DecodeStep s = Step(tables, m_state, p, static_cast<std::size_t>(end - p), false);
-            if (s.kind == DecodeStep::More) {
-                m_pending.assign(p, static_cast<std::size_t>(end - p));
-                p = end;
-                return;
-            }
-            take(s);
-            p += s.length;
-        }
+        p = m_pending.Walk(p, stop, end, step, take, [&keys] { return keys.notText(); });
     };
     while (p < end && !keys.fast() && !keys.notText()) {
         slow(p + 1);

@@ -91,16 +91,7 @@ void Utf16Decoder::Feed(const unsigned char* p, const unsigned char* end, KeyCou
     // A unit (or pair) at a time up to `stop`: while the text check looks, and for the blocks with
     // surrogates or marks.
     const auto slow = [&](const unsigned char* stop) {
-        while (p < stop && !keys.notText()) {
-            const DecodeStep s = Step(p, static_cast<std::size_t>(end - p), false, bigEndian);
-            if (s.kind == DecodeStep::More) {
-                m_pending.assign(p, static_cast<std::size_t>(end - p));
-                p = end;
-                return;
-            }
-            take(keys, s);
-            p += s.length;
-        }
+        p = m_pending.Walk(p, stop, end, step, takeStep, [&keys] { return keys.notText(); });
     };
     while (p < end && !keys.fast() && !keys.notText()) {
         slow(p + 1);

@@ -78,16 +78,7 @@ void Utf8Decoder::Feed(const unsigned char* p, const unsigned char* end, KeyCoun
 
     // While the text check looks, and for anything the fast loop leaves: a unit at a time.
     const auto slow = [&](const unsigned char* stop) {
-        while (p < stop && !keys.notText()) {
-            const DecodeStep s = Step(p, static_cast<std::size_t>(end - p), false);
-            if (s.kind == DecodeStep::More) {
-                m_pending.assign(p, static_cast<std::size_t>(end - p));
-                p = end;
-                return;
-            }
-            take(keys, s);
-            p += s.length;
-        }
+        p = m_pending.Walk(p, stop, end, Step, takeStep, [&keys] { return keys.notText(); });
     };
     while (p < end && !keys.fast() && !keys.notText()) {
         slow(p + 1);
