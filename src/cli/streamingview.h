@@ -51,7 +51,7 @@ public:
     void write(const std::string& bytes) override { text += bytes; }
 };
 
-class StreamingView : public SurveyView {
+class StreamingView : public HeadlessView {
 public:
     // The report goes to `report` in `encoding` (nullptr: nowhere), the progress log to each of
     // `progress` as CP932 with CR LF. The outputs must outlive the view.
@@ -72,22 +72,6 @@ public:
     // where the window repaints, the lines of the files before it leave, and the log shows which
     // file is being read should the program be stopped there.
     void ProcessPendingEvents() override { flush(); }
-
-    void BeginReportUpdate() override {}
-    void ShowReportStart() override {}
-    void ShowProgressBar(bool) override {}
-    void SetProgressMax(int) override {}
-    void SetProgressPosition(int) override {}
-    void StepProgress() override {}
-    void ShowFileCounter(bool) override {}
-    void SetFileCounterText(const std::string&) override {}
-    void SetStatusText(const std::string&) override {}
-    void ShowProgressLogPage() override {}
-    void SetInputFiles(const std::vector<std::string>&) override {}
-    void SetFilesTitle(const std::string&) override {}
-    void SetBusyCursor(bool) override {}
-    void RebuildResultTable() override {}
-    void SaveProgressLog() override {}
 
 private:
     // A file with very many lines (one per broken sequence) is handed on in pieces of about this

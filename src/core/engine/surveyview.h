@@ -51,20 +51,17 @@ public:
     virtual void SaveProgressLog() = 0;
 };
 
-// A view without a window: keeps the report and the progress log as lines and shows nothing
-// else. The command-line tool and the benchmarks build on it, overriding what they show.
-class LineKeepingView : public SurveyView {
+// A view without a window: shows nothing and keeps nothing. Views of the command-line tool, the
+// tests and the benchmarks build on it, overriding only what they keep or show.
+class HeadlessView : public SurveyView {
 public:
-    std::vector<std::string> report;
-    std::vector<std::string> progress;
-
-    void AppendReport(const std::string& line) override { report.push_back(line); }
-    void ClearReport() override { report.clear(); }
+    void AppendReport(const std::string&) override {}
+    void ClearReport() override {}
     void BeginReportUpdate() override {}
     void EndReportUpdate() override {}
     void ShowReportStart() override {}
-    void AppendProgress(const std::string& line) override { progress.push_back(line); }
-    void ClearProgress() override { progress.clear(); }
+    void AppendProgress(const std::string&) override {}
+    void ClearProgress() override {}
     void ShowProgressBar(bool) override {}
     void SetProgressMax(int) override {}
     void SetProgressPosition(int) override {}
@@ -79,6 +76,18 @@ public:
     void ProcessPendingEvents() override {}
     void RebuildResultTable() override {}
     void SaveProgressLog() override {}
+};
+
+// Keeps the report and the progress log as lines.
+class LineKeepingView : public HeadlessView {
+public:
+    std::vector<std::string> report;
+    std::vector<std::string> progress;
+
+    void AppendReport(const std::string& line) override { report.push_back(line); }
+    void ClearReport() override { report.clear(); }
+    void AppendProgress(const std::string& line) override { progress.push_back(line); }
+    void ClearProgress() override { progress.clear(); }
 };
 
 }  // namespace kazoemi
