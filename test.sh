@@ -21,12 +21,14 @@ cmake --build build
 ctest --test-dir build --output-on-failure -j2
 
 # Any report of either sanitizer fails the test that caused it: UBSan stops at the first finding
-# (-fno-sanitize-recover), ASan at the first error and, with LeakSanitizer, at exit on a leak.
+# (-fno-sanitize-recover), ASan at the first error and, with LeakSanitizer, at exit on a leak
+# (tests/lsan.supp names the one leak of another library that is let pass).
 step "sanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAZOEMI_WERROR=ON \
   -DKAZOEMI_SANITIZE=ON -DKAZOEMI_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1 \
+LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j2
 

@@ -38,6 +38,13 @@ fi
 export DISPLAY=":$(head -n1 "$scratch/display")"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
+# Under AddressSanitizer: the xcb plugin's keymap loader (libxkbcommon-x11) copies names out of an
+# X reply with strndup and a length, from text that has no terminating NUL. That is a bounded,
+# legal copy, but strict string checks measure the source up to a NUL and report a read past the
+# reply. Later flags win, so only that check is turned off, for this display's programs only.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
 
 # openbox with its default configuration; the test itself waits until it manages the screen.
 HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
