@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <utility>
 
 #include "qtsjis.h"
 
@@ -14,10 +15,19 @@ void FileNameListModel::setNames(const std::vector<std::string>& names)
 {
     beginResetModel();
     m_names.clear();
+    m_readAs.clear();
     for (const std::string& name : names) {
         m_names.append(name);
     }
     endResetModel();
+}
+
+void FileNameListModel::setEncodings(std::vector<InputEncoding> readAs)
+{
+    m_readAs = std::move(readAs);
+    if (rowCount() > 0) {
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::DisplayRole});
+    }
 }
 
 int FileNameListModel::rowCount(const QModelIndex& parent) const
@@ -35,7 +45,14 @@ QVariant FileNameListModel::data(const QModelIndex& index, int role) const
         role != Qt::DisplayRole) {
         return QVariant();
     }
-    return ToQString(m_names.line(static_cast<std::size_t>(index.row())));
+    const auto row = static_cast<std::size_t>(index.row());
+    QString text = ToQString(m_names.line(row));
+    if (row < m_readAs.size() && m_readAs[row] != InputEncoding::Auto) {
+        const std::string_view name = EncodingName(m_readAs[row]);
+        text += QStringLiteral("  (") + QLatin1StringView(name.data(), static_cast<qsizetype>(name.size())) +
+                QLatin1Char(')');
+    }
+    return text;
 }
 
 }  // namespace kazoemi

@@ -2,12 +2,14 @@
 // The names in the input-file list Lb_InFiles as a Qt model. A list widget keeps an item object
 // per name, some hundreds of bytes each, and lays every one out when filled; a survey may name a
 // million files. Here the CP932 names are held once, in a LineStore, and converted only when the
-// view asks for a row it shows.
+// view asks for a row it shows. After a run outside Shift_JIS mode, each name is followed by the
+// encoding its file was read in.
 #include <QAbstractListModel>
 
 #include <string>
 #include <vector>
 
+#include "engine/inputencoding.h"
 #include "util/linestore.h"
 
 namespace kazoemi {
@@ -17,8 +19,11 @@ class FileNameListModel : public QAbstractListModel {
 public:
     explicit FileNameListModel(QObject* parent = nullptr);
 
-    // Replaces every name (CP932) by `names`, in their order.
+    // Replaces every name (CP932) by `names`, in their order, with no encodings.
     void setNames(const std::vector<std::string>& names);
+    // The encoding each file was read in, by row ("a.txt  (UTF-8)"); Auto for a file that was not
+    // read, which shows its name alone, as does a row beyond the list.
+    void setEncodings(std::vector<InputEncoding> readAs);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     // The name of a row as text (broken bytes as U+FFFD), for the display role only.
@@ -26,6 +31,7 @@ public:
 
 private:
     LineStore m_names;
+    std::vector<InputEncoding> m_readAs;
 };
 
 }  // namespace kazoemi

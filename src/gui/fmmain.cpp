@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "beeper.h"
@@ -108,6 +109,13 @@ int FontSizeItem(std::int32_t points)
 {
     return points >= kFirstFontSize && points <= kLastFontSize ? points - kFirstFontSize : -1;
 }
+
+// The items of Cb_InputCode in the form's order: the automatic choice first, then Shift_JIS and
+// the other encodings as the settings file numbers them.
+constexpr InputEncoding kInputCodeItems[] = {
+    InputEncoding::Auto,    InputEncoding::Sjis,  InputEncoding::Utf8,      InputEncoding::Utf16Le,
+    InputEncoding::Utf16Be, InputEncoding::EucJp, InputEncoding::Iso2022Jp,
+};
 
 // A combo box given an index outside its items is left with no item selected.
 void SetComboIndex(QComboBox* combo, int index)
@@ -205,9 +213,9 @@ void TFmMain::FormCreate()
     controls.LogWindow = ui->LogWindow;
     controls.KeikaLog = ui->KeikaLog;
     // The list shows the names from a model of its own, which the view fills.
-    auto* fileNames = new FileNameListModel(ui->Lb_InFiles);
-    ui->Lb_InFiles->setModel(fileNames);
-    controls.Lb_InFiles = fileNames;
+    m_fileNames = new FileNameListModel(ui->Lb_InFiles);
+    ui->Lb_InFiles->setModel(m_fileNames);
+    controls.Lb_InFiles = m_fileNames;
     controls.L_FilesTitle = ui->L_FilesTitle;
     controls.PBar = ui->PBar;
     controls.Lb_Filecount = ui->Lb_Filecount;
@@ -266,6 +274,15 @@ void TFmMain::setUpControls()
     ui->Cb_FileFontSize->setCurrentIndex(9 - kFirstFontSize);
     ui->Cb_MojiFontSize->setCurrentIndex(9 - kFirstFontSize);
     ui->Cb_Filter->lineEdit()->setAcceptDrops(false);
+    // The form lists the input encodings with the automatic choice first; each item carries the
+    // value the settings file and the run know it by.
+    if (ui->Cb_InputCode->count() != static_cast<int>(std::size(kInputCodeItems))) {
+        qFatal("The form's input-encoding list and the window's disagree");
+    }
+    for (int i = 0; i < ui->Cb_InputCode->count(); ++i) {
+        ui->Cb_InputCode->setItemData(i, static_cast<int>(kInputCodeItems[static_cast<std::size_t>(i)]));
+    }
+    ui->Cb_InputCode->setCurrentIndex(ui->Cb_InputCode->findData(static_cast<int>(InputEncoding::Sjis)));
 
     m_sortKey = new QButtonGroup(this);
     m_sortKey->addButton(ui->Rg_SortKey0, 0);
@@ -550,6 +567,12 @@ void TFmMain::applySetting(const SettingKey& key, std::int32_t value)
     case SettingControl::ComboIndex:
         SetComboIndex(settingControl<QComboBox>(key), value);
         break;
+    case SettingControl::ComboData: {
+        // A value no item carries leaves no item selected; the run then reads Shift_JIS.
+        auto* combo = settingControl<QComboBox>(key);
+        combo->setCurrentIndex(combo->findData(value));
+        break;
+    }
     case SettingControl::CheckBox:
         // A change runs the box's reaction (Ck_Ascii and Ck_Zenkaku enable their children).
         settingControl<QCheckBox>(key)->setChecked(value != 0);
@@ -575,6 +598,10 @@ std::int32_t TFmMain::settingOfControl(const SettingKey& key) const
         return settingControl<QComboBox>(key)->currentIndex() + kFirstFontSize;
     case SettingControl::ComboIndex:
         return settingControl<QComboBox>(key)->currentIndex();
+    case SettingControl::ComboData: {
+        const QVariant value = settingControl<QComboBox>(key)->currentData();
+        return value.isValid() ? value.toInt() : 0;
+    }
     case SettingControl::CheckBox:
         return settingControl<QCheckBox>(key)->isChecked() ? 1 : 0;
     case SettingControl::RadioGroup:
@@ -724,7 +751,43 @@ void TFmMain::runSurvey()
             }
         }
     } runEnd{this};
-    m_survey->RunSurvey();
+    m_survey->setInputEncoding(chosenInputEncoding());
+    try {
+        m_survey->RunSurvey();
+    } catch (...) {
+        // A run that a failed read ended still shows what it made of the files before it.
+        showFileOutcomes();
+        throw;
+    }
+    showFileOutcomes();
+}
+
+InputEncoding TFmMain::chosenInputEncoding() const
+{
+    const QVariant value = ui->Cb_InputCode->currentData();
+    for (const InputEncoding choice : kInputEncodingChoices) {
+        if (value.isValid() && value.toInt() == static_cast<int>(choice)) {
+            return choice;
+        }
+    }
+    return InputEncoding::Sjis;
+}
+
+void TFmMain::showFileOutcomes()
+{
+    // In Shift_JIS mode the list stays as it always was: every file is read that way.
+    if (m_survey->inputEncoding() != InputEncoding::Sjis) {
+        std::vector<InputEncoding> readAs;
+        readAs.reserve(m_survey->fileResults().size());
+        for (const ScanResult& result : m_survey->fileResults()) {
+            readAs.push_back(result.outcome == FileOutcome::Processed ? result.encoding : InputEncoding::Auto);
+        }
+        m_fileNames->setEncodings(std::move(readAs));
+    }
+    // The end of the run's status line, and what a wrong encoding would have cost.
+    if (const std::string notice = LookalikeNotice(m_survey->lookalikes()); !notice.empty()) {
+        ui->SBar->setText(ui->SBar->text() + QStringLiteral("　") + ToQString(notice));
+    }
 }
 
 void TFmMain::Sp_OpenFileClick()

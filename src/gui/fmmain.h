@@ -31,6 +31,7 @@ namespace kazoemi {
 
 class Beeper;
 class FileDialogs;
+class FileNameListModel;
 class HelpWindow;
 class HintTracker;
 class LineStore;
@@ -142,6 +143,11 @@ private:
     DisplayFilter currentFilter() const;
     SortSettings currentSort() const;
     void runSurvey();
+    // The encoding Cb_InputCode names; Shift_JIS when no item is selected.
+    InputEncoding chosenInputEncoding() const;
+    // After a run: outside Shift_JIS mode the encoding each file was read in, in the input-file
+    // list; in Shift_JIS mode the files that look like another encoding, on the status line.
+    void showFileOutcomes();
 
     // Column widths as the settings file sees them: a hidden column is 0 wide. A width of 0 or
     // less hides the column; one beyond the widest a column gets is taken as that.
@@ -176,6 +182,7 @@ private:
     std::unique_ptr<CharCatalogue> m_catalogue;
     // What a run shows goes through the view; the survey holds on to it, so it is declared first
     // and goes last.
+    FileNameListModel* m_fileNames = nullptr;  // the input-file list's names, owned by the list
     std::unique_ptr<WindowSurveyView> m_view;
     std::unique_ptr<Survey> m_survey;
     DisplayList m_displayList;

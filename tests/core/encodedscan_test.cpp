@@ -293,5 +293,14 @@ TEST(LookalikeText, CountsFilesByEncoding)
               "2 files look like UTF-8, 1 like EUC-JP");
 }
 
+TEST(LookalikeNotice, NamesEachEncodingAndWhatToDo)
+{
+    EXPECT_EQ(LookalikeNotice({}), "");
+    EXPECT_EQ(LookalikeNotice({{InputEncoding::Utf8, 0}}), "");
+    EXPECT_EQ(SjisToUtf8(LookalikeNotice({{InputEncoding::Utf8, 2}, {InputEncoding::EucJp, 1}})),
+              "UTF-8 と見られるファイルが 2 個、EUC-JP と見られるファイルが 1 個あります"
+              "（入力文字コードを自動判別にすると、その文字コードで読みます）");
+}
+
 }  // namespace
 }  // namespace kazoemi

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
@@ -91,6 +92,7 @@ int SavedValue(const AppSettings& s, const QString& key)
         {QStringLiteral("Houhou"), [&] { return s.Houhou; }},
         {QStringLiteral("Keisiki"), [&] { return s.Keisiki; }},
         {QStringLiteral("Hani"), [&] { return s.Hani; }},
+        {QStringLiteral("InputCode"), [&] { return s.InputCode; }},
         {QStringLiteral("Item0"), [&] { return s.Item[0]; }},
         {QStringLiteral("Item2"), [&] { return s.Item[2]; }},
         {QStringLiteral("Item3"), [&] { return s.Item[3]; }},
@@ -178,6 +180,18 @@ void ShellTest::settingsTableNamesTheFormsControls()
         case SettingControl::ComboIndex:
             QVERIFY2(h.window().findChild<QComboBox*>(name) != nullptr, what.constData());
             break;
+        case SettingControl::ComboData: {
+            // Every item stands for a value of its own.
+            auto* combo = h.window().findChild<QComboBox*>(name);
+            QVERIFY2(combo != nullptr && combo->count() > 0, what.constData());
+            QSet<int> values;
+            for (int i = 0; i < combo->count(); ++i) {
+                QVERIFY2(combo->itemData(i).isValid(), what.constData());
+                values.insert(combo->itemData(i).toInt());
+            }
+            QCOMPARE(values.size(), combo->count());
+            break;
+        }
         case SettingControl::CheckBox:
             QVERIFY2(h.window().findChild<QCheckBox*>(name) != nullptr, what.constData());
             break;
@@ -211,6 +225,11 @@ void ShellTest::settingsDefaults()
     QCOMPARE(h.child<QComboBox>("Cb_Keisiki")->currentIndex(), 0);
     QCOMPARE(h.child<QComboBox>("Cb_Hani")->currentIndex(), 0);
     QVERIFY(!h.child<QCheckBox>("Ck_SubDir")->isChecked());
+    QCOMPARE(Items(h.child<QComboBox>("Cb_InputCode")),
+             QStringList({Text("自動判別"), QStringLiteral("Shift_JIS"), QStringLiteral("UTF-8"),
+                          QStringLiteral("UTF-16LE"), QStringLiteral("UTF-16BE"), QStringLiteral("EUC-JP"),
+                          QStringLiteral("ISO-2022-JP")}));
+    QCOMPARE(h.child<QComboBox>("Cb_InputCode")->currentText(), QStringLiteral("Shift_JIS"));
     QCOMPARE(Items(h.child<QComboBox>("Cb_Filter")), QStringList{Text("テキスト (*.txt)|*.txt")});
     QCOMPARE(h.child<QComboBox>("Cb_Filter")->currentText(), QString());
     QCOMPARE(h.child<QLabel>("Lb_Mess")->text(), Text("検索する文字を入力"));
@@ -238,6 +257,11 @@ void ShellTest::settingsOutOfRange_data()
     QTest::newRow("order in hexadecimal") << "SortJyun" << "$1" << "Rg_SortJyun" << 1 << 1;
     QTest::newRow("layout 4: no item") << "Keisiki" << "4" << "Cb_Keisiki" << -1 << -1;
     QTest::newRow("range -1: no item") << "Hani" << "-1" << "Cb_Hani" << -1 << -1;
+    // The list shows the automatic choice first; the file numbers Shift_JIS 0 and it 1.
+    QTest::newRow("input code 1: the first item") << "InputCode" << "1" << "Cb_InputCode" << 0 << 1;
+    QTest::newRow("input code 0: the second item") << "InputCode" << "0" << "Cb_InputCode" << 1 << 0;
+    QTest::newRow("input code 6: the last item") << "InputCode" << "6" << "Cb_InputCode" << 6 << 6;
+    QTest::newRow("input code 7: no item, saved as Shift_JIS") << "InputCode" << "7" << "Cb_InputCode" << -1 << 0;
 }
 
 void ShellTest::settingsOutOfRange()

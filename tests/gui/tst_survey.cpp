@@ -104,6 +104,8 @@ private slots:
     void dropIsAnsweredAsACopy();
     void fontSizeChosenDuringARunHoldsForItsReport();
     void commandLineFilesAreSurveyedAtStart();
+    void inputEncodingOfEachFile_data();
+    void inputEncodingOfEachFile();
 };
 
 void SurveyTest::dropReplacesThePathsAndRunsOneSurvey()
@@ -641,6 +643,83 @@ void SurveyTest::commandLineFilesAreSurveyedAtStart()
     QVERIFY(log.contains(QByteArray("---  2 / 2 --- ") + QFile::encodeName(b) + "\r\n"));
     QVERIFY(QFile::exists(QDir(config).filePath(QStringLiteral("kazoemi.ini"))));
     QCOMPARE(QDir(shots).entryList({QStringLiteral("*.png")}).size(), 6);
+}
+
+// The encoding chosen on the settings page (from the settings file or by the user) reads every
+// file of the next run; outside Shift_JIS mode the list names each file's, and in Shift_JIS mode
+// the status line tells of files that look like another encoding.
+void SurveyTest::inputEncodingOfEachFile_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("chosen");  // the item picked after the start; empty: none
+    QTest::addColumn<QString>("shown");   // the combo's item at the run
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("reportLine");  // a line the report must hold; empty: none
+
+    const QString lookalikes = Text("・・・調査終了　UTF-8 と見られるファイルが 1 個、UTF-16LE と見られるファイルが "
+                                    "1 個あります（入力文字コードを自動判別にすると、その文字コードで読みます）");
+    QTest::newRow("no key: Shift_JIS, names as always, the lookalikes told")
+        << QByteArray() << QString() << QStringLiteral("Shift_JIS")
+        << QStringList{QStringLiteral("u.txt"), QStringLiteral("w.txt"), QStringLiteral("s.txt"),
+                       QStringLiteral("m.txt")}
+        << lookalikes << QString();
+    QTest::newRow("1: each file's own")
+        << QByteArray("[Opt]\r\nInputCode=1\r\n") << QString() << Text("自動判別")
+        << QStringList{QStringLiteral("u.txt  (UTF-8)"), QStringLiteral("w.txt  (UTF-16LE)"),
+                       QStringLiteral("s.txt  (Shift_JIS)"), QStringLiteral("m.txt")}
+        << Text("・・・調査終了") << Text("文字コード  ： UTF-16LE");
+    QTest::newRow("UTF-8 picked: every file as UTF-8 but the one with a byte-order mark")
+        << QByteArray() << QStringLiteral("UTF-8") << QStringLiteral("UTF-8")
+        << QStringList{QStringLiteral("u.txt  (UTF-8)"), QStringLiteral("w.txt  (UTF-16LE)"),
+                       QStringLiteral("s.txt  (UTF-8)"), QStringLiteral("m.txt")}
+        << Text("・・・調査終了") << Text("文字コード  ： UTF-8");
+    QTest::newRow("5: EUC-JP")
+        << QByteArray("[Opt]\r\nInputCode=5\r\n") << QString() << QStringLiteral("EUC-JP")
+        << QStringList{QStringLiteral("u.txt  (EUC-JP)"), QStringLiteral("w.txt  (UTF-16LE)"),
+                       QStringLiteral("s.txt  (EUC-JP)"), QStringLiteral("m.txt")}
+        << Text("・・・調査終了") << Text("文字コード  ： EUC-JP");
+}
+
+void SurveyTest::inputEncodingOfEachFile()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, chosen);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, status);
+    QFETCH(QString, reportLine);
+
+    WindowHarness h(QString(), false);
+    if (!ini.isEmpty()) {
+        h.writeSettings(ini);
+    }
+    h.show();
+    auto* combo = h.child<QComboBox>("Cb_InputCode");
+    if (!chosen.isEmpty()) {
+        combo->setCurrentIndex(combo->findText(chosen));
+    }
+    QCOMPARE(combo->currentText(), shown);
+
+    // 日本語 in UTF-8, in UTF-16LE with its byte-order mark, in Shift_JIS; and a file that is not there.
+    const QString u = h.writeFile(QStringLiteral("u.txt"), QByteArray("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\n"));
+    const QString w = h.writeFile(QStringLiteral("w.txt"), QByteArray("\xff\xfe\xe5\x65\x2c\x67\x9e\x8a\x0a\x00", 10));
+    const QString sjis = h.writeFile(QStringLiteral("s.txt"), kFileB);
+    const QString missing = h.folder() + QStringLiteral("/m.txt");
+    h.dropFiles({u, w, sjis, missing});
+
+    QCOMPARE(Items(h.child<QListView>("Lb_InFiles")), listed);
+    QCOMPARE(h.child<QLabel>("SBar")->text(), status);
+    const QString report = h.child<MemoView>("LogWindow")->toPlainText();
+    QCOMPARE(report.contains(Text("文字コード")), !reportLine.isEmpty());
+    if (!reportLine.isEmpty()) {
+        QVERIFY(report.contains(reportLine + QLatin1Char('\n')));
+    }
+
+    // A new run lists the names afresh: no encoding of the last run stays beside them.
+    combo->setCurrentIndex(combo->findText(QStringLiteral("Shift_JIS")));
+    h.dropFiles({sjis});
+    QCOMPARE(Items(h.child<QListView>("Lb_InFiles")), QStringList{QStringLiteral("s.txt")});
 }
 
 QTEST_MAIN(SurveyTest)

@@ -287,4 +287,22 @@ std::string LookalikeText(const std::map<InputEncoding, int>& lookalikes)
     return text;
 }
 
+std::string LookalikeNotice(const std::map<InputEncoding, int>& lookalikes)
+{
+    std::string text;
+    for (const auto& [encoding, files] : lookalikes) {
+        if (files <= 0) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += "、";
+        }
+        text += std::string(EncodingName(encoding)) + " と見られるファイルが " + std::to_string(files) + " 個";
+    }
+    if (text.empty()) {
+        return text;
+    }
+    return Utf8ToSjis(text + "あります（入力文字コードを自動判別にすると、その文字コードで読みます）");
+}
+
 }  // namespace kazoemi

@@ -129,4 +129,9 @@ std::string FileNamePart(const std::string& path);
 // in another encoding (Survey::lookalikes()), in English; empty when there are none.
 std::string LookalikeText(const std::map<InputEncoding, int>& lookalikes);
 
+// The same for the window's status line, in Japanese (CP932), with what to do about it:
+// "UTF-8 と見られるファイルが 2 個、EUC-JP と見られるファイルが 1 個あります（入力文字コードを
+// 自動判別にすると、その文字コードで読みます）"; empty when there are none.
+std::string LookalikeNotice(const std::map<InputEncoding, int>& lookalikes);
+
 }  // namespace kazoemi

@@ -45,6 +45,10 @@ struct AppSettings {
     // A dropped or opened folder stands for every file below it (the command line's --recursive);
     // cleared, a folder is a file that cannot be opened.
     bool SubDir = false;
+    // How input files are read: 0 Shift_JIS (what a file without the key reads as), 1 each file's
+    // own encoding detected, 2.. UTF-8, UTF-16LE, UTF-16BE, EUC-JP, ISO-2022-JP (the values of
+    // InputEncoding).
+    std::int32_t InputCode = 0;
     // Section "Grid"
     bool SetSize = true;
     std::array<std::int32_t, 7> Item{60, 60, 60, 60, 60, 60, 60};
@@ -63,6 +67,8 @@ enum class SettingControl : std::uint8_t {
     WindowLeft,    // the window's left edge, screen pixels
     FontSizeList,  // a drop-down list of the font sizes " 5" to "30": item index + 5 points
     ComboIndex,    // a drop-down list: the selected item's index, -1 for none
+    ComboData,     // a drop-down list whose items carry the values they stand for as their data,
+                   // so the list may show them in an order of its own: the selected item's value
     CheckBox,      // ticked (true) or cleared
     RadioGroup,    // radio buttons <name>0, <name>1, ...: the checked one's index, -1 for none
     ColumnWidth,   // the width of a result grid column in pixels, 0 for a hidden column
@@ -163,6 +169,7 @@ inline constexpr SettingKey kSettingKeys[] = {
     {kSettingsOpt, "SJCode", &AppSettings::SJCode, SettingControl::CheckBox, "Ck_SJCode"},
     {kSettingsOpt, "JCode", &AppSettings::JCode, SettingControl::CheckBox, "Ck_JCode"},
     {kSettingsOpt, "SubDir", &AppSettings::SubDir, SettingControl::CheckBox, "Ck_SubDir"},
+    {kSettingsOpt, "InputCode", &AppSettings::InputCode, SettingControl::ComboData, "Cb_InputCode"},
     // The widths are applied only when SetSize is ticked, so SetSize comes before them.
     {kSettingsGrid, "SetSize", &AppSettings::SetSize, SettingControl::CheckBox, "Ck_SetItemSize"},
     {kSettingsGrid, "Item0", SettingField::Item(0), SettingControl::ColumnWidth, "SgList"},
