@@ -9,7 +9,11 @@
 #   4. peak resident memory and time of kazoemi-cli over a corpus of 100,000 files (2,000 generated
 #      ones of about 10 KiB, each hard-linked 50 times), named through --files-from;
 #   5. the window over a corpus like that of 4.: peak resident memory and time from the drop to the
-#      filled table, against kazoemi-cli's time over the same paths.
+#      filled table, against kazoemi-cli's time over the same paths;
+#   6. the other input encodings: the same generated text in UTF-8, UTF-16, EUC-JP and ISO-2022-JP,
+#      surveyed named and found (kazoemi_bench, characters per second), against the Shift-JIS scan
+#      and against iconv decoding each to UTF-32; and the automatic choice against naming the
+#      encoding, kazoemi-cli over the 2,000-file corpus in Shift-JIS and in UTF-8.
 # Nothing here passes or fails; it is a measurement.
 #
 # Usage: bench/run.sh [BUILD_DIR]     (default: build-bench next to this folder's parent)
@@ -93,6 +97,29 @@ for ((r = 0; r < runs; ++r)); do
     echo "cli1 $(elapsedMs cliFiles)" >>"$work/e2e.txt"
   fi
 done
+# The automatic choice against the named encoding, one job, on the corpus and on its UTF-8 copy.
+echo "run.sh: timing --input-encoding auto against the named encoding ($runs runs each)..." >&2
+inputEncodingOption=0
+if "$cli" --help 2>/dev/null | grep -q -- '--input-encoding'; then
+  inputEncodingOption=1
+  mkdir "$work/corpus-utf8"
+  utf8Files=()
+  for f in "${files[@]}"; do
+    u="$work/corpus-utf8/${f#"$work/corpus/"}"
+    mkdir -p "$(dirname "$u")"
+    iconv -f CP932 -t UTF-8 "$f" >"$u"
+    utf8Files+=("$u")
+  done
+  cliUtf8Files() { "$cli" "$@" "${utf8Files[@]}" >/dev/null; }
+  cliUtf8Files --jobs 1 --input-encoding utf-8
+  for ((r = 0; r < runs; ++r)); do
+    echo "sjisNamed $(elapsedMs cliFiles --jobs 1 --input-encoding sjis)" >>"$work/auto.txt"
+    echo "sjisAuto $(elapsedMs cliFiles --jobs 1 --input-encoding auto)" >>"$work/auto.txt"
+    echo "utf8Named $(elapsedMs cliUtf8Files --jobs 1 --input-encoding utf-8)" >>"$work/auto.txt"
+    echo "utf8Auto $(elapsedMs cliUtf8Files --jobs 1 --input-encoding auto)" >>"$work/auto.txt"
+  done
+fi
+
 identical="--jobs not available"
 if [ "$jobsOption" = 1 ]; then
   "$cli" --jobs 1 --log "$work/log1.txt" "${files[@]}" >"$work/out1.txt" 2>/dev/null || true
@@ -186,19 +213,23 @@ fi
 
 # --- The table -----------------------------------------------------------------------------------
 python3 - "$work/micro.json" "$work/e2e.txt" "$work/memory.txt" "$cores" "$model" "$corpusBytes" \
-  "$identical" "$windowMs" "$jobsOption" "$work/many.txt" "$filesFromOption" <<'EOF'
+  "$identical" "$windowMs" "$jobsOption" "$work/many.txt" "$filesFromOption" "$work/auto.txt" "$inputEncodingOption" <<'EOF'
 import json, statistics, sys
 
 micro_path, e2e_path, memory_path, cores, model, corpus_bytes, identical, window_ms, jobs_option = sys.argv[1:10]
-many_path, files_from_option = sys.argv[10:12]
+many_path, files_from_option, auto_path, input_encoding_option = sys.argv[10:14]
 cores = int(cores)
 data = json.load(open(micro_path))
 rates = {}
+chars = {}
 for b in data["benchmarks"]:
-    if b.get("run_type") != "iteration":
+    if b.get("run_type") != "iteration" or b.get("error_occurred"):
         continue
     rates.setdefault(b["run_name"], []).append(b["bytes_per_second"])
+    if "chars_per_second" in b:
+        chars.setdefault(b["run_name"], []).append(b["chars_per_second"])
 median = {name: statistics.median(values) for name, values in rates.items()}
+median_chars = {name: statistics.median(values) for name, values in chars.items()}
 kinds = ["prose", "markup", "ascii"]
 ctx = data["context"]
 
@@ -285,6 +316,41 @@ if many:
         name, kib, seconds = parts[0], int(parts[1]), float(parts[2])
         print(f"  {labels.get(name, name):58}{kib / 1024:7.1f} MiB  {seconds:6.2f} s"
               f"   (target < {target:.1f} MiB: 64 MiB + the paths)")
+
+encodings = [("UTF-8", "utf8", 0.75), ("UTF-16LE", "utf16le", 0.5), ("UTF-16BE", "utf16be", 0.5),
+             ("EUC-JP", "eucjp", 0.75), ("ISO-2022-JP", "iso2022jp", 0.5)]
+if median_chars:
+    for kind in ["prose", "markup"]:
+        sjis = median_chars.get(f"BM_ScanEncoded/{kind}_sjis")
+        print()
+        print(f"Input encodings, {kind}: the same text in each, 10^6 characters/s"
+              f" (Shift-JIS scan: {sjis / 1e6:.0f})" if sjis else f"Input encodings, {kind}: not measured")
+        print(f"  {'':14}{'named':>8}{'auto':>8}{'iconv':>8}{'x sjis':>8}{'x iconv':>9}{'auto/named':>11}")
+        for name, key, target in encodings:
+            named = median_chars.get(f"BM_ScanEncoded/{kind}_{key}")
+            auto = median_chars.get(f"BM_ScanEncodedAuto/{kind}_{key}")
+            iconv = median_chars.get(f"BM_IconvEncoded/{kind}_{key}")
+            if not named:
+                continue
+            fmt = lambda v: f"{v / 1e6:8.0f}" if v else f"{'-':>8}"
+            xs = f"{named / sjis:8.2f}" if sjis else f"{'-':>8}"
+            xi = f"{named / iconv:9.2f}" if iconv else f"{'-':>9}"
+            an = f"{named / auto:11.2f}" if auto else f"{'-':>11}"
+            print(f"  {name:14}{fmt(named)}{fmt(auto)}{fmt(iconv)}{xs}{xi}{an}"
+                  f"   (targets: x sjis >= {target}, x iconv >= 4)")
+if input_encoding_option == "1":
+    auto_times = {}
+    for line in open(auto_path):
+        name, ms = line.split()
+        auto_times.setdefault(name, []).append(int(ms))
+    a = {name: statistics.median(v) for name, v in auto_times.items()}
+    print()
+    print(f"Automatic choice on the 2,000-file corpus, --jobs 1, median of {len(auto_times['sjisNamed'])} runs, ms")
+    print(f"  {'':34}{'named':>8}{'auto':>8}{'auto/named':>11}")
+    print(f"  {'Shift-JIS corpus':34}{a['sjisNamed']:8.0f}{a['sjisAuto']:8.0f}{a['sjisAuto'] / a['sjisNamed']:11.3f}"
+          "   (target <= 1.05)")
+    print(f"  {'the same in UTF-8':34}{a['utf8Named']:8.0f}{a['utf8Auto']:8.0f}{a['utf8Auto'] / a['utf8Named']:11.3f}"
+          "   (target <= 1.05)")
 EOF
 
 # --- 5. The window over many files ---------------------------------------------------------------

@@ -4,8 +4,12 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/decodeloops.h"
+
 namespace kazoemi {
 namespace {
+
+using detail::kViaKeys;
 
 constexpr unsigned kEsc = 0x1B;
 constexpr unsigned kShiftOut = 0x0E;
@@ -151,14 +155,30 @@ void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, Ke
         return;
     }
 
-    // Runs of plain ASCII 16 bytes at a time, runs of JIS X 0208 pairs the short way; kana (which
-    // marks pair with), escapes, shifts and errors a step at a time. What the fast loops count is
-    // never a kana, so a mark after it pairs with nothing.
+    // Runs of plain ASCII (16 bytes at a time where they are long), of JIS X 0208 pairs and of
+    // half-width kana the short way; escapes, shifts, marks and errors a step at a time.
     std::uint32_t* const cells = keys.cells();
     const auto* const jis0208 = tables.jis0208.data();
+    unsigned last = kViaKeys;  // the key the fast loops counted last
     while (end - p >= 4) {
-        bool counted = false;
-        if (m_state == Ascii) {
+        const std::uint32_t state = m_state;
+        if ((state & kShifted) != 0 || state == Katakana) {
+            while (p < end && static_cast<unsigned>(*p) - 0x21u <= 0x5Fu - 0x21u) {
+                const unsigned key = 0x8E00u | (*p + 0x80u);
+                if (*p >= 0x5E) {
+                    // A mark: the KeyCounter pairs it with the kana before it.
+                    if (last != kViaKeys) {
+                        keys.SetPairingKana(last);
+                    }
+                    keys.Char(key);
+                    last = kViaKeys;
+                } else {
+                    ++cells[key];
+                    last = key;
+                }
+                ++p;
+            }
+        } else if (state == Ascii) {
 #if defined(__SSE2__)
             // No escape, no shift, no byte above 0x7F.
             while (end - p >= 16) {
@@ -174,23 +194,54 @@ void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, Ke
                     ++keys.ascii(k & 7)[p[k]];
                 }
                 p += 16;
-                counted = true;
+                last = p[-1];
             }
 #endif
-        } else if (m_state == Jis0208) {
+            while (p < end && *p < 0x80 && *p != kEsc && (*p & 0xFE) != kShiftOut) {
+                ++cells[*p];
+                last = *p;
+                ++p;
+            }
+        } else if (state == Jis0208) {
             while (end - p >= 2) {
                 const unsigned row = p[0] - 0x21u;
                 const unsigned cell = p[1] - 0x21u;
                 if (row >= 94 || cell >= 94 || jis0208[row * 94 + cell] == kNoChar) {
                     break;
                 }
-                ++cells[(p[0] | 0x80u) << 8 | (p[1] | 0x80u)];
+                const unsigned key = (p[0] | 0x80u) << 8 | (p[1] | 0x80u);
+                ++cells[key];
+                last = key;
                 p += 2;
-                counted = true;
             }
         }
-        if (counted) {
-            keys.SetPairingKana(0);
+        // The escape sequences that switch between those runs, taken here.
+        if (end - p >= 3 && p[0] == kEsc) {
+            const unsigned designation = static_cast<unsigned>(p[1]) << 8 | p[2];
+            std::uint32_t mode = 0xFF;
+            switch (designation) {
+            case '(' << 8 | 'B':
+                mode = Ascii;
+                break;
+            case '(' << 8 | 'I':
+                mode = Katakana;
+                break;
+            case '$' << 8 | 'B':
+            case '$' << 8 | '@':
+                mode = Jis0208;
+                break;
+            default:
+                break;
+            }
+            if (mode != 0xFF) {
+                m_state = (m_state & kShifted) | mode;
+                p += 3;
+                continue;  // escapes are no characters: the kana before still pairs across them
+            }
+        }
+        if (last != kViaKeys) {
+            keys.SetPairingKana(last);
+            last = kViaKeys;
         }
         // Anything else a step at a time, while a whole escape sequence is sure to be there.
         const std::size_t rest = static_cast<std::size_t>(end - p);
@@ -199,10 +250,13 @@ void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, Ke
             const DecodeStep s = Step(tables, m_state, p, static_cast<std::size_t>(end - p), false);
             take(s);
             p += s.length;
-            if (s.kind == DecodeStep::Switch) {
-                break;  // the fast loop of the new mode, if it has one
+            if (s.kind == DecodeStep::Switch || s.kind == DecodeStep::Char) {
+                break;  // back to the fast loop of the mode
             }
         }
+    }
+    if (last != kViaKeys) {
+        keys.SetPairingKana(last);
     }
     slow(end);
 }

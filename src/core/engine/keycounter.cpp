@@ -93,20 +93,6 @@ void KeyCounter::Begin(const LineSink& log)
     m_waiting.clear();
 }
 
-unsigned KeyCounter::kanaOf(unsigned key) const
-{
-    if (m_space == KeySpace::Unicode) {
-        return key - 0xFF61 <= 0xFF9F - 0xFF61 ? key - 0xFF61 + 0xA1 : 0;
-    }
-    return (key >> 8) == 0x8E && (key & 0xFF) >= 0xA1 ? key & 0xFF : 0;
-}
-
-void KeyCounter::SetPairingKana(unsigned key)
-{
-    const unsigned kana = kanaOf(key);
-    m_pairingKana = kana >= 0xA1 && kana <= 0xDD ? key : 0;
-}
-
 void KeyCounter::logLine(std::string line)
 {
     if (m_checking) {

@@ -72,7 +72,11 @@ public:
     void SetVectorLoops(bool use) { m_vectorLoops = use; }
     std::uint32_t* cells() { return m_cells.data(); }
     std::uint32_t* ascii(unsigned copy) { return m_ascii.data() + copy * 128; }
-    void SetPairingKana(unsigned key);
+    void SetPairingKana(unsigned key)
+    {
+        const unsigned kana = kanaOf(key);
+        m_pairingKana = kana >= 0xA1 && kana <= 0xDD ? key : 0;
+    }
 
     // The file has ended: ends the text check and hands the counts to the counter.
     void End();
@@ -83,7 +87,13 @@ public:
 
 private:
     // The half-width kana a key is (its CP932 byte 0xA1..0xDF), or 0.
-    unsigned kanaOf(unsigned key) const;
+    unsigned kanaOf(unsigned key) const
+    {
+        if (m_space == KeySpace::Unicode) {
+            return key - 0xFF61 <= 0xFF9F - 0xFF61 ? key - 0xFF61 + 0xA1 : 0;
+        }
+        return (key >> 8) == 0x8E && (key & 0xFF) >= 0xA1 ? key & 0xFF : 0;
+    }
     void countUnit(bool control);
     void endCheck();
     void logLine(std::string line);
