@@ -317,8 +317,8 @@ if many:
         print(f"  {labels.get(name, name):58}{kib / 1024:7.1f} MiB  {seconds:6.2f} s"
               f"   (target < {target:.1f} MiB: 64 MiB + the paths)")
 
-encodings = [("UTF-8", "utf8", 0.75), ("UTF-16LE", "utf16le", 0.5), ("UTF-16BE", "utf16be", 0.5),
-             ("EUC-JP", "eucjp", 0.75), ("ISO-2022-JP", "iso2022jp", 0.5)]
+encodings = [("Shift-JIS", "sjis", 1.0), ("UTF-8", "utf8", 0.75), ("UTF-16LE", "utf16le", 0.5),
+             ("UTF-16BE", "utf16be", 0.5), ("EUC-JP", "eucjp", 0.75), ("ISO-2022-JP", "iso2022jp", 0.5)]
 if median_chars:
     for kind in ["prose", "markup"]:
         sjis = median_chars.get(f"BM_ScanEncoded/{kind}_sjis")

@@ -257,6 +257,7 @@ std::string iso2022FromEucJp(const std::string& euc)
 // The generated text of `kind` in `encoding`, and its number of characters.
 struct EncodedText {
     std::string bytes;
+    std::string found;  // what the automatic choice reads: UTF-16 with its byte-order mark
     std::int64_t characters = 0;
 };
 
@@ -293,6 +294,9 @@ const EncodedText& encodedText(TextKind kind, kazoemi::InputEncoding encoding)
         text.bytes = sjis;
         break;
     }
+    text.found = encoding == kazoemi::InputEncoding::Utf16Le   ? "\xFF\xFE" + text.bytes
+                 : encoding == kazoemi::InputEncoding::Utf16Be ? "\xFE\xFF" + text.bytes
+                                                               : text.bytes;
     return texts.emplace(std::make_pair(kind, encoding), std::move(text)).first->second;
 }
 
@@ -314,8 +318,9 @@ void scanEncoded(benchmark::State& state, TextKind kind, kazoemi::InputEncoding 
     kazoemi::DecodingCounter decoding(counter);
     std::int64_t logLines = 0;
     const kazoemi::LineSink log = [&](const std::string&) { ++logLines; };
-    const auto* data = reinterpret_cast<const unsigned char*>(text.bytes.data());
-    const std::size_t size = text.bytes.size();
+    const std::string& bytes = automatic ? text.found : text.bytes;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
     bool readAsNamed = true;
     for (auto _ : state) {
         kazoemi::HalfWidthTally half;
