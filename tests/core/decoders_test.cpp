@@ -290,19 +290,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 // Random text in each encoding from pieces that matter to the loops: runs of ASCII, kana with and
-// without marks, common and rare characters, characters outside CP932, and every kind of
-// ill-formed input, in blocks of every alignment.
-std::string randomEncodedText(std::mt19937& rng, InputEncoding encoding, std::size_t pieces)
+// without marks, common and rare characters, characters outside CP932, and (unless `wellFormed`)
+// every kind of ill-formed input, in blocks of every alignment. Ill-formed pieces stop the vector
+// loops at nearly every block, so well-formed text is what keeps them running, over marks and
+// their kana in every place of a block.
+std::string randomEncodedText(std::mt19937& rng, InputEncoding encoding, std::size_t pieces, bool wellFormed = false)
 {
     static const std::vector<std::string> utf8 = {
         "a", "abcdefghijklmnopqrstuvwxyz0123456789", "\n", "\r\n", " ", "\xE3\x81\x82", "\xE4\xBA\x9C",
         "\xEF\xBD\xB6", "\xEF\xBE\x9E", "\xEF\xBE\x8A\xEF\xBE\x9F", "\xC2\xA5", "\xE2\x80\x94",
-        "\xF0\xA0\xAE\xB7", "\xE0\xA4\x85", "\xED\x9F\xBF", "\xEE\x80\x80", "\x80", "\xE3\x81", "\xC0\xAF",
-        "\xE0\x80\x80", "\xED\xA0\x80", "\xFF", "\xF4\x90\x80\x80", "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"};
+        "\xF0\xA0\xAE\xB7", "\xE0\xA4\x85", "\xED\x9F\xBF", "\xEE\x80\x80",
+        "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86",
+        // ill-formed from here
+        "\x80", "\xE3\x81", "\xC0\xAF", "\xE0\x80\x80", "\xED\xA0\x80", "\xFF", "\xF4\x90\x80\x80"};
     static const std::vector<std::string> eucJp = {
         "a", "abcdefghijklmnopqrstuvwxyz0123456789", "\n", " ", "\xA4\xA2", "\xB0\xA1", "\x8E\xB6", "\x8E\xDE",
-        "\x8E\xCA\x8E\xDF", "\xAD\xA1", "\xF9\xA1", "\xF5\xA1", "\x8F\xB0\xA1", "\x8F\xD4\xE3", "\xA9\xA1",
-        "\x8E" "A", "\xA4", "\xA4\n", "\x80", "\xFF", "\xFE\xFE", "\xA4\xA2\xA4\xA4\xA4\xA6\xA4\xA8"};
+        "\x8E\xCA\x8E\xDF", "\xAD\xA1", "\xF9\xA1", "\xF5\xA1", "\x8F\xB0\xA1", "\x8F\xD4\xE3",
+        "\xA4\xA2\xA4\xA4\xA4\xA6\xA4\xA8",
+        // ill-formed from here
+        "\xA9\xA1", "\x8E" "A", "\xA4", "\xA4\n", "\x80", "\xFF", "\xFE\xFE"};
+    static constexpr std::size_t kWellFormedUtf8 = 17;
+    static constexpr std::size_t kWellFormedEucJp = 15;
     static const std::vector<std::string> utf16 = {
         std::string("a\0", 2), std::string("\n\0", 2), std::string("\x42\x30", 2), std::string("\x76\xFF", 2),
         std::string("\x9E\xFF", 2), std::string("\x42\xD8\xB7\xDF", 4), std::string("\x00\xDC", 2),
@@ -314,7 +322,13 @@ std::string randomEncodedText(std::mt19937& rng, InputEncoding encoding, std::si
                                            : encoding == InputEncoding::EucJp ? eucJp
                                            : encoding == InputEncoding::Iso2022Jp ? iso
                                                                               : utf16;
-    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+    std::size_t size = pool.size();
+    if (wellFormed && encoding == InputEncoding::Utf8) {
+        size = kWellFormedUtf8;
+    } else if (wellFormed && encoding == InputEncoding::EucJp) {
+        size = kWellFormedEucJp;
+    }
+    std::uniform_int_distribution<std::size_t> pick(0, size - 1);
     std::string text;
     for (std::size_t i = 0; i < pieces; ++i) {
         text += pool[pick(rng)];
@@ -329,10 +343,11 @@ TEST(DecoderLoops, VectorLoopsCountAsThePlainOnes)
     }
     std::mt19937 rng(20261216);
     for (const InputEncoding encoding : {kUtf8, kUtf16Le, kEucJp, kIso}) {
-        for (int round = 0; round < 60; ++round) {
+        for (int round = 0; round < 80; ++round) {
             // Past the text check, so that the fast loops count most of it.
             std::string text = checkedPrefix(encoding) +
-                               randomEncodedText(rng, encoding, std::uniform_int_distribution<std::size_t>(0, 700)(rng));
+                               randomEncodedText(rng, encoding, std::uniform_int_distribution<std::size_t>(0, 700)(rng),
+                                                 round % 4 == 3);
             const DecodedSurvey plain = surveyDecoded(encoding, text, testing::kWhole, BlockLoopChoice::Portable);
             for (const std::size_t piece : {testing::kWhole, std::size_t{64}, std::size_t{67}, std::size_t{1000}}) {
                 ASSERT_EQ(surveyDecoded(encoding, text, piece, BlockLoopChoice::Avx512), plain)

@@ -93,24 +93,39 @@ private:
         if (n == 0) {
             return;
         }
-        if (!m_waitingMarks) {
-            // No branch per key: what nearly every block takes. A key that names no character is
-            // seen afterwards; the block's counts are then taken back and it is counted carefully.
-            std::uint64_t invalid = 0;
-            for (unsigned j = 0; j < n; ++j) {
-                const unsigned key = batch[j];
-                ++m_cells[key];
-                if (m_valid != nullptr) {
-                    invalid |= (*m_valid)[key] ? 0u : 1u;
+        // No branch per key: what nearly every block takes. A key that names no character is
+        // seen afterwards; the block's counts are then taken back and it is counted carefully.
+        std::uint64_t anyInvalid = 0;
+        for (unsigned j = 0; j < n; ++j) {
+            const unsigned key = batch[j];
+            ++m_cells[key];
+            if (m_valid != nullptr) {
+                anyInvalid |= (*m_valid)[key] ? 0u : 1u;
+            }
+        }
+        if (anyInvalid == 0) {
+            if (m_waitingMarks) {
+                // Each mark, counted on its own above, is taken back and given to the KeyCounter
+                // with the key before it, which it may pair with. Pairing only moves counts
+                // between cells, so it may come after the keys that follow it are counted.
+                unsigned before = m_last;
+                for (unsigned j = 0; j < n; ++j) {
+                    const unsigned key = batch[j];
+                    if ((key & ~1u) == m_mark) {
+                        --m_cells[key];
+                        if (before != kViaKeys) {
+                            m_keys.SetPairingKana(before);
+                        }
+                        m_keys.Char(key);
+                    }
+                    before = key;
                 }
             }
-            if (invalid == 0) {
-                m_last = batch[n - 1];
-                return;
-            }
-            for (unsigned j = 0; j < n; ++j) {
-                --m_cells[batch[j]];
-            }
+            m_last = batch[n - 1];
+            return;
+        }
+        for (unsigned j = 0; j < n; ++j) {
+            --m_cells[batch[j]];
         }
         unsigned last = m_last;
         for (unsigned j = 0; j < n; ++j) {
