@@ -20,7 +20,8 @@ _kazoemi_cli()
         --sort) words='count code' ;;
         --order) words='desc asc' ;;
         --ties) words='dense skip' ;;
-        --format) words='aligned comma tab space' ;;
+        --format) words='aligned comma tab space json' ;;
+        --export-encoding) words='sjis utf-8 utf-8-bom' ;;
         --by) words='char sjis jis' ;;
         --show | --items)
             local names='tab space ascii kana zspace kanji1 kanji2 other'
@@ -46,7 +47,7 @@ _kazoemi_cli()
 
     if [[ $cur == -* ]]; then
         local options='--help --version --files-from --null --recursive --jobs --encoding --input-encoding --log
-            --log-file --show --sort --order --ties --export --format --items --no-header --find --by
+            --log-file --show --sort --order --ties --export --format --export-encoding --items --no-header --find --by
             -h -0 -r -j'
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  nlohmann-json3-dev  # the JSON export
   qt6-base-dev libgl-dev
   qt6-translations-l10n  # Qt's own dialogs and buttons in Japanese
   clang

@@ -306,11 +306,19 @@ int main(int argc, char** argv)
         ->option_text("dense|skip");
 
     app.add_option("--export", exportPath,
-                   "Write the table to PATH (CP932, CR LF); - writes it to standard output instead of the report")
+                   "Write the table to PATH (CP932 unless --export-encoding or --format json says otherwise, CR LF); "
+                   "- writes it to standard output instead of the report")
         ->option_text("PATH");
-    app.add_option("--format", exportOptions.format, "Export layout (default: aligned)")
-        ->transform(choiceOf<int>({{"aligned", efAligned}, {"comma", efComma}, {"tab", efTab}, {"space", efSpace}}))
-        ->option_text("aligned|comma|tab|space");
+    app.add_option("--format", exportOptions.format, "Export layout (default: aligned); json is always UTF-8")
+        ->transform(choiceOf<int>(
+            {{"aligned", efAligned}, {"comma", efComma}, {"tab", efTab}, {"space", efSpace}, {"json", efJson}}))
+        ->option_text("aligned|comma|tab|space|json");
+    app.add_option("--export-encoding", exportOptions.encoding,
+                   "Text of the export: CP932, UTF-8, or UTF-8 after a byte-order mark (default: sjis)")
+        ->transform(choiceOf<ExportEncoding>({{"sjis", ExportEncoding::Sjis},
+                                              {"utf-8", ExportEncoding::Utf8},
+                                              {"utf-8-bom", ExportEncoding::Utf8Bom}}))
+        ->option_text("sjis|utf-8|utf-8-bom");
     app.add_option("--items", items,
                    "Columns of the export and of --find, a comma list of no, rank, char, count, freq, sjis, jis "
                    "(default: all)")
@@ -442,6 +450,7 @@ int main(int argc, char** argv)
         if (row > 0) {
             ExportOptions rowOptions = exportOptions;
             rowOptions.format = efAligned;
+            rowOptions.encoding = ExportEncoding::Sjis;  // converted for the terminal below
             rowOptions.allRows = false;
             rowOptions.firstRow = static_cast<int>(row);
             rowOptions.lastRow = static_cast<int>(row);
@@ -449,11 +458,16 @@ int main(int argc, char** argv)
         }
     }
     if (!exportPath.empty()) {
+        exportOptions.summary = {static_cast<std::int64_t>(survey.state().paths.size()), survey.processedFiles(),
+                                 survey.state().used.totalCount};
         if (view.list.Count < 1) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(NoExportDataText()) << '\n';
             status = 1;
-        } else if (exportToStdout) {
+        } else if (exportToStdout && ExportIsCp932(exportOptions)) {
             writeTableText(ExportText(exportOptions, view.grid, view.list.Count), encoding);
+        } else if (exportToStdout) {
+            // Already UTF-8 (or JSON): written as it is, whatever --encoding says.
+            std::cout << ExportText(exportOptions, view.grid, view.list.Count);
         } else {
             try {
                 ExportTable(exportPath, exportOptions, view.grid, view.list.Count);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <memory>
@@ -273,6 +274,95 @@ TEST(ExportText, CodePointsStayApartFromTheFieldBefore)
     EXPECT_EQ(ExportText(options, grid, 2),
               "1\t1\tU+20BB7\t3\t75.000\tU+20BB7\tU+20BB7\r\n"
               "2\t2\tU+00E9\t1\t25.000\tU+00E9\tU+00E9\r\n");
+}
+
+// In UTF-8 the text layouts are the Shift_JIS text converted, after a byte-order mark when chosen.
+TEST(ExportText, Utf8IsTheShiftJisTextConverted)
+{
+    const PlainGridCells grid = WorkedGrid();
+    for (const ExportFormat format : {efAligned, efComma, efTab, efSpace}) {
+        ExportOptions options;
+        options.format = format;
+        const std::string sjis = ExportText(options, grid, 2);
+        EXPECT_TRUE(ExportIsCp932(options));
+        options.encoding = ExportEncoding::Utf8;
+        EXPECT_EQ(ExportText(options, grid, 2), SjisToUtf8(sjis)) << format;
+        EXPECT_FALSE(ExportIsCp932(options));
+        options.encoding = ExportEncoding::Utf8Bom;
+        EXPECT_EQ(ExportText(options, grid, 2), "\xEF\xBB\xBF" + SjisToUtf8(sjis)) << format;
+    }
+    ExportOptions none;
+    none.format = -1;
+    none.encoding = ExportEncoding::Utf8Bom;
+    EXPECT_EQ(ExportText(none, grid, 2), "");
+}
+
+// A character CP932 cannot hold is itself in the character column (two places wide in the
+// aligned layout, as a full-width character), its code point in the code columns; a code CP932
+// leaves unassigned is its bytes in hexadecimal.
+TEST(ExportText, Utf8ShowsCharactersOutsideCp932AsThemselves)
+{
+    PlainGridCells grid;
+    grid.SetRowCount(4);
+    const std::vector<std::vector<std::string>> rows = {
+        {"1", "1", "U+20BB7", "3", "60.000", "U+20BB7", "U+20BB7"},
+        {"2", "2", Utf8ToSjis("の"), "1", "20.000", "82CC", "244E"},
+        {"3", "2", "\x82\x40", "1", "20.000", "8240", "2321"},
+    };
+    for (int r = 1; r <= 3; ++r) {
+        for (int column = 0; column < kGridColumns; ++column) {
+            grid.SetCell(column, r, rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(column)]);
+        }
+    }
+    ExportOptions options;
+    options.header = false;
+    options.encoding = ExportEncoding::Utf8;
+    EXPECT_EQ(ExportText(options, grid, 3),
+              "      1      1    𠮷         3   60.000 U+20BB7 U+20BB7\r\n"
+              "      2      2    の         1   20.000  82CC  244E\r\n"
+              "      3      2 <8240>         1   20.000  8240  2321\r\n");
+    options.format = efComma;
+    EXPECT_EQ(ExportText(options, grid, 3),
+              "1,1,𠮷,3,60.000,U+20BB7,U+20BB7\r\n"
+              "2,2,の,1,20.000,82CC,244E\r\n"
+              "3,2,<8240>,1,20.000,8240,2321\r\n");
+}
+
+// JSON: UTF-8 whatever the encoding chosen, the summary, and each row's chosen items under their
+// keys with numbers as numbers; no header line, and the rank only while the table shows ranks.
+TEST(ExportText, JsonParsesBackToTheTable)
+{
+    PlainGridCells grid = WorkedGrid();
+    ExportOptions options;
+    options.format = efJson;
+    options.summary = {3, 2, 1000};
+    EXPECT_FALSE(ExportIsCp932(options));
+    const nlohmann::json all = nlohmann::json::parse(ExportText(options, grid, 2));
+    EXPECT_EQ(all, nlohmann::json::parse(R"({
+        "summary": {"files": 3, "processed": 2, "characters": 1000, "rows": 2},
+        "rows": [
+            {"no": 1, "rank": 1, "char": "の", "count": 120, "freq": 12.0, "sjis": "82CC", "jis": "244E"},
+            {"no": 2, "rank": 2, "char": "日", "count": 45, "freq": 4.5, "sjis": "93FA", "jis": "467C"}
+        ]})"));
+    // The keys in the table's order.
+    EXPECT_LT(ExportText(options, grid, 2).find("\"no\""), ExportText(options, grid, 2).find("\"jis\""));
+
+    options.items = {false, true, true, true, false, false, false};
+    options.allRows = false;
+    options.firstRow = 2;
+    options.lastRow = 2;
+    options.encoding = ExportEncoding::Utf8Bom;  // JSON has no byte-order mark
+    const std::string text = ExportText(options, grid, 2);
+    EXPECT_EQ(text.substr(0, 1), "{");
+    EXPECT_EQ(nlohmann::json::parse(text)["rows"],
+              nlohmann::json::parse(R"([{"rank": 2, "char": "日", "count": 45}])"));
+    EXPECT_EQ(nlohmann::json::parse(text)["summary"]["rows"], 1);
+
+    // Sorted by code: no ranks in the table, none in the rows.
+    for (int r = 1; r <= 2; ++r) {
+        grid.SetCell(1, r, "");
+    }
+    EXPECT_FALSE(nlohmann::json::parse(ExportText(options, grid, 2))["rows"][0].contains("rank"));
 }
 
 TEST_F(ExportFileTest, ExistingFileIsEmptiedAndRewritten)

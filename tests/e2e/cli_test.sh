@@ -159,4 +159,26 @@ check "--input-encoding sjis: the samples report, no warning" $?
 "$cli" --input-encoding latin1 samples/morning.txt >/dev/null 2>&1
 check "bad input encoding gives 2" $(( $? == 2 ? 0 : 1 ))
 
+# Exports for other tools: the same table in UTF-8 (with a byte-order mark when asked) and as JSON,
+# whose rows carry the aligned export's cells.
+"$cli" samples/morning.txt --export "$work/table-bom.csv" --format comma --export-encoding utf-8-bom >/dev/null
+"$cli" samples/morning.txt --export - --format comma --encoding sjis | iconv -f CP932 -t UTF-8 \
+  | { printf '\xEF\xBB\xBF'; cat; } | cmp -s - "$work/table-bom.csv"
+check "utf-8-bom export is the CP932 export converted, after a byte-order mark" $?
+"$cli" samples/morning.txt --export - --format json --encoding sjis >"$work/table.json"
+"$cli" samples/morning.txt --export - --format tab --no-header >"$work/table.tsv"
+/usr/bin/python3 - "$work/table.json" "$work/table.tsv" <<'PY'
+import json, sys
+table = json.load(open(sys.argv[1], encoding="utf-8"))
+rows = [line.split("\t") for line in open(sys.argv[2], encoding="utf-8").read().splitlines()]
+assert table["summary"]["files"] == 1 and table["summary"]["processed"] == 1, table["summary"]
+assert table["summary"]["rows"] == len(rows) == len(table["rows"])
+for got, want in zip(table["rows"], rows):
+    assert [str(got["no"]), str(got["rank"]), got["char"], str(got["count"])] == want[:4], (got, want)
+    assert abs(got["freq"] - float(want[4])) < 1e-9 and [got["sjis"], got["jis"]] == want[5:], (got, want)
+PY
+check "json export parses back to the table" $?
+"$cli" samples/morning.txt --export - --export-encoding latin1 >/dev/null 2>&1
+check "bad export encoding gives 2" $(( $? == 2 ? 0 : 1 ))
+
 finish "e2e"

@@ -1,5 +1,6 @@
 #pragma once
-// Writing the rows of the result table to a text file in one of four layouts.
+// Writing the rows of the result table to a file: four text layouts in Shift_JIS (the program's
+// own) or UTF-8, and JSON.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -14,9 +15,28 @@ inline constexpr ExportFormat efAligned = 0;
 inline constexpr ExportFormat efComma = 1;
 inline constexpr ExportFormat efTab = 2;
 inline constexpr ExportFormat efSpace = 3;
+// One JSON object (UTF-8 whatever the export encoding): "summary" with the run's figures and
+// "rows", an array of objects with the chosen items under the keys "no", "rank", "char", "count",
+// "freq", "sjis", "jis"; numbers as numbers, codes as their hexadecimal text.
+inline constexpr ExportFormat efJson = 4;
+
+// The text encoding of the four text layouts; lines end in CR LF in each.
+enum class ExportEncoding : int {
+    Sjis = 0,     // CP932, what the table holds
+    Utf8 = 1,     // the character column shows a character CP932 cannot hold as itself
+    Utf8Bom = 2,  // the same after a byte-order mark, which spreadsheet programs look for
+};
+
+// The run's figures that a JSON export carries in its "summary".
+struct ExportSummary {
+    std::int64_t inputFiles = 0;      // "files"
+    std::int64_t processedFiles = 0;  // "processed"
+    std::int64_t characters = 0;      // "characters": what the frequencies are shares of
+};
 
 struct ExportOptions {
-    ExportFormat format = efAligned;  // -1..3; any other value writes an empty file
+    ExportFormat format = efAligned;  // -1..4; any other value writes an empty file
+    ExportEncoding encoding = ExportEncoding::Sjis;
     bool allRows = true;              // false: rows firstRow..lastRow, in either order,
                                       // cut to the rows the table has
     int firstRow = 1;
@@ -24,10 +44,12 @@ struct ExportOptions {
     bool header = true;
     // No, rank, character, count, frequency, S-JIS, JIS.
     std::array<bool, kGridColumns> items{true, true, true, true, true, true, true};
+    ExportSummary summary;  // for JSON only
 };
 
 // Writes the file at `path` (created, or emptied and rewritten) from the grid's cells: `rowCount`
-// is Count of the display list. CR LF after every line. Throws SystemError with the system's text
+// is Count of the display list. CR LF after every line of the text layouts; in UTF-8 the aligned
+// layout keeps its columns, a full-width character taking two places as in CP932. Throws SystemError with the system's text
 // when opening, a write, the flush or the close fails; what was written before stays. `accept`:
 // RegularFileOnly for a name picked in a dialog (a FIFO there must not freeze the window).
 void ExportTable(const std::string& path, const ExportOptions& options, const GridCells& grid,
@@ -35,6 +57,10 @@ void ExportTable(const std::string& path, const ExportOptions& options, const Gr
 
 // The bytes ExportTable writes, for callers that write elsewhere (standard output).
 std::string ExportText(const ExportOptions& options, const GridCells& grid, std::int64_t rowCount);
+
+// True when ExportText gives CP932 text (the Shift_JIS encoding of a text layout), false when it
+// gives UTF-8.
+bool ExportIsCp932(const ExportOptions& options);
 
 // CP932 texts of the export: "出力データがありません", "・・・出力しました", "出力エラー".
 const std::string& NoExportDataText();
