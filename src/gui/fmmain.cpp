@@ -959,6 +959,10 @@ void TFmMain::Bt_SyuturyokuClick()
 
     ExportOptions options;
     options.format = ui->Cb_Keisiki->currentIndex();
+    // No item chosen (a value the settings file had that the list lacks) writes Shift_JIS.
+    options.encoding = static_cast<ExportEncoding>(std::max(ui->Cb_ExportCode->currentIndex(), 0));
+    options.summary = {static_cast<std::int64_t>(m_survey->state().paths.size()), m_survey->processedFiles(),
+                       m_survey->state().used.totalCount};
     options.allRows = ui->Cb_Hani->currentIndex() == 0;
     if (!options.allRows) {
         // The rows of the selection from its top to its bottom; at least the current row.

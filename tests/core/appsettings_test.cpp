@@ -71,7 +71,7 @@ constexpr std::int32_t AppSettings::* kIntegers[] = {
     &AppSettings::Top,      &AppSettings::Left,    &AppSettings::FileFontSize,
     &AppSettings::MojiFontSize, &AppSettings::Doujyun, &AppSettings::SortKey,
     &AppSettings::SortJyun, &AppSettings::Houhou,  &AppSettings::Keisiki, &AppSettings::Hani,
-    &AppSettings::InputCode};
+    &AppSettings::InputCode, &AppSettings::ExportCode};
 
 struct IntegerForm {
     const char* name;
@@ -171,7 +171,7 @@ TEST(ReadSettings, DefaultsWithoutAFile)
         EXPECT_EQ(s.MojiFontSize, 9);
         for (const auto member : {&AppSettings::Doujyun, &AppSettings::SortKey, &AppSettings::SortJyun,
                                   &AppSettings::Houhou, &AppSettings::Keisiki, &AppSettings::Hani,
-                                  &AppSettings::InputCode}) {
+                                  &AppSettings::InputCode, &AppSettings::ExportCode}) {
             // InputCode 0: a settings file from before the input encodings reads as Shift_JIS.
             EXPECT_EQ(s.*member, 0);
         }
@@ -256,6 +256,7 @@ TEST(WriteSettings, NewFileHoldsEveryKeyInTableOrder)
     s.Koumoku = s.Jyuni = s.Kaisuu = s.SJCode = false;
     s.SubDir = true;
     s.InputCode = 5;
+    s.ExportCode = 2;
     s.SetSize = false;
     s.Item = {0, 0, 70, 2147483647, 44, 45, 46};
     s.Filters = {TextFilter(), "all (*.*)|*.*"};
@@ -264,7 +265,7 @@ TEST(WriteSettings, NewFileHoldsEveryKeyInTableOrder)
               "OutLog=1\r\nAscii=1\r\nTab=0\r\nSpace=1\r\nKana=0\r\nZenkaku=1\r\nDai1=0\r\nDai2=1\r\n"
               "ZSpace=0\r\nSonota=1\r\nSortKey=1\r\nSortJyun=1\r\nHouhou=2\r\nKeisiki=3\r\n"
               "Hani=-2147483648\r\nKoumoku=0\r\nBangou=1\r\nJyuni=0\r\nMoji=1\r\nKaisuu=0\r\n"
-              "Hindo=1\r\nSJCode=0\r\nJCode=1\r\nSubDir=1\r\nInputCode=5\r\n"
+              "Hindo=1\r\nSJCode=0\r\nJCode=1\r\nSubDir=1\r\nInputCode=5\r\nExportCode=2\r\n"
               "\r\n[Grid]\r\nSetSize=0\r\nItem0=0\r\nItem1=0\r\nItem2=70\r\nItem3=2147483647\r\n"
               "Item4=44\r\nItem5=45\r\nItem6=46\r\n"
               "\r\n[Filters]\r\n0=" + TextFilter() + "\r\n1=all (*.*)|*.*\r\n");
@@ -298,7 +299,7 @@ TEST(WriteSettings, KeepsWhatTheProgramDoesNotUseByteForByte)
               "OutLog=1\r\nAscii=1\r\nTab=1\r\nSpace=1\r\nKana=1\r\nZenkaku=1\r\nDai1=1\r\nDai2=1\r\n"
               "ZSpace=1\r\nSonota=1\r\nSortKey=0\r\nSortJyun=0\r\nHouhou=0\r\nKeisiki=0\r\nHani=0\r\n"
               "Koumoku=1\r\nBangou=1\r\nJyuni=1\r\nMoji=1\r\nKaisuu=1\r\nHindo=1\r\nSJCode=1\r\n"
-              "JCode=1\r\nSubDir=0\r\nInputCode=0\r\n"
+              "JCode=1\r\nSubDir=0\r\nInputCode=0\r\nExportCode=0\r\n"
               "; a comment inside\r\n"
               "\r\n"
               "[Other]\n"

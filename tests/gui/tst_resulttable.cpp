@@ -573,27 +573,46 @@ void ResultTableTest::enterInTheSearchFieldSearches()
 void ResultTableTest::exportLayouts_data()
 {
     QTest::addColumn<int>("layout");
+    QTest::addColumn<int>("encoding");  // Cb_ExportCode's item
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("fixed-width columns")
-        << 0
+        << 0 << 0
         << Sjis("     No   順位  文字  使用回数  頻度(%) S-JIS   JIS\r\n"
                 "      1      1    の         2   66.667  82CC  244E\r\n"
                 "      2      2    日         1   33.333  93FA  467C\r\n");
     QTest::newRow("comma separated")
-        << 1
+        << 1 << 0
         << Sjis("No,順位,文字,使用回数,頻度(%),S-JIS,JIS\r\n"
                 "1,1,の,2,66.667,82CC,244E\r\n"
                 "2,2,日,1,33.333,93FA,467C\r\n");
     QTest::newRow("tab separated")
-        << 2
+        << 2 << 0
         << Sjis("No\t順位\t文字\t使用回数\t頻度(%)\tS-JIS\tJIS\r\n"
                 "1\t1\tの\t2\t66.667\t82CC\t244E\r\n"
                 "2\t2\t日\t1\t33.333\t93FA\t467C\r\n");
+    QTest::newRow("comma separated, UTF-8 after a byte-order mark")
+        << 1 << 2
+        << QByteArray("\xEF\xBB\xBFNo,順位,文字,使用回数,頻度(%),S-JIS,JIS\r\n"
+                      "1,1,の,2,66.667,82CC,244E\r\n"
+                      "2,2,日,1,33.333,93FA,467C\r\n");
+    // JSON is UTF-8 whatever the encoding chosen, and carries the run's figures.
+    QTest::newRow("JSON")
+        << 4 << 0
+        << QByteArray("{\n"
+                      "\t\"summary\": {\n\t\t\"files\": 1,\n\t\t\"processed\": 1,\n\t\t\"characters\": 3,\n"
+                      "\t\t\"rows\": 2\n\t},\n"
+                      "\t\"rows\": [\n"
+                      "\t\t{\n\t\t\t\"no\": 1,\n\t\t\t\"rank\": 1,\n\t\t\t\"char\": \"の\",\n\t\t\t\"count\": 2,\n"
+                      "\t\t\t\"freq\": 66.667,\n\t\t\t\"sjis\": \"82CC\",\n\t\t\t\"jis\": \"244E\"\n\t\t},\n"
+                      "\t\t{\n\t\t\t\"no\": 2,\n\t\t\t\"rank\": 2,\n\t\t\t\"char\": \"日\",\n\t\t\t\"count\": 1,\n"
+                      "\t\t\t\"freq\": 33.333,\n\t\t\t\"sjis\": \"93FA\",\n\t\t\t\"jis\": \"467C\"\n\t\t}\n"
+                      "\t]\n}\n");
 }
 
 void ResultTableTest::exportLayouts()
 {
     QFETCH(int, layout);
+    QFETCH(int, encoding);
     QFETCH(QByteArray, expected);
     WindowHarness h;
     h.dropFiles({h.writeFile(QStringLiteral("two.txt"), kTwoKanji)});
@@ -601,6 +620,7 @@ void ResultTableTest::exportLayouts()
     h.writeFile(QStringLiteral("out.txt"), QByteArray("old content that must go away"));
     h.dialogs.saveAnswer = out;
     h.child<QComboBox>("Cb_Keisiki")->setCurrentIndex(layout);
+    h.child<QComboBox>("Cb_ExportCode")->setCurrentIndex(encoding);
     const int beeps = h.beeper.beeps;
 
     h.child<QPushButton>("Bt_Syuturyoku")->click();

@@ -93,6 +93,7 @@ int SavedValue(const AppSettings& s, const QString& key)
         {QStringLiteral("Keisiki"), [&] { return s.Keisiki; }},
         {QStringLiteral("Hani"), [&] { return s.Hani; }},
         {QStringLiteral("InputCode"), [&] { return s.InputCode; }},
+        {QStringLiteral("ExportCode"), [&] { return s.ExportCode; }},
         {QStringLiteral("Item0"), [&] { return s.Item[0]; }},
         {QStringLiteral("Item2"), [&] { return s.Item[2]; }},
         {QStringLiteral("Item3"), [&] { return s.Item[3]; }},
@@ -255,7 +256,10 @@ void ShellTest::settingsOutOfRange_data()
     QTest::newRow("sort key -1: no button") << "SortKey" << "-1" << "Rg_SortKey" << -1 << -1;
     QTest::newRow("method 3: last item") << "Houhou" << "3" << "Rg_Houhou" << 2 << 2;
     QTest::newRow("order in hexadecimal") << "SortJyun" << "$1" << "Rg_SortJyun" << 1 << 1;
-    QTest::newRow("layout 4: no item") << "Keisiki" << "4" << "Cb_Keisiki" << -1 << -1;
+    QTest::newRow("layout 4: JSON") << "Keisiki" << "4" << "Cb_Keisiki" << 4 << 4;
+    QTest::newRow("layout 5: no item") << "Keisiki" << "5" << "Cb_Keisiki" << -1 << -1;
+    QTest::newRow("export code 2: UTF-8 with a byte-order mark") << "ExportCode" << "2" << "Cb_ExportCode" << 2 << 2;
+    QTest::newRow("export code 3: no item") << "ExportCode" << "3" << "Cb_ExportCode" << -1 << -1;
     QTest::newRow("range -1: no item") << "Hani" << "-1" << "Cb_Hani" << -1 << -1;
     // The list shows the automatic choice first; the file numbers Shift_JIS 0 and it 1.
     QTest::newRow("input code 1: the first item") << "InputCode" << "1" << "Cb_InputCode" << 0 << 1;

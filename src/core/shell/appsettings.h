@@ -49,6 +49,8 @@ struct AppSettings {
     // own encoding detected, 2.. UTF-8, UTF-16LE, UTF-16BE, EUC-JP, ISO-2022-JP (the values of
     // InputEncoding).
     std::int32_t InputCode = 0;
+    // The export's text: 0 Shift_JIS, 1 UTF-8, 2 UTF-8 with a byte-order mark (ExportEncoding).
+    std::int32_t ExportCode = 0;
     // Section "Grid"
     bool SetSize = true;
     std::array<std::int32_t, 7> Item{60, 60, 60, 60, 60, 60, 60};
@@ -170,6 +172,7 @@ inline constexpr SettingKey kSettingKeys[] = {
     {kSettingsOpt, "JCode", &AppSettings::JCode, SettingControl::CheckBox, "Ck_JCode"},
     {kSettingsOpt, "SubDir", &AppSettings::SubDir, SettingControl::CheckBox, "Ck_SubDir"},
     {kSettingsOpt, "InputCode", &AppSettings::InputCode, SettingControl::ComboData, "Cb_InputCode"},
+    {kSettingsOpt, "ExportCode", &AppSettings::ExportCode, SettingControl::ComboIndex, "Cb_ExportCode"},
     // The widths are applied only when SetSize is ticked, so SetSize comes before them.
     {kSettingsGrid, "SetSize", &AppSettings::SetSize, SettingControl::CheckBox, "Ck_SetItemSize"},
     {kSettingsGrid, "Item0", SettingField::Item(0), SettingControl::ColumnWidth, "SgList"},
