@@ -25,7 +25,7 @@ _kazoemi_cli()
         --by) words='char sjis jis' ;;
         --show | --items)
             local names='tab space ascii kana zspace kanji1 kanji2 other'
-            [[ $prev == --items ]] && names='no rank char count freq sjis jis'
+            [[ $prev == --items ]] && names='no rank char count freq sjis jis cum docs unicode kuten'
             # Only the name after the last comma is completed; the ones before it stay.
             local last=${cur##*,}
             local before=${cur%"$last"}

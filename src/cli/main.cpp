@@ -321,7 +321,8 @@ int main(int argc, char** argv)
         ->option_text("sjis|utf-8|utf-8-bom");
     app.add_option("--items", items,
                    "Columns of the export and of --find, a comma list of no, rank, char, count, freq, sjis, jis "
-                   "(default: all)")
+                   "(default: these seven), cum (cumulative frequency), docs (files with the character), "
+                   "unicode, kuten")
         ->option_text("LIST");
     app.add_flag("--no-header", noHeader, "Leave out the header line of the export and of --find");
 
@@ -352,7 +353,9 @@ int main(int argc, char** argv)
         }
         table.filter = DisplayFilter{shown[0], shown[1], shown[2], shown[3],
                                      shown[4], shown[5], shown[6], shown[7]};
-        if (!parseFlags(items, std::array<const char*, 7>{"no", "rank", "char", "count", "freq", "sjis", "jis"},
+        if (!parseFlags(items,
+                        std::array<const char*, kGridColumns>{"no", "rank", "char", "count", "freq", "sjis", "jis",
+                                                              "cum", "docs", "unicode", "kuten"},
                         exportOptions.items)) {
             throw CLI::ValidationError("--items", "unknown name in " + items);
         }

@@ -295,6 +295,22 @@ void TFmMain::setUpControls()
     m_houhou->addButton(ui->Rg_Houhou1, 1);
     m_houhou->addButton(ui->Rg_Houhou2, 2);
 
+    // The grid header's menu: the columns a user may add to the table.
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    const std::pair<const char*, QString> addedColumns[] = {
+        {"PM_Ruiseki", QStringLiteral("累積(%) を表示 (&R)")},
+        {"PM_Bunsyo", QStringLiteral("文書数を表示 (&D)")},
+        {"PM_Unicode", QStringLiteral("Unicode を表示 (&U)")},
+        {"PM_Kuten", QStringLiteral("区点を表示 (&K)")},
+    };
+    for (int i = 0; i < kAddedColumns; ++i) {
+        QAction* action = PopupMenu2->addAction(addedColumns[i].second);
+        action->setObjectName(QString::fromLatin1(addedColumns[i].first));
+        action->setCheckable(true);
+        m_addedColumnActions[static_cast<std::size_t>(i)] = action;
+    }
+
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PM_AllCopy = PopupMenu1->addAction(QStringLiteral("すべてコピー (&S)"));
@@ -331,6 +347,7 @@ void TFmMain::setUpGrid()
     header->setDefaultAlignment(Qt::AlignCenter);
     header->setTextElideMode(Qt::ElideNone);
     header->setFixedHeight(GridCellDelegate::kMinRowHeight);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
 
     QHeaderView* rows = grid->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
@@ -354,6 +371,14 @@ void TFmMain::connectHandlers()
     connect(PM_AllCopy, &QAction::triggered, this, [this] { PM_AllCopyClick(); });
     connect(PM_SelectAll, &QAction::triggered, this, [this] { PM_SelectAllClick(); });
     connect(PM_Copy, &QAction::triggered, this, [this] { PM_CopyClick(); });
+    connect(ui->SgList->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PopupMenu2->popup(ui->SgList->horizontalHeader()->mapToGlobal(pos));
+    });
+    for (int i = 0; i < kAddedColumns; ++i) {
+        // toggled: a change made by loading the settings shows or hides the column too.
+        connect(m_addedColumnActions[static_cast<std::size_t>(i)], &QAction::toggled, this,
+                [this, i] { showAddedColumn(i); });
+    }
     // toggled, not clicked: a change made by loading the settings runs the reaction too.
     connect(ui->Ck_Ascii, &QCheckBox::toggled, this, [this] { Ck_AsciiClick(); });
     connect(ui->Ck_Zenkaku, &QCheckBox::toggled, this, [this] { Ck_ZenkakuClick(); });
@@ -577,6 +602,9 @@ void TFmMain::applySetting(const SettingKey& key, std::int32_t value)
         // A change runs the box's reaction (Ck_Ascii and Ck_Zenkaku enable their children).
         settingControl<QCheckBox>(key)->setChecked(value != 0);
         break;
+    case SettingControl::MenuCheck:
+        settingControl<QAction>(key)->setChecked(value != 0);
+        break;
     case SettingControl::RadioGroup:
         SetRadioIndex(settingRadioGroup(key), value);
         break;
@@ -604,6 +632,8 @@ std::int32_t TFmMain::settingOfControl(const SettingKey& key) const
     }
     case SettingControl::CheckBox:
         return settingControl<QCheckBox>(key)->isChecked() ? 1 : 0;
+    case SettingControl::MenuCheck:
+        return settingControl<QAction>(key)->isChecked() ? 1 : 0;
     case SettingControl::RadioGroup:
         return RadioIndex(settingRadioGroup(key));
     case SettingControl::ColumnWidth:
@@ -977,10 +1007,10 @@ void TFmMain::Bt_SyuturyokuClick()
         options.lastRow = last + 1;
     }
     options.header = ui->Ck_Koumoku->isChecked();
-    options.items = {ui->Ck_Bangou->isChecked(), ui->Ck_Jyuni->isChecked(),
-                     ui->Ck_Moji->isChecked(),   ui->Ck_Kaisuu->isChecked(),
-                     ui->Ck_Hindo->isChecked(),  ui->Ck_SJCode->isChecked(),
-                     ui->Ck_JCode->isChecked()};
+    options.items = {ui->Ck_Bangou->isChecked(),  ui->Ck_Jyuni->isChecked(),  ui->Ck_Moji->isChecked(),
+                     ui->Ck_Kaisuu->isChecked(),  ui->Ck_Hindo->isChecked(),  ui->Ck_SJCode->isChecked(),
+                     ui->Ck_JCode->isChecked(),   ui->Ck_Ruiseki->isChecked(), ui->Ck_Bunsyo->isChecked(),
+                     ui->Ck_Unicode->isChecked(), ui->Ck_Kuten->isChecked()};
     try {
         // Only a regular file or a new name: a FIFO chosen in the dialog would otherwise hold the
         // window until something read it.
@@ -1019,9 +1049,21 @@ void TFmMain::setDefaultColumnWidth(int width)
 {
     m_defaultColumnWidth = width;
     ui->SgList->horizontalHeader()->setDefaultSectionSize(width);
-    for (int column = 0; column < kGridColumns; ++column) {
+    for (int column = 0; column < kClassicGridColumns; ++column) {
         setColumnWidth(column, width);
     }
+    for (int i = 0; i < kAddedColumns; ++i) {
+        showAddedColumn(i);
+    }
+}
+
+void TFmMain::showAddedColumn(int i)
+{
+    // The Unicode of a voiced pair ("U+FF76 U+FF9E") needs about twice the room of the others.
+    const int column = kGridCumulative + i;
+    const int width = column == kGridUnicode ? 2 * m_defaultColumnWidth : m_defaultColumnWidth;
+    const QAction* action = m_addedColumnActions[static_cast<std::size_t>(i)];
+    setColumnWidth(column, action != nullptr && action->isChecked() ? width : 0);
 }
 
 void TFmMain::setRankColumnVisible(bool visible)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -155,6 +156,8 @@ private:
     void setColumnWidth(int column, int width);
     void setDefaultColumnWidth(int width);
     void setRankColumnVisible(bool visible);
+    // Shows added column `i` (0: 累積) when its menu item is checked, hides it otherwise.
+    void showAddedColumn(int i);
     void rememberGridPosition();
     void restoreGridPosition();
 
@@ -193,6 +196,11 @@ private:
     QButtonGroup* m_sortJyun = nullptr;
     QButtonGroup* m_houhou = nullptr;
     QMenu* PopupMenu1 = nullptr;
+    // The grid header's menu, and its items that show the added columns (累積, 文書数, Unicode,
+    // 区点) in column order.
+    static constexpr int kAddedColumns = kGridColumns - kClassicGridColumns;
+    QMenu* PopupMenu2 = nullptr;
+    std::array<QAction*, kAddedColumns> m_addedColumnActions{};
     QAction* PM_AllCopy = nullptr;
     QAction* PM_SelectAll = nullptr;
     QAction* PM_Copy = nullptr;

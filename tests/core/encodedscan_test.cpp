@@ -285,6 +285,40 @@ TEST_F(EncodedRunTest, ShiftJisModeKeepsItsReportAndCountsTheLookalikes)
     EXPECT_EQ(LookalikeText(survey.lookalikes()), "1 file looks like UTF-8, 1 like UTF-16LE");
 }
 
+// A character's document count is the number of processed files it occurs in, in every
+// encoding and with any number of jobs, and starts afresh with each run.
+TEST_F(EncodedRunTest, DocumentCountsAreFilesWithTheCharacter)
+{
+    // あ in the first two files, い in the last, ｶﾞ (a pair) and 𠮷 (outside CP932) in the first.
+    const std::vector<std::string> utf8Texts = {"\xE3\x81\x82\xE3\x81\x82\xEF\xBD\xB6\xEF\xBE\x9E\xF0\xA0\xAE\xB7\n",
+                                                "\xE3\x81\x82\n", "\xE3\x81\x84\n"};
+    const std::vector<std::string> sjisTexts = {"\x82\xA0\x82\xA0\xB6\xDE\n", "\x82\xA0\n", "\x82\xA2\n"};
+    for (const InputEncoding encoding : {InputEncoding::Sjis, InputEncoding::Utf8}) {
+        const auto& texts = encoding == InputEncoding::Sjis ? sjisTexts : utf8Texts;
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            paths.push_back(dir.write("d" + std::to_string(i) + ".txt", texts[i]));
+        }
+        paths.push_back(dir.path("missing.txt"));  // not processed: no document
+        survey.setInputEncoding(encoding);
+        survey.state().paths = paths;
+        for (const int jobs : {1, 3, 1}) {
+            SCOPED_TRACE(std::string(EncodingName(encoding)) + ", jobs " + std::to_string(jobs));
+            survey.setJobs(jobs);
+            survey.RunSurvey();
+            EXPECT_EQ(catalogue->EntryOf(0x82A0)->docs, 2);
+            EXPECT_EQ(catalogue->EntryOf(0x82A0)->count, 3);
+            EXPECT_EQ(catalogue->EntryOf(0x82A2)->docs, 1);
+            EXPECT_EQ(catalogue->EntryOf(225)->docs, 1);   // ｶﾞ
+            EXPECT_EQ(catalogue->EntryOf(0xB6)->docs, 0);  // ｶ only as part of the pair
+            EXPECT_EQ(catalogue->EntryOf(0x82A4)->docs, 0);
+            if (encoding == InputEncoding::Utf8) {
+                EXPECT_EQ(catalogue->OutsideEntry(0x20BB7).docs, 1);
+            }
+        }
+    }
+}
+
 TEST(LookalikeText, CountsFilesByEncoding)
 {
     EXPECT_EQ(LookalikeText({}), "");

@@ -46,7 +46,7 @@ PlainGridCells WorkedGrid()
         {"2", "2", Utf8ToSjis("日"), "45", "4.500", "93FA", "467C"},
     };
     for (int r = 1; r <= 2; ++r) {
-        for (int column = 0; column < kGridColumns; ++column) {
+        for (int column = 0; column < kClassicGridColumns; ++column) {
             grid.SetCell(column, r, rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(column)]);
         }
     }
@@ -186,6 +186,7 @@ ExportOptions Options(ExportFormat format, bool allRows, int first, int last, bo
     return o;
 }
 
+// Every classic item; the added ones have a test of their own.
 constexpr std::array<bool, kGridColumns> kAll{true, true, true, true, true, true, true};
 constexpr std::array<bool, kGridColumns> kNone{};
 constexpr std::array<bool, kGridColumns> kNoAndChar{true, false, true, false, false, false, false};
@@ -231,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"AlignedSubset", Options(efAligned, false, 5, 5, false, kNoAndChar),
                       "      5     e\r\n"},
         SelectionCase{"NoLayoutWritesNothing", Options(-1, true, 1, 1, true, kAll), ""},
-        SelectionCase{"UnknownLayoutWritesNothing", Options(4, true, 1, 1, true, kAll), ""}),
+        SelectionCase{"UnknownLayoutWritesNothing", Options(5, true, 1, 1, true, kAll), ""}),
     [](const ::testing::TestParamInfo<SelectionCase>& p) { return p.param.name; });
 
 TEST(ExportText, FieldsAreNeverCutAndTextsAreBare)
@@ -240,7 +241,7 @@ TEST(ExportText, FieldsAreNeverCutAndTextsAreBare)
     grid.SetRowCount(3);
     const std::vector<std::string> row1 = {"1", "1", ",", "1234567890", "100.000", "002C", "002C"};
     const std::vector<std::string> row2 = {"2", "2", "A", "12345678901", "0.001", "0041", "0041"};
-    for (int column = 0; column < kGridColumns; ++column) {
+    for (int column = 0; column < kClassicGridColumns; ++column) {
         grid.SetCell(column, 1, row1[static_cast<std::size_t>(column)]);
         grid.SetCell(column, 2, row2[static_cast<std::size_t>(column)]);
     }
@@ -261,7 +262,7 @@ TEST(ExportText, CodePointsStayApartFromTheFieldBefore)
     grid.SetRowCount(3);
     const std::vector<std::string> row1 = {"1", "1", "U+20BB7", "3", "75.000", "U+20BB7", "U+20BB7"};
     const std::vector<std::string> row2 = {"2", "2", "U+00E9", "1", "25.000", "U+00E9", "U+00E9"};
-    for (int column = 0; column < kGridColumns; ++column) {
+    for (int column = 0; column < kClassicGridColumns; ++column) {
         grid.SetCell(column, 1, row1[static_cast<std::size_t>(column)]);
         grid.SetCell(column, 2, row2[static_cast<std::size_t>(column)]);
     }
@@ -310,7 +311,7 @@ TEST(ExportText, Utf8ShowsCharactersOutsideCp932AsThemselves)
         {"3", "2", "\x82\x40", "1", "20.000", "8240", "2321"},
     };
     for (int r = 1; r <= 3; ++r) {
-        for (int column = 0; column < kGridColumns; ++column) {
+        for (int column = 0; column < kClassicGridColumns; ++column) {
             grid.SetCell(column, r, rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(column)]);
         }
     }
@@ -363,6 +364,35 @@ TEST(ExportText, JsonParsesBackToTheTable)
         grid.SetCell(1, r, "");
     }
     EXPECT_FALSE(nlohmann::json::parse(ExportText(options, grid, 2))["rows"][0].contains("rank"));
+}
+
+// The columns a user may add, in each layout, after the classic ones.
+TEST(ExportText, AddedColumnsInEveryLayout)
+{
+    PlainGridCells grid = WorkedGrid();
+    const std::vector<std::vector<std::string>> added = {{"12.000", "3", "U+306E", "04-46"},
+                                                         {"16.500", "1", "U+65E5", "38-60"}};
+    for (int r = 1; r <= 2; ++r) {
+        for (int k = 0; k < 4; ++k) {
+            grid.SetCell(kGridCumulative + k, r, added[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(k)]);
+        }
+    }
+    ExportOptions options;
+    options.items = {false, false, true, true, false, false, false, true, true, true, true};
+    EXPECT_EQ(ExportText(options, grid, 2),
+              Utf8ToSjis("  文字  使用回数  累積(%)  文書数        Unicode  区点\r\n"
+                         "    の       120   12.000       3         U+306E 04-46\r\n"
+                         "    日        45   16.500       1         U+65E5 38-60\r\n"));
+    options.format = efComma;
+    EXPECT_EQ(ExportText(options, grid, 2),
+              Utf8ToSjis("文字,使用回数,累積(%),文書数,Unicode,区点\r\n"
+                         "の,120,12.000,3,U+306E,04-46\r\n"
+                         "日,45,16.500,1,U+65E5,38-60\r\n"));
+    options.format = efJson;
+    EXPECT_EQ(nlohmann::json::parse(ExportText(options, grid, 2))["rows"],
+              nlohmann::json::parse(R"([
+                  {"char": "の", "count": 120, "cum": 12.0, "docs": 3, "unicode": "U+306E", "kuten": "04-46"},
+                  {"char": "日", "count": 45, "cum": 16.5, "docs": 1, "unicode": "U+65E5", "kuten": "38-60"}])"));
 }
 
 TEST_F(ExportFileTest, ExistingFileIsEmptiedAndRewritten)

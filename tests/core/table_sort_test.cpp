@@ -14,6 +14,7 @@
 #include "table/displaylist.h"
 #include "table/gridcells.h"
 #include "table/sortrank.h"
+#include "util/sjistext.h"
 
 namespace kazoemi {
 namespace {
@@ -335,13 +336,13 @@ TEST_F(SortByCodeTest, AscendingAndDescendingCodeOrderWithRanksHidden)
     EXPECT_TRUE(grid.rankColumnVisible());
 }
 
-TEST_F(SortByCodeTest, WritesAllSevenColumns)
+TEST_F(SortByCodeTest, WritesTheSevenClassicColumns)
 {
     SortDisplayList(list, SortSettings{1, 1, 0}, 9, grid);
     using Row = std::vector<std::string>;
     const auto row = [&](int r) {
         Row cells;
-        for (int column = 0; column < kGridColumns; ++column) {
+        for (int column = 0; column < kClassicGridColumns; ++column) {
             cells.push_back(grid.Cell(column, r));
         }
         return cells;
@@ -487,19 +488,67 @@ TEST(FillResultGrid, ACharacterOutsideCp932ShowsItsCodePointForCharacterAndCodes
     for (int column = 0; column < kGridColumns; ++column) {
         row.push_back(grid.Cell(column, 1));
     }
-    EXPECT_EQ(row, (std::vector<std::string>{"1", "1", "U+20BB7", "3", "75.000", "U+20BB7", "U+20BB7"}));
+    EXPECT_EQ(row, (std::vector<std::string>{"1", "1", "U+20BB7", "3", "75.000", "U+20BB7", "U+20BB7", "75.000",
+                                             "0", "U+20BB7", ""}));
     EXPECT_EQ(grid.Cell(2, 2), "\x82\xA0");
 }
 
-TEST(ColumnCaption, SevenCaptionsInCp932)
+TEST(ColumnCaption, CaptionsInCp932)
 {
     const std::vector<std::string> expected = {
         "No", "\x8F\x87\x88\xCA", "\x95\xB6\x8E\x9A", "\x8E\x67\x97\x70\x89\xF1\x90\x94",
-        "\x95\x70\x93\x78(%)", "S-JIS", "JIS"};
+        "\x95\x70\x93\x78(%)", "S-JIS", "JIS", Utf8ToSjis("累積(%)"), Utf8ToSjis("文書数"), "Unicode",
+        Utf8ToSjis("区点")};
     for (int column = 0; column < kGridColumns; ++column) {
         EXPECT_EQ(ColumnCaption(column), expected[static_cast<std::size_t>(column)]);
     }
-    EXPECT_THROW(ColumnCaption(7), std::out_of_range);
+    EXPECT_THROW(ColumnCaption(kGridColumns), std::out_of_range);
+}
+
+// The columns a user may add, for entries of every kind: the running share down the rows in the
+// table's order, the files counted, the code points of the entry's CP932 text, and the ku-ten of
+// a double-byte JIS code.
+TEST(FillResultGrid, AddedColumnsForEveryKindOfEntry)
+{
+    struct Row {
+        std::uint32_t code;  // 0: the character outside CP932 below
+        std::int64_t count;
+        std::int64_t docs;
+        const char* unicode;
+        const char* kuten;
+    };
+    const std::vector<Row> rows = {
+        {0x41, 4, 3, "U+0041", ""},               // A, single-byte
+        {0xB6, 2, 1, "U+FF76", ""},               // ｶ, half-width kana
+        {225, 1, 1, "U+FF76 U+FF9E", ""},         // ｶﾞ, a voiced pair
+        {0x889F, 1, 2, "U+4E9C", "16-01"},        // 亜, level-1 kanji
+        {0xE040, 1, 1, "U+6F3E", "63-01"},        // 漾, level-2 kanji
+        {0xFA5C, 1, 1, "U+7E8A", ""},             // 纊, an IBM extension kanji: no JIS row
+        {0x8240, 1, 1, "", "03-01"},              // a code CP932 leaves unassigned: its JIS place
+        {0, 1, 1, "U+20BB7", ""},                 // 𠮷, outside CP932
+    };
+    const auto catalogue = std::make_unique<CharCatalogue>();
+    DisplayList list;
+    for (const Row& row : rows) {
+        CharEntry& e = row.code == 0 ? catalogue->OutsideEntry(0x20BB7) : *catalogue->EntryOf(row.code);
+        e.count = row.count;
+        e.docs = row.docs;
+        list.SortedOrder.push_back(&e);
+    }
+    list.CodeOrder = list.SortedOrder;
+    list.Count = static_cast<std::int64_t>(rows.size());
+    PlainGridCells grid;
+    FillResultGrid(list, SortSettings{1, 0, 0}, 12, grid);
+    const std::vector<std::string> cumulative = {"33.333", "50.000", "58.333", "66.667",
+                                                 "75.000", "83.333", "91.667", "100.000"};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int r = static_cast<int>(i) + 1;
+        SCOPED_TRACE(rows[i].unicode);
+        EXPECT_EQ(grid.Cell(kGridCumulative, r), cumulative[i]);
+        EXPECT_EQ(grid.Cell(kGridDocuments, r), std::to_string(rows[i].docs));
+        EXPECT_EQ(grid.Cell(kGridUnicode, r), rows[i].unicode);
+        EXPECT_EQ(grid.Cell(kGridKuten, r), rows[i].kuten);
+    }
 }
 
 }  // namespace

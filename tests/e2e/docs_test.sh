@@ -58,6 +58,7 @@ export encodings|--export-encoding|utf|utf-8 utf-8-bom
 search methods|--by|s|sjis
 a comma list, the name after the comma|--show|tab,kan|tab,kana tab,kanji1 tab,kanji2
 export columns|--items|no,r|no,rank
+added export columns|--items|no,c|no,char no,count no,cum
 a path for --export|--export|samples/m|samples/morning.txt
 a path as a FILE|samples/broken.txt|samples/c|samples/chapter1.txt
 no words for --jobs|--jobs||

@@ -1,6 +1,7 @@
 // The result grid: its look, the rebuild with the display conditions, the search and the export.
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,10 +11,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -116,6 +119,7 @@ private slots:
 
     void gridBeforeAnySurvey();
     void cellsAfterASurvey();
+    void addedColumnsFromTheHeaderMenu();
     void unassignedCodesShowTheirBytes();
     void drawCellFill_data();
     void drawCellFill();
@@ -148,14 +152,19 @@ void ResultTableTest::gridBeforeAnySurvey()
     ResultTableModel& model = h.window().resultTable();
     QCOMPARE(grid->model(), &model);
     QCOMPARE(model.rowCount(), 1);
-    QCOMPARE(model.columnCount(), 7);
+    QCOMPARE(model.columnCount(), 11);
     QCOMPARE(Column(model, 0), QStringList{QString()});
     QStringList captions;
-    for (int column = 0; column < 7; ++column) {
+    for (int column = 0; column < 11; ++column) {
         captions << model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     }
     QCOMPARE(captions, QStringList({QStringLiteral("No"), Text("順位"), Text("文字"), Text("使用回数"),
-                                    Text("頻度(%)"), QStringLiteral("S-JIS"), QStringLiteral("JIS")}));
+                                    Text("頻度(%)"), QStringLiteral("S-JIS"), QStringLiteral("JIS"), Text("累積(%)"),
+                                    Text("文書数"), QStringLiteral("Unicode"), Text("区点")}));
+    // The added columns are there to be chosen, not shown: the grid looks as it always did.
+    for (int column = 7; column < 11; ++column) {
+        QVERIFY(grid->isColumnHidden(column));
+    }
     QVERIFY(!grid->verticalHeader()->isVisible());
     QCOMPARE(grid->rowHeight(0), 24);
     QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -166,6 +175,59 @@ void ResultTableTest::gridBeforeAnySurvey()
     for (int column = 0; column < 7; ++column) {
         QCOMPARE(grid->columnWidth(column), 60);
     }
+}
+
+// The header's menu shows and hides the added columns; the choice outlives the window, and the
+// export's boxes of those columns write them.
+void ResultTableTest::addedColumnsFromTheHeaderMenu()
+{
+    QTemporaryDir config;  // outlives the first window's folder
+    {
+        WindowHarness h(config.path());
+        h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kTwoKanji), h.writeFile(QStringLiteral("b.txt"), kTwoKanji.left(2))});
+        auto* grid = h.child<QTableView>("SgList");
+        auto* menu = h.child<QMenu>("PopupMenu2");
+        QVERIFY(menu != nullptr);
+        QStringList items;
+        for (QAction* action : menu->actions()) {
+            items << action->text();
+        }
+        QCOMPARE(items, QStringList({Text("累積(%) を表示 (&R)"), Text("文書数を表示 (&D)"),
+                                     QStringLiteral("Unicode を表示 (&U)"), Text("区点を表示 (&K)")}));
+        h.child<QAction>("PM_Bunsyo")->trigger();
+        h.child<QAction>("PM_Unicode")->trigger();
+        QVERIFY(!grid->isColumnHidden(8));
+        QVERIFY(!grid->isColumnHidden(9));
+        QVERIFY(grid->isColumnHidden(7));
+        QCOMPARE(grid->columnWidth(9), 2 * grid->columnWidth(8));
+        ResultTableModel& model = h.window().resultTable();
+        // の in both files (three times), 日 in the first only.
+        QCOMPARE(Column(model, 2), QStringList({Text("の"), Text("日")}));
+        QCOMPARE(Column(model, 7), QStringList({QStringLiteral("75.000"), QStringLiteral("100.000")}));
+        QCOMPARE(Column(model, 8), QStringList({QStringLiteral("2"), QStringLiteral("1")}));
+        QCOMPARE(Column(model, 9), QStringList({QStringLiteral("U+306E"), QStringLiteral("U+65E5")}));
+        QCOMPARE(Column(model, 10), QStringList({QStringLiteral("04-46"), QStringLiteral("38-92")}));
+
+        const QString out = h.folder() + QStringLiteral("/added.csv");
+        h.dialogs.saveAnswer = out;
+        h.child<QComboBox>("Cb_Keisiki")->setCurrentIndex(1);
+        for (const char* box : {"Ck_Bangou", "Ck_Jyuni", "Ck_Hindo", "Ck_SJCode", "Ck_JCode"}) {
+            h.child<QCheckBox>(box)->setChecked(false);
+        }
+        h.child<QCheckBox>("Ck_Bunsyo")->setChecked(true);
+        h.child<QCheckBox>("Ck_Kuten")->setChecked(true);
+        h.child<QPushButton>("Bt_Syuturyoku")->click();
+        QCOMPARE(ReadAll(out), Sjis("文字,使用回数,文書数,区点\r\nの,3,2,04-46\r\n日,1,1,38-92\r\n"));
+        QVERIFY(h.window().close());
+    }
+    WindowHarness again(config.path());
+    auto* grid = again.child<QTableView>("SgList");
+    QVERIFY(grid->isColumnHidden(7));
+    QVERIFY(!grid->isColumnHidden(8));
+    QVERIFY(!grid->isColumnHidden(9));
+    QVERIFY(grid->isColumnHidden(10));
+    QVERIFY(again.child<QAction>("PM_Unicode")->isChecked());
+    QVERIFY(again.child<QCheckBox>("Ck_Kuten")->isChecked());
 }
 
 void ResultTableTest::cellsAfterASurvey()

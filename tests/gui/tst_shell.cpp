@@ -196,6 +196,11 @@ void ShellTest::settingsTableNamesTheFormsControls()
         case SettingControl::CheckBox:
             QVERIFY2(h.window().findChild<QCheckBox*>(name) != nullptr, what.constData());
             break;
+        case SettingControl::MenuCheck: {
+            auto* action = h.window().findChild<QAction*>(name);
+            QVERIFY2(action != nullptr && action->isCheckable(), what.constData());
+            break;
+        }
         case SettingControl::RadioGroup: {
             auto* first = h.window().findChild<QRadioButton*>(name + QLatin1Char('0'));
             QVERIFY2(first != nullptr && first->group() != nullptr, what.constData());

@@ -147,9 +147,11 @@ void CharCatalogue::ResetCatalogue()
 {
     for (CharEntry& entry : m_entries) {
         entry.count = 0;
+        entry.docs = 0;
     }
     for (CharEntry& entry : m_outside) {
         entry.count = 0;
+        entry.docs = 0;
     }
 }
 

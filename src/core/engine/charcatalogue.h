@@ -41,6 +41,7 @@ enum class CharGroup { Tab, Ascii, Kana, Voiced, DbcsLow, DbcsHigh };
 
 struct CharEntry {
     std::int64_t count = 0;  // times counted in the current run
+    std::int64_t docs = 0;   // processed files of the current run the character occurs in
     std::uint16_t code = 0;  // Shift-JIS code, or the pseudo code 224..249 of a voiced pair
     std::uint16_t jis = 0;   // JIS code; equal to `code` for the single-byte groups
     char labelBytes[3] = {};  // CP932, 1 to 3 bytes, not terminated

@@ -5,11 +5,17 @@ namespace kazoemi {
 void FileCounts::AddTo(CharCatalogue& catalogue, HalfWidthTally& half, FullWidthTally& full) const
 {
     auto& entries = catalogue.entries();
+    // The file is one document for each character it holds: one step per distinct character,
+    // which is how the counts are kept here anyway.
     for (const Entry& e : m_entries) {
-        entries[static_cast<std::size_t>(e.index)].count += e.count;
+        CharEntry& entry = entries[static_cast<std::size_t>(e.index)];
+        entry.count += e.count;
+        entry.docs += e.count > 0 ? 1 : 0;
     }
     for (const auto& [codePoint, count] : m_outside) {
-        catalogue.OutsideEntry(codePoint).count += count;
+        CharEntry& entry = catalogue.OutsideEntry(codePoint);
+        entry.count += count;
+        entry.docs += count > 0 ? 1 : 0;
     }
     AddTallies(m_half, m_full, half, full);
 }

@@ -68,7 +68,9 @@ ScanResult FileScanner::ScanFile(const std::string& path, HalfWidthTally& half,
             if (m_encoding != InputEncoding::Sjis) {
                 half.invalid += m_decoding.invalidBytes();
                 for (const auto& [codePoint, count] : m_decoding.outside()) {
-                    m_catalogue.OutsideEntry(codePoint).count += count;
+                    CharEntry& entry = m_catalogue.OutsideEntry(codePoint);
+                    entry.count += count;
+                    entry.docs += count > 0 ? 1 : 0;
                 }
             }
         }

@@ -52,14 +52,15 @@ static_assert(noKeyTwice(), "a key is listed twice in kSettingKeys");
 constexpr bool controlsFitTheirFields()
 {
     for (const SettingKey& k : kSettingKeys) {
-        if ((k.control == SettingControl::CheckBox) != k.field.isBoolean() ||
+        const bool boolean = k.control == SettingControl::CheckBox || k.control == SettingControl::MenuCheck;
+        if (boolean != k.field.isBoolean() ||
             (k.control == SettingControl::ColumnWidth) != k.field.isWidth()) {
             return false;
         }
     }
     return true;
 }
-static_assert(controlsFitTheirFields(), "a check box holds a boolean, a column width one of Item, "
+static_assert(controlsFitTheirFields(), "a check box or menu item holds a boolean, a column width one of Item, "
                                         "every other control an integer member");
 
 constexpr bool everyWidthOnceInColumnOrder()

@@ -51,9 +51,19 @@ struct AppSettings {
     std::int32_t InputCode = 0;
     // The export's text: 0 Shift_JIS, 1 UTF-8, 2 UTF-8 with a byte-order mark (ExportEncoding).
     std::int32_t ExportCode = 0;
+    // The export items of the added columns: cumulative frequency, documents, Unicode, ku-ten.
+    bool Ruiseki = false;
+    bool Bunsyo = false;
+    bool Unicode = false;
+    bool Kuten = false;
     // Section "Grid"
     bool SetSize = true;
     std::array<std::int32_t, 7> Item{60, 60, 60, 60, 60, 60, 60};
+    // The added columns the grid shows (chosen in its header's menu).
+    bool ShowRuiseki = false;
+    bool ShowBunsyo = false;
+    bool ShowUnicode = false;
+    bool ShowKuten = false;
     // Section "Filters": keys "0".."4", non-empty values in key order, each at most 2047 bytes.
     // Reading leaves it empty when the file holds none; the window then adds its text-file entry.
     std::vector<std::string> Filters;
@@ -72,6 +82,7 @@ enum class SettingControl : std::uint8_t {
     ComboData,     // a drop-down list whose items carry the values they stand for as their data,
                    // so the list may show them in an order of its own: the selected item's value
     CheckBox,      // ticked (true) or cleared
+    MenuCheck,     // a checkable menu item (a QAction of the window): checked (true) or not
     RadioGroup,    // radio buttons <name>0, <name>1, ...: the checked one's index, -1 for none
     ColumnWidth,   // the width of a result grid column in pixels, 0 for a hidden column
 };
@@ -173,6 +184,10 @@ inline constexpr SettingKey kSettingKeys[] = {
     {kSettingsOpt, "SubDir", &AppSettings::SubDir, SettingControl::CheckBox, "Ck_SubDir"},
     {kSettingsOpt, "InputCode", &AppSettings::InputCode, SettingControl::ComboData, "Cb_InputCode"},
     {kSettingsOpt, "ExportCode", &AppSettings::ExportCode, SettingControl::ComboIndex, "Cb_ExportCode"},
+    {kSettingsOpt, "Ruiseki", &AppSettings::Ruiseki, SettingControl::CheckBox, "Ck_Ruiseki"},
+    {kSettingsOpt, "Bunsyo", &AppSettings::Bunsyo, SettingControl::CheckBox, "Ck_Bunsyo"},
+    {kSettingsOpt, "Unicode", &AppSettings::Unicode, SettingControl::CheckBox, "Ck_Unicode"},
+    {kSettingsOpt, "Kuten", &AppSettings::Kuten, SettingControl::CheckBox, "Ck_Kuten"},
     // The widths are applied only when SetSize is ticked, so SetSize comes before them.
     {kSettingsGrid, "SetSize", &AppSettings::SetSize, SettingControl::CheckBox, "Ck_SetItemSize"},
     {kSettingsGrid, "Item0", SettingField::Item(0), SettingControl::ColumnWidth, "SgList"},
@@ -182,6 +197,10 @@ inline constexpr SettingKey kSettingKeys[] = {
     {kSettingsGrid, "Item4", SettingField::Item(4), SettingControl::ColumnWidth, "SgList"},
     {kSettingsGrid, "Item5", SettingField::Item(5), SettingControl::ColumnWidth, "SgList"},
     {kSettingsGrid, "Item6", SettingField::Item(6), SettingControl::ColumnWidth, "SgList"},
+    {kSettingsGrid, "ShowRuiseki", &AppSettings::ShowRuiseki, SettingControl::MenuCheck, "PM_Ruiseki"},
+    {kSettingsGrid, "ShowBunsyo", &AppSettings::ShowBunsyo, SettingControl::MenuCheck, "PM_Bunsyo"},
+    {kSettingsGrid, "ShowUnicode", &AppSettings::ShowUnicode, SettingControl::MenuCheck, "PM_Unicode"},
+    {kSettingsGrid, "ShowKuten", &AppSettings::ShowKuten, SettingControl::MenuCheck, "PM_Kuten"},
 };
 
 // Reads the file at `path`. Never fails: a missing or unreadable file, a missing section or key and

@@ -15,7 +15,7 @@ namespace kazoemi {
 namespace {
 
 // Field widths of the seven items in the fixed-width layout, in bytes.
-constexpr std::array<std::size_t, kGridColumns> kAlignedWidths{7, 7, 6, 10, 9, 6, 6};
+constexpr std::array<std::size_t, kGridColumns> kAlignedWidths{7, 7, 6, 10, 9, 6, 6, 9, 8, 15, 6};
 
 constexpr const char* kLineEnd = "\r\n";
 
@@ -134,7 +134,8 @@ nlohmann::ordered_json JsonNumber(const std::string& cell)
 
 std::string JsonText(const ExportOptions& options, const GridCells& grid, std::int64_t rowCount)
 {
-    static constexpr const char* kKeys[kGridColumns] = {"no", "rank", "char", "count", "freq", "sjis", "jis"};
+    static constexpr const char* kKeys[kGridColumns] = {"no",  "rank", "char",    "count", "freq", "sjis",
+                                                        "jis", "cum",  "docs", "unicode", "kuten"};
     const std::array<bool, kGridColumns> items = ExportedItems(options, grid);
     const RowRange rows = ExportedRows(options, grid, rowCount);
 
@@ -151,7 +152,8 @@ std::string JsonText(const ExportOptions& options, const GridCells& grid, std::i
                 continue;
             }
             const std::string cell = grid.Cell(column, static_cast<int>(row));
-            const bool number = column <= 1 || column == 3 || column == 4;
+            const bool number =
+                column <= 1 || column == 3 || column == 4 || column == kGridCumulative || column == kGridDocuments;
             object[kKeys[column]] = number ? JsonNumber(cell) : nlohmann::ordered_json(ToUtf8Cell(cell, column == 2).text);
         }
         json["rows"].push_back(std::move(object));
@@ -198,7 +200,7 @@ std::string ExportText(const ExportOptions& options, const GridCells& grid, std:
                 // The character and code fields hold at most four bytes of a CP932 character or
                 // code, but a code point ("U+20BB7", a character CP932 cannot hold) fills them:
                 // one space keeps it apart from the field before.
-                if ((column == 2 || column >= 5) && places >= width) {
+                if ((column == 2 || column == 5 || column == 6 || column == kGridUnicode) && places >= width) {
                     out += ' ';
                 }
                 out.append(width > places ? width - places : 0, ' ');

@@ -17,7 +17,8 @@ inline constexpr ExportFormat efTab = 2;
 inline constexpr ExportFormat efSpace = 3;
 // One JSON object (UTF-8 whatever the export encoding): "summary" with the run's figures and
 // "rows", an array of objects with the chosen items under the keys "no", "rank", "char", "count",
-// "freq", "sjis", "jis"; numbers as numbers, codes as their hexadecimal text.
+// "freq", "sjis", "jis", "cum", "docs", "unicode", "kuten"; numbers as numbers, codes as their
+// text.
 inline constexpr ExportFormat efJson = 4;
 
 // The text encoding of the four text layouts; lines end in CR LF in each.
@@ -42,8 +43,9 @@ struct ExportOptions {
     int firstRow = 1;
     int lastRow = 1;
     bool header = true;
-    // No, rank, character, count, frequency, S-JIS, JIS.
-    std::array<bool, kGridColumns> items{true, true, true, true, true, true, true};
+    // No, rank, character, count, frequency, S-JIS, JIS; cumulative frequency, documents, Unicode,
+    // ku-ten (off unless chosen, so an export is what it always was).
+    std::array<bool, kGridColumns> items{true, true, true, true, true, true, true, false, false, false, false};
     ExportSummary summary;  // for JSON only
 };
 

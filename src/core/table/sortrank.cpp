@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "util/sjistext.h"
@@ -157,6 +158,7 @@ void FillResultGrid(const DisplayList& list, const SortSettings& settings, std::
 
     std::int64_t rank = 0;
     std::int64_t previous = -1;
+    std::int64_t cumulative = 0;
     for (int r = 1; r <= rows; ++r) {
         const CharEntry* slot = list.SortedOrder[static_cast<std::size_t>(r - 1)];
         if (slot == nullptr) {
@@ -170,6 +172,11 @@ void FillResultGrid(const DisplayList& list, const SortSettings& settings, std::
         grid.SetCell(0, r, std::to_string(r));
         grid.SetCell(3, r, std::to_string(e.count));
         grid.SetCell(4, r, FrequencyText(e.count, totalCount));
+        cumulative += e.count;
+        grid.SetCell(kGridCumulative, r, FrequencyText(cumulative, totalCount));
+        grid.SetCell(kGridDocuments, r, std::to_string(e.docs));
+        grid.SetCell(kGridUnicode, r, UnicodeText(e));
+        grid.SetCell(kGridKuten, r, e.codePoint == 0 && e.code > 0xFF ? KutenText(e.jis) : std::string());
         if (e.codePoint == 0) {
             grid.SetCell(2, r, std::string(e.label()));
             grid.SetCell(5, r, CodeText(e.code));
@@ -242,6 +249,43 @@ std::string CodePointText(char32_t codePoint)
     return text;
 }
 
+std::string UnicodeText(const CharEntry& entry)
+{
+    if (entry.codePoint != 0) {
+        return CodePointText(entry.codePoint);
+    }
+    // The label is the entry's CP932 text (both kana of a voiced pair); a code CP932 leaves
+    // unassigned has none.
+    const std::optional<std::string> utf8 = SjisToUtf8Exact(entry.label());
+    if (!utf8 || utf8->empty()) {
+        return std::string();
+    }
+    std::string text;
+    for (std::size_t i = 0; i < utf8->size();) {
+        const auto lead = static_cast<unsigned char>((*utf8)[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < utf8->size(); ++k) {
+            c = c << 6 | (static_cast<unsigned char>((*utf8)[i + k]) & 0x3F);
+        }
+        text += (text.empty() ? "" : " ") + CodePointText(c);
+        i += length;
+    }
+    return text;
+}
+
+std::string KutenText(std::uint16_t jis)
+{
+    const unsigned ku = (jis >> 8) - 0x20u;
+    const unsigned ten = (jis & 0xFFu) - 0x20u;
+    if (ku < 1 || ku > 94 || ten < 1 || ten > 94) {
+        return std::string();
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "%02u-%02u", ku, ten);
+    return text;
+}
+
 std::string CodeText(std::uint16_t code)
 {
     char text[8];
@@ -259,6 +303,10 @@ const std::string& ColumnCaption(int column)
         Utf8ToSjis("頻度(%)"),
         "S-JIS",
         "JIS",
+        Utf8ToSjis("累積(%)"),
+        Utf8ToSjis("文書数"),
+        "Unicode",
+        Utf8ToSjis("区点"),
     };
     return captions.at(static_cast<std::size_t>(column));
 }

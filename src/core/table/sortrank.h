@@ -37,6 +37,11 @@ void FillResultGrid(const DisplayList& list, const SortSettings& settings, std::
 std::string FrequencyText(std::int64_t count, std::int64_t total);
 // Four upper-case hexadecimal digits.
 std::string CodeText(std::uint16_t code);
+// "U+4E9C": the code points the entry stands for in CP932, separated by a space ("U+FF76 U+FF9E"
+// for a voiced pair); empty for a code CP932 leaves unassigned.
+std::string UnicodeText(const CharEntry& entry);
+// "16-01" for the JIS code 0x3021; empty for a code outside the 94 x 94 rows and cells.
+std::string KutenText(std::uint16_t jis);
 // "U+" and at least four upper-case hexadecimal digits ("U+00E9", "U+20BB7"): how the table shows a
 // character CP932 cannot hold, in its character and code columns.
 std::string CodePointText(char32_t codePoint);
