@@ -47,7 +47,7 @@ _kazoemi_cli()
 
     if [[ $cur == -* ]]; then
         local options='--help --version --files-from --null --recursive --jobs --encoding --input-encoding --log
-            --log-file --show --sort --order --ties --export --format --export-encoding --items --no-header --find --by
+            --log-file --show --sort --order --ties --export --format --export-encoding --items --no-header --stats --find --by
             -h -0 -r -j'
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return

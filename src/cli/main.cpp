@@ -24,6 +24,7 @@
 #include "table/charsearch.h"
 #include "table/displaylist.h"
 #include "table/exporttable.h"
+#include "table/tablestats.h"
 #include "table/sortrank.h"
 #include "streamingview.h"
 #include "util/outputfile.h"
@@ -241,6 +242,7 @@ int main(int argc, char** argv)
     std::string items = "no,rank,char,count,freq,sjis,jis";
     std::string show = "tab,space,ascii,kana,zspace,kanji1,kanji2,other";
     bool noHeader = false;
+    bool stats = false;
     TableOptions table;
     std::string findWord;
     SearchMethod findBy = smCharacter;
@@ -325,6 +327,10 @@ int main(int argc, char** argv)
                    "unicode, kuten")
         ->option_text("LIST");
     app.add_flag("--no-header", noHeader, "Leave out the header line of the export and of --find");
+
+    app.add_flag("--stats", stats,
+                 "Print figures of the table after the rest: characters, distinct characters, and how few "
+                 "make 50, 80, 90, 95 and 99% of them");
 
     app.add_option("--find", findWord,
                    "Find a character in the table; print only the result and, when found, the row")
@@ -479,6 +485,15 @@ int main(int argc, char** argv)
                 status = 1;
             }
         }
+    }
+    if (stats) {
+        // Over the rows the table shows (--show), as the window's figures are.
+        std::string text;
+        for (const std::string& line :
+             TableStatsLines(ComputeTableStats(view.list), EncodingsRead(survey.fileResults()))) {
+            text += line + "\r\n";
+        }
+        writeTableText(text, encoding);
     }
     std::cout.flush();
     if (!std::cout) {

@@ -178,6 +178,15 @@ for got, want in zip(table["rows"], rows):
     assert abs(got["freq"] - float(want[4])) < 1e-9 and [got["sjis"], got["jis"]] == want[5:], (got, want)
 PY
 check "json export parses back to the table" $?
+# The figures of the table shown (the kanji of one sample): 52 kanji, 49 distinct, the same sums
+# as the export's rows.
+"$cli" samples/morning.txt --stats --show kanji1,kanji2 --export /dev/null | tail -n 7 >"$work/stats.txt"
+printf '%s\n' "延べ字数          ： 52" "異なり字数        ： 49" "50%を占める字数   ： 23" "80%を占める字数   ： 39" \
+  "90%を占める字数   ： 44" "95%を占める字数   ： 47" "99%を占める字数   ： 49" | cmp -s - "$work/stats.txt"
+check "--stats gives the figures of the table shown" $?
+"$cli" samples/morning.txt --export - --format tab --show kanji1,kanji2 --no-header \
+  | awk -F'\t' '{ s += $4; n++ } END { exit !(s == 52 && n == 49) }'
+check "--stats agrees with the exported rows" $?
 "$cli" samples/morning.txt --export - --export-encoding latin1 >/dev/null 2>&1
 check "bad export encoding gives 2" $(( $? == 2 ? 0 : 1 ))
 

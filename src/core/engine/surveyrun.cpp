@@ -305,4 +305,15 @@ std::string LookalikeNotice(const std::map<InputEncoding, int>& lookalikes)
     return Utf8ToSjis(text + "あります（入力文字コードを自動判別にすると、その文字コードで読みます）");
 }
 
+std::map<InputEncoding, int> EncodingsRead(const std::vector<ScanResult>& results)
+{
+    std::map<InputEncoding, int> read;
+    for (const ScanResult& result : results) {
+        if (result.outcome == FileOutcome::Processed) {
+            ++read[result.encoding];
+        }
+    }
+    return read;
+}
+
 }  // namespace kazoemi

@@ -134,4 +134,7 @@ std::string LookalikeText(const std::map<InputEncoding, int>& lookalikes);
 // 自動判別にすると、その文字コードで読みます）"; empty when there are none.
 std::string LookalikeNotice(const std::map<InputEncoding, int>& lookalikes);
 
+// The processed files of a run (Survey::fileResults()) by the encoding they were read in.
+std::map<InputEncoding, int> EncodingsRead(const std::vector<ScanResult>& results);
+
 }  // namespace kazoemi
