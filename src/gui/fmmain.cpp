@@ -40,11 +40,13 @@
 #include "startup.h"
 #include "table/charsearch.h"
 #include "table/exporttable.h"
+#include "table/tablestats.h"
 #include "ui_fmmain.h"
 #include "util/linestore.h"
 #include "util/pathlist.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
+#include "util/thousandstext.h"
 #include "windowsurveyview.h"
 
 namespace kazoemi {
@@ -890,12 +892,35 @@ void TFmMain::buildResultTable()
 {
     const SurveyState& state = m_survey->state();
     if (!BuildDisplayList(*m_catalogue, currentFilter(), m_displayList, *m_model)) {
+        ui->Lb_Stats->clear();
         m_view->SetStatusText(NoDisplayDataText());
         beep();
         return;
     }
     SortDisplayList(m_displayList, currentSort(), state.used.totalCount, *m_model);
+    showTableStats();
     beep();
+}
+
+void TFmMain::showTableStats()
+{
+    const TableStats stats = ComputeTableStats(m_displayList);
+    const auto number = [](std::int64_t value) { return ToQString(ThousandsText(value)); };
+    QString first = QStringLiteral("延べ字数 %1　異なり字数 %2").arg(number(stats.tokens), number(stats.distinct));
+    // Which encodings the files were read in, when there was more than one.
+    const std::map<InputEncoding, int> read = EncodingsRead(m_survey->fileResults());
+    if (read.size() > 1) {
+        QStringList parts;
+        for (const auto& [encoding, files] : read) {
+            parts << ToQString(std::string(EncodingName(encoding))) + QLatin1Char(' ') + number(files);
+        }
+        first += QStringLiteral("　文字コード ") + parts.join(QStringLiteral(", "));
+    }
+    QString second = QStringLiteral("上位の字数");
+    for (std::size_t i = 0; i < kCoverageShares.size(); ++i) {
+        second += QStringLiteral("　%1%：%2").arg(kCoverageShares[i]).arg(number(stats.coverage[i]));
+    }
+    ui->Lb_Stats->setText(first + QLatin1Char('\n') + second);
 }
 
 void TFmMain::Ck_AsciiClick()

@@ -141,6 +141,8 @@ private:
     // BuildDisplayList, then SortDisplayList when rows qualify; the status text and the beep of
     // either outcome.
     void buildResultTable();
+    // The figures of the table shown (Lb_Stats under the grid).
+    void showTableStats();
     DisplayFilter currentFilter() const;
     SortSettings currentSort() const;
     void runSurvey();

@@ -120,6 +120,7 @@ private slots:
     void gridBeforeAnySurvey();
     void cellsAfterASurvey();
     void addedColumnsFromTheHeaderMenu();
+    void figuresUnderTheGridFollowTheTable();
     void unassignedCodesShowTheirBytes();
     void drawCellFill_data();
     void drawCellFill();
@@ -228,6 +229,26 @@ void ResultTableTest::addedColumnsFromTheHeaderMenu()
     QVERIFY(grid->isColumnHidden(10));
     QVERIFY(again.child<QAction>("PM_Unicode")->isChecked());
     QVERIFY(again.child<QCheckBox>("Ck_Kuten")->isChecked());
+}
+
+// The figures under the grid are those of the rows shown, and follow each 更新.
+void ResultTableTest::figuresUnderTheGridFollowTheTable()
+{
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("two.txt"), kTwoKanji + QByteArray("ab\r\n"))});
+    auto* stats = h.child<QLabel>("Lb_Stats");
+    QCOMPARE(stats->text(), Text("延べ字数 5　異なり字数 4\n上位の字数　50%：2　80%：3　90%：4　95%：4　99%：4"));
+
+    h.child<QCheckBox>("Ck_Ascii")->setChecked(false);
+    h.child<QPushButton>("Bt_Kousin")->click();
+    QCOMPARE(stats->text(), Text("延べ字数 3　異なり字数 2\n上位の字数　50%：1　80%：2　90%：2　95%：2　99%：2"));
+
+    // Nothing to show: no figures either.
+    h.child<QCheckBox>("Ck_Dai1")->setChecked(false);
+    h.child<QCheckBox>("Ck_Sonota")->setChecked(false);
+    h.child<QPushButton>("Bt_Kousin")->click();
+    QCOMPARE(h.window().displayList().Count, 0);
+    QCOMPARE(stats->text(), QString());
 }
 
 void ResultTableTest::cellsAfterASurvey()
