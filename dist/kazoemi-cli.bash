@@ -25,7 +25,7 @@ _kazoemi_cli()
         --by) words='char sjis jis' ;;
         --show | --items)
             local names='tab space ascii kana zspace kanji1 kanji2 other'
-            [[ $prev == --items ]] && names='no rank char count freq sjis jis cum docs unicode kuten'
+            [[ $prev == --items ]] && names='no rank char count freq sjis jis cum docs unicode kuten level news'
             # Only the name after the last comma is completed; the ones before it stay.
             local last=${cur##*,}
             local before=${cur%"$last"}
@@ -34,7 +34,7 @@ _kazoemi_cli()
             return
             ;;
         --jobs | -j | --find) return ;;
-        --files-from | --log | --log-file | --export)
+        --files-from | --log | --log-file | --export | --kanjidic)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
@@ -47,7 +47,7 @@ _kazoemi_cli()
 
     if [[ $cur == -* ]]; then
         local options='--help --version --files-from --null --recursive --jobs --encoding --input-encoding --log
-            --log-file --show --sort --order --ties --export --format --export-encoding --items --no-header --stats --find --by
+            --log-file --show --sort --order --ties --export --format --export-encoding --items --no-header --kanjidic --stats --find --by
             -h -0 -r -j'
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return

@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   nlohmann-json3-dev  # the JSON export
+  kanjidic  # the EDRDG's KANJIDIC: the 区分 and 新聞順位 columns of a kanji
   qt6-base-dev libgl-dev
   qt6-translations-l10n  # Qt's own dialogs and buttons in Japanese
   clang

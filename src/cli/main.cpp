@@ -24,6 +24,7 @@
 #include "table/charsearch.h"
 #include "table/displaylist.h"
 #include "table/exporttable.h"
+#include "table/kanjilevels.h"
 #include "table/tablestats.h"
 #include "table/sortrank.h"
 #include "streamingview.h"
@@ -41,6 +42,7 @@ struct TableOptions {
     DisplayFilter filter;
     SortSettings sort;
     std::string logFile;  // empty: no progress-log block is appended
+    const KanjiLevels* levels = nullptr;  // KANJIDIC, when a column of it is asked for and it could be read
 };
 
 // Standard output: each piece is flushed at once, so a file's report leaves the program when the
@@ -90,7 +92,7 @@ public:
             std::cerr << "kazoemi-cli: " << SjisToUtf8(NoDisplayDataText()) << '\n';
             return;
         }
-        SortDisplayList(list, m_options.sort, state.used.totalCount, grid);
+        SortDisplayList(list, m_options.sort, state.used.totalCount, grid, m_options.levels);
     }
     void SaveProgressLog() override
     {
@@ -324,10 +326,15 @@ int main(int argc, char** argv)
     app.add_option("--items", items,
                    "Columns of the export and of --find, a comma list of no, rank, char, count, freq, sjis, jis "
                    "(default: these seven), cum (cumulative frequency), docs (files with the character), "
-                   "unicode, kuten")
+                   "unicode, kuten, level and news (KANJIDIC's list and newspaper rank of a kanji)")
         ->option_text("LIST");
     app.add_flag("--no-header", noHeader, "Leave out the header line of the export and of --find");
 
+    std::string kanjidicPath = kDefaultKanjidicPath;
+    app.add_option("--kanjidic", kanjidicPath,
+                   std::string("The KANJIDIC file for the columns level and news (default: ") + kDefaultKanjidicPath +
+                       ")")
+        ->option_text("PATH");
     app.add_flag("--stats", stats,
                  "Print figures of the table after the rest: characters, distinct characters, and how few "
                  "make 50, 80, 90, 95 and 99% of them");
@@ -361,7 +368,7 @@ int main(int argc, char** argv)
                                      shown[4], shown[5], shown[6], shown[7]};
         if (!parseFlags(items,
                         std::array<const char*, kGridColumns>{"no", "rank", "char", "count", "freq", "sjis", "jis",
-                                                              "cum", "docs", "unicode", "kuten"},
+                                                              "cum", "docs", "unicode", "kuten", "level", "news"},
                         exportOptions.items)) {
             throw CLI::ValidationError("--items", "unknown name in " + items);
         }
@@ -373,6 +380,17 @@ int main(int argc, char** argv)
     } catch (const CLI::Error& e) {
         std::cerr << "kazoemi-cli: " << e.what() << " (see --help)\n";
         return 2;
+    }
+
+    // KANJIDIC is read only for its columns; without it they stay empty, as the warning says.
+    std::optional<KanjiLevels> levels;
+    if (exportOptions.items[kGridLevel] || exportOptions.items[kGridNewsRank]) {
+        levels = KanjiLevels::Load(kanjidicPath);
+        if (levels) {
+            table.levels = &*levels;
+        } else {
+            std::cerr << "kazoemi-cli: " << SjisToUtf8(NoKanjidicText(kanjidicPath)) << '\n';
+        }
     }
 
     // A word typed on the command line arrives in the terminal's encoding, UTF-8.

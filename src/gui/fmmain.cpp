@@ -181,6 +181,9 @@ TFmMain::TFmMain(const WindowOptions& options, QWidget* parent)
 
     const QString program = QCoreApplication::applicationFilePath();
     m_helpPath = options.helpPath.isEmpty() ? DefaultHelpPath(program) : options.helpPath;
+    // About 6,000 lines, read in a few milliseconds; without it only two optional columns stay empty.
+    m_kanjidicPath = options.kanjidicPath.isEmpty() ? QString::fromLatin1(kDefaultKanjidicPath) : options.kanjidicPath;
+    m_kanji = KanjiLevels::Load(PathBytes(m_kanjidicPath));
     m_paths = ComputeAppPaths(program, options.configDir);
 
     FormCreate();
@@ -305,6 +308,8 @@ void TFmMain::setUpControls()
         {"PM_Bunsyo", QStringLiteral("文書数を表示 (&D)")},
         {"PM_Unicode", QStringLiteral("Unicode を表示 (&U)")},
         {"PM_Kuten", QStringLiteral("区点を表示 (&K)")},
+        {"PM_Kubun", QStringLiteral("区分 (KANJIDIC) を表示 (&L)")},
+        {"PM_Sinbun", QStringLiteral("新聞順位 (KANJIDIC) を表示 (&N)")},
     };
     for (int i = 0; i < kAddedColumns; ++i) {
         QAction* action = PopupMenu2->addAction(addedColumns[i].second);
@@ -379,7 +384,10 @@ void TFmMain::connectHandlers()
     for (int i = 0; i < kAddedColumns; ++i) {
         // toggled: a change made by loading the settings shows or hides the column too.
         connect(m_addedColumnActions[static_cast<std::size_t>(i)], &QAction::toggled, this,
-                [this, i] { showAddedColumn(i); });
+                [this, i] {
+                    showAddedColumn(i);
+                    tellOfMissingKanjidic();
+                });
     }
     // toggled, not clicked: a change made by loading the settings runs the reaction too.
     connect(ui->Ck_Ascii, &QCheckBox::toggled, this, [this] { Ck_AsciiClick(); });
@@ -897,9 +905,20 @@ void TFmMain::buildResultTable()
         beep();
         return;
     }
-    SortDisplayList(m_displayList, currentSort(), state.used.totalCount, *m_model);
+    SortDisplayList(m_displayList, currentSort(), state.used.totalCount, *m_model,
+                    m_kanji ? &*m_kanji : nullptr);
     showTableStats();
+    tellOfMissingKanjidic();
     beep();
+}
+
+void TFmMain::tellOfMissingKanjidic()
+{
+    const bool shown = m_addedColumnActions[kGridLevel - kClassicGridColumns]->isChecked() ||
+                       m_addedColumnActions[kGridNewsRank - kClassicGridColumns]->isChecked();
+    if (shown && !m_kanji) {
+        m_view->SetStatusText(NoKanjidicText(PathBytes(m_kanjidicPath)));
+    }
 }
 
 void TFmMain::showTableStats()
@@ -1035,7 +1054,8 @@ void TFmMain::Bt_SyuturyokuClick()
     options.items = {ui->Ck_Bangou->isChecked(),  ui->Ck_Jyuni->isChecked(),  ui->Ck_Moji->isChecked(),
                      ui->Ck_Kaisuu->isChecked(),  ui->Ck_Hindo->isChecked(),  ui->Ck_SJCode->isChecked(),
                      ui->Ck_JCode->isChecked(),   ui->Ck_Ruiseki->isChecked(), ui->Ck_Bunsyo->isChecked(),
-                     ui->Ck_Unicode->isChecked(), ui->Ck_Kuten->isChecked()};
+                     ui->Ck_Unicode->isChecked(), ui->Ck_Kuten->isChecked(),  ui->Ck_Kubun->isChecked(),
+                     ui->Ck_Sinbun->isChecked()};
     try {
         // Only a regular file or a new name: a FIFO chosen in the dialog would otherwise hold the
         // window until something read it.

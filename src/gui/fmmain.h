@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct WindowOptions {
     QString configDir;
     // The help page; empty: kazoemi.html next to the program.
     QString helpPath;
+    // KANJIDIC, for the 区分 and 新聞順位 columns; empty: where Debian puts it.
+    QString kanjidicPath;
     MessageBoxes* messageBoxes = nullptr;
     FileDialogs* fileDialogs = nullptr;
     Beeper* beeper = nullptr;
@@ -143,6 +146,8 @@ private:
     void buildResultTable();
     // The figures of the table shown (Lb_Stats under the grid).
     void showTableStats();
+    // On the status line: a KANJIDIC column is shown but the dictionary could not be read.
+    void tellOfMissingKanjidic();
     DisplayFilter currentFilter() const;
     SortSettings currentSort() const;
     void runSurvey();
@@ -182,6 +187,8 @@ private:
 
     AppPaths m_paths;
     QString m_helpPath;
+    QString m_kanjidicPath;
+    std::optional<KanjiLevels> m_kanji;  // read once at start; none when it cannot be read
     std::unique_ptr<HelpWindow> m_help;
 
     std::unique_ptr<CharCatalogue> m_catalogue;

@@ -68,7 +68,9 @@ constexpr bool AppSettings::* kBooleans[] = {
     &AppSettings::Jyuni,   &AppSettings::Moji,    &AppSettings::Kaisuu, &AppSettings::Hindo,
     &AppSettings::SJCode,  &AppSettings::JCode,   &AppSettings::SubDir, &AppSettings::SetSize,
     &AppSettings::Ruiseki, &AppSettings::Bunsyo,  &AppSettings::Unicode, &AppSettings::Kuten,
-    &AppSettings::ShowRuiseki, &AppSettings::ShowBunsyo, &AppSettings::ShowUnicode, &AppSettings::ShowKuten};
+    &AppSettings::Kubun,   &AppSettings::Sinbun,
+    &AppSettings::ShowRuiseki, &AppSettings::ShowBunsyo, &AppSettings::ShowUnicode, &AppSettings::ShowKuten,
+    &AppSettings::ShowKubun, &AppSettings::ShowSinbun};
 constexpr std::int32_t AppSettings::* kIntegers[] = {
     &AppSettings::Top,      &AppSettings::Left,    &AppSettings::FileFontSize,
     &AppSettings::MojiFontSize, &AppSettings::Doujyun, &AppSettings::SortKey,
@@ -180,11 +182,13 @@ TEST(ReadSettings, DefaultsWithoutAFile)
         for (const auto member : kBooleans) {
             // Every box starts ticked but the folder search, which changes what a dropped folder
             // means, and the added columns, so that the table and its exports stay as they were.
-            const bool cleared = member == &AppSettings::SubDir || member == &AppSettings::Ruiseki ||
-                                 member == &AppSettings::Bunsyo || member == &AppSettings::Unicode ||
-                                 member == &AppSettings::Kuten || member == &AppSettings::ShowRuiseki ||
-                                 member == &AppSettings::ShowBunsyo || member == &AppSettings::ShowUnicode ||
-                                 member == &AppSettings::ShowKuten;
+            const bool cleared =
+                member == &AppSettings::SubDir || member == &AppSettings::Ruiseki || member == &AppSettings::Bunsyo ||
+                member == &AppSettings::Unicode || member == &AppSettings::Kuten || member == &AppSettings::Kubun ||
+                member == &AppSettings::Sinbun || member == &AppSettings::ShowRuiseki ||
+                member == &AppSettings::ShowBunsyo || member == &AppSettings::ShowUnicode ||
+                member == &AppSettings::ShowKuten || member == &AppSettings::ShowKubun ||
+                member == &AppSettings::ShowSinbun;
             EXPECT_EQ(s.*member, !cleared);
         }
         EXPECT_EQ(s.Item, (std::array<std::int32_t, 7>{60, 60, 60, 60, 60, 60, 60}));
@@ -276,10 +280,10 @@ TEST(WriteSettings, NewFileHoldsEveryKeyInTableOrder)
               "ZSpace=0\r\nSonota=1\r\nSortKey=1\r\nSortJyun=1\r\nHouhou=2\r\nKeisiki=3\r\n"
               "Hani=-2147483648\r\nKoumoku=0\r\nBangou=1\r\nJyuni=0\r\nMoji=1\r\nKaisuu=0\r\n"
               "Hindo=1\r\nSJCode=0\r\nJCode=1\r\nSubDir=1\r\nInputCode=5\r\nExportCode=2\r\n"
-              "Ruiseki=0\r\nBunsyo=0\r\nUnicode=1\r\nKuten=0\r\n"
+              "Ruiseki=0\r\nBunsyo=0\r\nUnicode=1\r\nKuten=0\r\nKubun=0\r\nSinbun=0\r\n"
               "\r\n[Grid]\r\nSetSize=0\r\nItem0=0\r\nItem1=0\r\nItem2=70\r\nItem3=2147483647\r\n"
               "Item4=44\r\nItem5=45\r\nItem6=46\r\n"
-              "ShowRuiseki=0\r\nShowBunsyo=0\r\nShowUnicode=0\r\nShowKuten=1\r\n"
+              "ShowRuiseki=0\r\nShowBunsyo=0\r\nShowUnicode=0\r\nShowKuten=1\r\nShowKubun=0\r\nShowSinbun=0\r\n"
               "\r\n[Filters]\r\n0=" + TextFilter() + "\r\n1=all (*.*)|*.*\r\n");
 }
 
@@ -312,7 +316,7 @@ TEST(WriteSettings, KeepsWhatTheProgramDoesNotUseByteForByte)
               "ZSpace=1\r\nSonota=1\r\nSortKey=0\r\nSortJyun=0\r\nHouhou=0\r\nKeisiki=0\r\nHani=0\r\n"
               "Koumoku=1\r\nBangou=1\r\nJyuni=1\r\nMoji=1\r\nKaisuu=1\r\nHindo=1\r\nSJCode=1\r\n"
               "JCode=1\r\nSubDir=0\r\nInputCode=0\r\nExportCode=0\r\n"
-              "Ruiseki=0\r\nBunsyo=0\r\nUnicode=0\r\nKuten=0\r\n"
+              "Ruiseki=0\r\nBunsyo=0\r\nUnicode=0\r\nKuten=0\r\nKubun=0\r\nSinbun=0\r\n"
               "; a comment inside\r\n"
               "\r\n"
               "[Other]\n"
@@ -321,7 +325,7 @@ TEST(WriteSettings, KeepsWhatTheProgramDoesNotUseByteForByte)
               "[Grid]\r\n"
               "Item3=60\r\n"
               "SetSize=1\r\nItem0=60\r\nItem1=60\r\nItem2=60\r\nItem4=60\r\nItem5=60\r\nItem6=60\r\n"
-              "ShowRuiseki=0\r\nShowBunsyo=0\r\nShowUnicode=0\r\nShowKuten=0\r\n"
+              "ShowRuiseki=0\r\nShowBunsyo=0\r\nShowUnicode=0\r\nShowKuten=0\r\nShowKubun=0\r\nShowSinbun=0\r\n"
               "\r\n[Filters]\r\n0=" + TextFilter() + "\r\n");
 }
 

@@ -187,6 +187,15 @@ check "--stats gives the figures of the table shown" $?
 "$cli" samples/morning.txt --export - --format tab --show kanji1,kanji2 --no-header \
   | awk -F'\t' '{ s += $4; n++ } END { exit !(s == 52 && n == 49) }'
 check "--stats agrees with the exported rows" $?
+# KANJIDIC's columns from the named file; without it they are empty and a warning says why.
+printf '\x93\xfa\x88\x9f\x82\xa0\r\n' >"$work/kanji.txt"  # 日亜あ
+"$cli" "$work/kanji.txt" --kanjidic tests/data/kanjidic-sample --export - --format tab --sort code --order asc \
+  --items char,level,news >"$work/levels.tsv" 2>"$work/err.txt"
+printf '%s\n' "文字	区分	新聞順位" "あ		" "亜	常用	1509" "日	教育1	1" | cmp -s - "$work/levels.tsv" && [ ! -s "$work/err.txt" ]
+check "level and news from --kanjidic" $?
+"$cli" "$work/kanji.txt" --kanjidic "$work/none" --export - --items char,news >/dev/null 2>"$work/err.txt"
+[ "$(cat "$work/err.txt")" = "kazoemi-cli: KANJIDIC ($work/none) が読めないため、区分と新聞順位は空欄です" ]
+check "missing KANJIDIC: one warning" $?
 "$cli" samples/morning.txt --export - --export-encoding latin1 >/dev/null 2>&1
 check "bad export encoding gives 2" $(( $? == 2 ? 0 : 1 ))
 

@@ -121,6 +121,7 @@ private slots:
     void cellsAfterASurvey();
     void addedColumnsFromTheHeaderMenu();
     void figuresUnderTheGridFollowTheTable();
+    void kanjiLevelsFromKanjidic();
     void unassignedCodesShowTheirBytes();
     void drawCellFill_data();
     void drawCellFill();
@@ -153,17 +154,18 @@ void ResultTableTest::gridBeforeAnySurvey()
     ResultTableModel& model = h.window().resultTable();
     QCOMPARE(grid->model(), &model);
     QCOMPARE(model.rowCount(), 1);
-    QCOMPARE(model.columnCount(), 11);
+    QCOMPARE(model.columnCount(), 13);
     QCOMPARE(Column(model, 0), QStringList{QString()});
     QStringList captions;
-    for (int column = 0; column < 11; ++column) {
+    for (int column = 0; column < 13; ++column) {
         captions << model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     }
     QCOMPARE(captions, QStringList({QStringLiteral("No"), Text("順位"), Text("文字"), Text("使用回数"),
                                     Text("頻度(%)"), QStringLiteral("S-JIS"), QStringLiteral("JIS"), Text("累積(%)"),
-                                    Text("文書数"), QStringLiteral("Unicode"), Text("区点")}));
+                                    Text("文書数"), QStringLiteral("Unicode"), Text("区点"), Text("区分"),
+                                    Text("新聞順位")}));
     // The added columns are there to be chosen, not shown: the grid looks as it always did.
-    for (int column = 7; column < 11; ++column) {
+    for (int column = 7; column < 13; ++column) {
         QVERIFY(grid->isColumnHidden(column));
     }
     QVERIFY(!grid->verticalHeader()->isVisible());
@@ -194,7 +196,8 @@ void ResultTableTest::addedColumnsFromTheHeaderMenu()
             items << action->text();
         }
         QCOMPARE(items, QStringList({Text("累積(%) を表示 (&R)"), Text("文書数を表示 (&D)"),
-                                     QStringLiteral("Unicode を表示 (&U)"), Text("区点を表示 (&K)")}));
+                                     QStringLiteral("Unicode を表示 (&U)"), Text("区点を表示 (&K)"),
+                                     Text("区分 (KANJIDIC) を表示 (&L)"), Text("新聞順位 (KANJIDIC) を表示 (&N)")}));
         h.child<QAction>("PM_Bunsyo")->trigger();
         h.child<QAction>("PM_Unicode")->trigger();
         QVERIFY(!grid->isColumnHidden(8));
@@ -249,6 +252,36 @@ void ResultTableTest::figuresUnderTheGridFollowTheTable()
     h.child<QPushButton>("Bt_Kousin")->click();
     QCOMPARE(h.window().displayList().Count, 0);
     QCOMPARE(stats->text(), QString());
+}
+
+// 区分 and 新聞順位 come from the dictionary named; without it they stay empty and the status line
+// says why, once such a column is shown.
+void ResultTableTest::kanjiLevelsFromKanjidic()
+{
+    const QByteArray text("\x93\xfa\x88\x9f\x82\xa0\r\n");  // 日亜あ
+    {
+        WindowHarness h(QString(), true, QStringLiteral(KAZOEMI_TEST_DATA_DIR "/kanjidic-sample"));
+        h.dropFiles({h.writeFile(QStringLiteral("k.txt"), text)});
+        h.child<QAction>("PM_Kubun")->trigger();
+        h.child<QAction>("PM_Sinbun")->trigger();
+        ResultTableModel& model = h.window().resultTable();
+        const int hi = RowOf(model, 2, Text("日"));
+        const int a = RowOf(model, 2, Text("亜"));
+        const int kana = RowOf(model, 2, Text("あ"));
+        QVERIFY(hi > 0 && a > 0 && kana > 0);
+        QCOMPARE(model.index(hi - 1, 11).data().toString(), Text("教育1"));
+        QCOMPARE(model.index(hi - 1, 12).data().toString(), QStringLiteral("1"));
+        QCOMPARE(model.index(a - 1, 11).data().toString(), Text("常用"));
+        QCOMPARE(model.index(a - 1, 12).data().toString(), QStringLiteral("1509"));
+        QCOMPARE(model.index(kana - 1, 11).data().toString(), QString());
+        QVERIFY(!h.child<QLabel>("SBar")->text().contains(QStringLiteral("KANJIDIC")));
+    }
+    WindowHarness h(QString(), true, QStringLiteral("/nonexistent/kanjidic"));
+    h.dropFiles({h.writeFile(QStringLiteral("k.txt"), text)});
+    QCOMPARE(h.child<QLabel>("SBar")->text(), Text("・・・調査終了"));  // nothing said while no column needs it
+    h.child<QAction>("PM_Sinbun")->trigger();
+    QCOMPARE(h.child<QLabel>("SBar")->text(), Text("KANJIDIC (/nonexistent/kanjidic) が読めないため、区分と新聞順位は空欄です"));
+    QCOMPARE(Column(h.window().resultTable(), 12), QStringList({QString(), QString(), QString()}));
 }
 
 void ResultTableTest::cellsAfterASurvey()

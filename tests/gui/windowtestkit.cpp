@@ -53,13 +53,14 @@ QList<QUrl> LocalUrls(const QStringList& paths)
     return urls;
 }
 
-WindowHarness::WindowHarness(const QString& configDir, bool showWindow)
+WindowHarness::WindowHarness(const QString& configDir, bool showWindow, const QString& kanjidicPath)
     : m_configDir(configDir.isEmpty() ? m_dir.filePath(QStringLiteral("config")) : configDir)
 {
     QDir().mkpath(m_dir.filePath(QStringLiteral("config")));
     WindowOptions options;
     options.configDir = m_configDir;
     options.helpPath = m_dir.filePath(QStringLiteral("kazoemi.html"));
+    options.kanjidicPath = kanjidicPath;
     options.messageBoxes = &boxes;
     options.fileDialogs = &dialogs;
     options.beeper = &beeper;

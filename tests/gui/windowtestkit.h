@@ -65,8 +65,10 @@ QString Text(const char* utf8);
 
 class WindowHarness {
 public:
-    // `configDir`: empty for a fresh folder inside the harness's temporary folder.
-    explicit WindowHarness(const QString& configDir = QString(), bool show = true);
+    // `configDir`: empty for a fresh folder inside the harness's temporary folder. `kanjidicPath`:
+    // empty for the installed dictionary.
+    explicit WindowHarness(const QString& configDir = QString(), bool show = true,
+                           const QString& kanjidicPath = QString());
     ~WindowHarness();
 
     TFmMain& window() { return *m_window; }

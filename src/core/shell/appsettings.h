@@ -51,11 +51,14 @@ struct AppSettings {
     std::int32_t InputCode = 0;
     // The export's text: 0 Shift_JIS, 1 UTF-8, 2 UTF-8 with a byte-order mark (ExportEncoding).
     std::int32_t ExportCode = 0;
-    // The export items of the added columns: cumulative frequency, documents, Unicode, ku-ten.
+    // The export items of the added columns: cumulative frequency, documents, Unicode, ku-ten,
+    // KANJIDIC's list (区分) and newspaper rank (新聞順位).
     bool Ruiseki = false;
     bool Bunsyo = false;
     bool Unicode = false;
     bool Kuten = false;
+    bool Kubun = false;
+    bool Sinbun = false;
     // Section "Grid"
     bool SetSize = true;
     std::array<std::int32_t, 7> Item{60, 60, 60, 60, 60, 60, 60};
@@ -64,6 +67,8 @@ struct AppSettings {
     bool ShowBunsyo = false;
     bool ShowUnicode = false;
     bool ShowKuten = false;
+    bool ShowKubun = false;
+    bool ShowSinbun = false;
     // Section "Filters": keys "0".."4", non-empty values in key order, each at most 2047 bytes.
     // Reading leaves it empty when the file holds none; the window then adds its text-file entry.
     std::vector<std::string> Filters;
@@ -188,6 +193,8 @@ inline constexpr SettingKey kSettingKeys[] = {
     {kSettingsOpt, "Bunsyo", &AppSettings::Bunsyo, SettingControl::CheckBox, "Ck_Bunsyo"},
     {kSettingsOpt, "Unicode", &AppSettings::Unicode, SettingControl::CheckBox, "Ck_Unicode"},
     {kSettingsOpt, "Kuten", &AppSettings::Kuten, SettingControl::CheckBox, "Ck_Kuten"},
+    {kSettingsOpt, "Kubun", &AppSettings::Kubun, SettingControl::CheckBox, "Ck_Kubun"},
+    {kSettingsOpt, "Sinbun", &AppSettings::Sinbun, SettingControl::CheckBox, "Ck_Sinbun"},
     // The widths are applied only when SetSize is ticked, so SetSize comes before them.
     {kSettingsGrid, "SetSize", &AppSettings::SetSize, SettingControl::CheckBox, "Ck_SetItemSize"},
     {kSettingsGrid, "Item0", SettingField::Item(0), SettingControl::ColumnWidth, "SgList"},
@@ -201,6 +208,8 @@ inline constexpr SettingKey kSettingKeys[] = {
     {kSettingsGrid, "ShowBunsyo", &AppSettings::ShowBunsyo, SettingControl::MenuCheck, "PM_Bunsyo"},
     {kSettingsGrid, "ShowUnicode", &AppSettings::ShowUnicode, SettingControl::MenuCheck, "PM_Unicode"},
     {kSettingsGrid, "ShowKuten", &AppSettings::ShowKuten, SettingControl::MenuCheck, "PM_Kuten"},
+    {kSettingsGrid, "ShowKubun", &AppSettings::ShowKubun, SettingControl::MenuCheck, "PM_Kubun"},
+    {kSettingsGrid, "ShowSinbun", &AppSettings::ShowSinbun, SettingControl::MenuCheck, "PM_Sinbun"},
 };
 
 // Reads the file at `path`. Never fails: a missing or unreadable file, a missing section or key and

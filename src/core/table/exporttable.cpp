@@ -15,7 +15,7 @@ namespace kazoemi {
 namespace {
 
 // Field widths of the seven items in the fixed-width layout, in bytes.
-constexpr std::array<std::size_t, kGridColumns> kAlignedWidths{7, 7, 6, 10, 9, 6, 6, 9, 8, 15, 6};
+constexpr std::array<std::size_t, kGridColumns> kAlignedWidths{7, 7, 6, 10, 9, 6, 6, 9, 8, 15, 6, 8, 10};
 
 constexpr const char* kLineEnd = "\r\n";
 
@@ -134,8 +134,8 @@ nlohmann::ordered_json JsonNumber(const std::string& cell)
 
 std::string JsonText(const ExportOptions& options, const GridCells& grid, std::int64_t rowCount)
 {
-    static constexpr const char* kKeys[kGridColumns] = {"no",  "rank", "char",    "count", "freq", "sjis",
-                                                        "jis", "cum",  "docs", "unicode", "kuten"};
+    static constexpr const char* kKeys[kGridColumns] = {"no",  "rank",  "char",    "count", "freq",  "sjis", "jis",
+                                                        "cum", "docs", "unicode", "kuten", "level", "news"};
     const std::array<bool, kGridColumns> items = ExportedItems(options, grid);
     const RowRange rows = ExportedRows(options, grid, rowCount);
 
@@ -153,7 +153,8 @@ std::string JsonText(const ExportOptions& options, const GridCells& grid, std::i
             }
             const std::string cell = grid.Cell(column, static_cast<int>(row));
             const bool number =
-                column <= 1 || column == 3 || column == 4 || column == kGridCumulative || column == kGridDocuments;
+                column <= 1 || column == 3 || column == 4 || column == kGridCumulative || column == kGridDocuments ||
+                column == kGridNewsRank;
             object[kKeys[column]] = number ? JsonNumber(cell) : nlohmann::ordered_json(ToUtf8Cell(cell, column == 2).text);
         }
         json["rows"].push_back(std::move(object));

@@ -17,8 +17,8 @@ inline constexpr ExportFormat efTab = 2;
 inline constexpr ExportFormat efSpace = 3;
 // One JSON object (UTF-8 whatever the export encoding): "summary" with the run's figures and
 // "rows", an array of objects with the chosen items under the keys "no", "rank", "char", "count",
-// "freq", "sjis", "jis", "cum", "docs", "unicode", "kuten"; numbers as numbers, codes as their
-// text.
+// "freq", "sjis", "jis", "cum", "docs", "unicode", "kuten", "level", "news"; numbers as numbers,
+// codes and texts as text (an empty cell as "").
 inline constexpr ExportFormat efJson = 4;
 
 // The text encoding of the four text layouts; lines end in CR LF in each.
@@ -44,8 +44,9 @@ struct ExportOptions {
     int lastRow = 1;
     bool header = true;
     // No, rank, character, count, frequency, S-JIS, JIS; cumulative frequency, documents, Unicode,
-    // ku-ten (off unless chosen, so an export is what it always was).
-    std::array<bool, kGridColumns> items{true, true, true, true, true, true, true, false, false, false, false};
+    // ku-ten, KANJIDIC's list and newspaper rank (off unless chosen, so an export is what it
+    // always was).
+    std::array<bool, kGridColumns> items{true, true, true, true, true, true, true, false, false, false, false, false, false};
     ExportSummary summary;  // for JSON only
 };
 

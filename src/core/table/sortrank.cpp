@@ -128,7 +128,7 @@ void QuickSortByCount(DisplayList& list, std::int64_t lo, std::int64_t hi, bool 
 }
 
 void SortDisplayList(DisplayList& list, const SortSettings& settings, std::int64_t totalCount,
-                     GridCells& grid)
+                     GridCells& grid, const KanjiLevels* levels)
 {
     const auto& codeOrder = list.CodeOrder;
     list.SortedOrder.resize(codeOrder.size());
@@ -141,11 +141,11 @@ void SortDisplayList(DisplayList& list, const SortSettings& settings, std::int64
         QuickSortByCount(list, 0, static_cast<std::int64_t>(codeOrder.size()) - 1,
                          settings.SortJyun == 1);
     }
-    FillResultGrid(list, settings, totalCount, grid);
+    FillResultGrid(list, settings, totalCount, grid, levels);
 }
 
 void FillResultGrid(const DisplayList& list, const SortSettings& settings, std::int64_t totalCount,
-                    GridCells& grid)
+                    GridCells& grid, const KanjiLevels* levels)
 {
     GridUpdate update(grid);
     grid.SetRankColumnVisible(settings.SortKey != 1);
@@ -177,6 +177,9 @@ void FillResultGrid(const DisplayList& list, const SortSettings& settings, std::
         grid.SetCell(kGridDocuments, r, std::to_string(e.docs));
         grid.SetCell(kGridUnicode, r, UnicodeText(e));
         grid.SetCell(kGridKuten, r, e.codePoint == 0 && e.code > 0xFF ? KutenText(e.jis) : std::string());
+        const KanjiInfo kanji = levels != nullptr ? levels->Of(e) : KanjiInfo{};
+        grid.SetCell(kGridLevel, r, KanjiLevelText(kanji.level));
+        grid.SetCell(kGridNewsRank, r, kanji.newsRank != 0 ? std::to_string(kanji.newsRank) : std::string());
         if (e.codePoint == 0) {
             grid.SetCell(2, r, std::string(e.label()));
             grid.SetCell(5, r, CodeText(e.code));
@@ -307,6 +310,8 @@ const std::string& ColumnCaption(int column)
         Utf8ToSjis("文書数"),
         "Unicode",
         Utf8ToSjis("区点"),
+        Utf8ToSjis("区分"),
+        Utf8ToSjis("新聞順位"),
     };
     return captions.at(static_cast<std::size_t>(column));
 }

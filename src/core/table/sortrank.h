@@ -5,6 +5,7 @@
 
 #include "table/displaylist.h"
 #include "table/gridcells.h"
+#include "table/kanjilevels.h"
 
 namespace kazoemi {
 
@@ -17,8 +18,9 @@ struct SortSettings {
 
 // Fills list.SortedOrder and then the grid (FillResultGrid). `totalCount` is the base of the
 // frequency column. The caller beeps once when it returns.
+// `levels`: KANJIDIC, when it could be read, for the 区分 and 新聞順位 columns (empty without).
 void SortDisplayList(DisplayList& list, const SortSettings& settings, std::int64_t totalCount,
-                     GridCells& grid);
+                     GridCells& grid, const KanjiLevels* levels = nullptr);
 
 // The in-place, non-recursive quicksort of list.SortedOrder[lo..hi] by count (64-bit), with a
 // fixed stack of 201 ranges and a median-of-three pivot; its exact steps decide the order of
@@ -26,11 +28,11 @@ void SortDisplayList(DisplayList& list, const SortSettings& settings, std::int64
 // SortedOrder throws std::out_of_range.
 void QuickSortByCount(DisplayList& list, std::int64_t lo, std::int64_t hi, bool ascending);
 
-// Writes the seven cells of rows 1..Count from SortedOrder; ranks only when SortKey is 0, and the
+// Writes the cells of rows 1..Count from SortedOrder; ranks only when SortKey is 0, and the
 // rank column hidden exactly when SortKey is 1. Painting is frozen (BeginUpdate/EndUpdate) for
 // the fill and released on every path.
 void FillResultGrid(const DisplayList& list, const SortSettings& settings, std::int64_t totalCount,
-                    GridCells& grid);
+                    GridCells& grid, const KanjiLevels* levels = nullptr);
 
 // count / total * 100 as "#0.000": three decimals, halves away from zero, worked exactly so that
 // a true half (1 of 8000 is 0.0125) never rounds the wrong way. A total of 0 gives "0.000".

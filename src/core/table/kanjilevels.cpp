@@ -1,0 +1,141 @@
+#include "table/kanjilevels.h"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
+#include "util/sjistext.h"
+
+namespace kazoemi {
+namespace {
+
+// The number after a field's one-letter tag, in `base`; none when the field is not all digits.
+std::optional<unsigned> FieldNumber(std::string_view field, int base)
+{
+    unsigned value = 0;
+    const char* const end = field.data() + field.size();
+    const auto [stop, error] = std::from_chars(field.data() + 1, end, value, base);
+    if (error != std::errc() || stop != end || field.size() < 2) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<KanjiLevels> KanjiLevels::Load(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        return std::nullopt;
+    }
+    return Parse(text);
+}
+
+KanjiLevels KanjiLevels::Parse(std::string_view text)
+{
+    KanjiLevels levels;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        char32_t codePoint = 0;
+        KanjiInfo info;
+        // The fields are separated by spaces; the readings and meanings after them start with
+        // other characters than the tags read here.
+        std::size_t pos = 0;
+        while (pos < line.size()) {
+            std::size_t stop = line.find(' ', pos);
+            if (stop == std::string_view::npos) {
+                stop = line.size();
+            }
+            const std::string_view field = line.substr(pos, stop - pos);
+            pos = stop + 1;
+            if (field.empty()) {
+                continue;
+            }
+            if (field[0] == '{') {
+                break;  // the meanings: nothing more to read
+            }
+            if (field[0] == 'U') {
+                if (const auto value = FieldNumber(field, 16)) {
+                    codePoint = static_cast<char32_t>(*value);
+                }
+            } else if (field[0] == 'G') {
+                if (const auto grade = FieldNumber(field, 10)) {
+                    // G1..G6 the school grades, G8 the rest of the 常用 list, G9 and G10 人名用.
+                    if (*grade >= 1 && *grade <= 6) {
+                        info.level = static_cast<KanjiLevel>(*grade);
+                    } else if (*grade == 8) {
+                        info.level = KanjiLevel::Jouyou;
+                    } else if (*grade == 9 || *grade == 10) {
+                        info.level = KanjiLevel::Jinmei;
+                    }
+                }
+            } else if (field[0] == 'F') {
+                if (const auto rank = FieldNumber(field, 10); rank && *rank >= 1 && *rank <= 2500) {
+                    info.newsRank = static_cast<std::uint16_t>(*rank);
+                }
+            }
+        }
+        if (codePoint != 0) {
+            levels.m_info[codePoint] = info;
+        }
+    }
+    return levels;
+}
+
+KanjiInfo KanjiLevels::Of(char32_t codePoint) const
+{
+    const auto found = m_info.find(codePoint);
+    return found == m_info.end() ? KanjiInfo{} : found->second;
+}
+
+KanjiInfo KanjiLevels::Of(const CharEntry& entry) const
+{
+    if (entry.codePoint != 0) {
+        return Of(entry.codePoint);
+    }
+    if (entry.code <= 0xFF) {
+        return {};
+    }
+    // One double-byte CP932 character: its UTF-8 is three bytes.
+    const std::optional<std::string> utf8 = SjisToUtf8Exact(entry.label());
+    if (!utf8 || utf8->size() != 3) {
+        return {};
+    }
+    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>((*utf8)[i])); };
+    return Of((byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F));
+}
+
+std::string KanjiLevelText(KanjiLevel level)
+{
+    switch (level) {
+    case KanjiLevel::None:
+        return std::string();
+    case KanjiLevel::Jouyou:
+        return Utf8ToSjis("常用");
+    case KanjiLevel::Jinmei:
+        return Utf8ToSjis("人名用");
+    default:
+        return Utf8ToSjis("教育") + std::to_string(static_cast<int>(level));
+    }
+}
+
+std::string NoKanjidicText(const std::string& path)
+{
+    return Utf8ToSjis("KANJIDIC (") + path + Utf8ToSjis(") が読めないため、区分と新聞順位は空欄です");
+}
+
+}  // namespace kazoemi
