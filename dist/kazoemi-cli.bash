@@ -24,7 +24,7 @@ _kazoemi_cli()
         --export-encoding) words='sjis utf-8 utf-8-bom' ;;
         --by) words='char sjis jis' ;;
         --show | --items)
-            local names='tab space ascii kana zspace kanji1 kanji2 other'
+            local names='tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai'
             [[ $prev == --items ]] && names='no rank char count freq sjis jis cum docs unicode kuten level news'
             # Only the name after the last comma is completed; the ones before it stay.
             local last=${cur##*,}

@@ -88,7 +88,7 @@ public:
     void RebuildResultTable() override
     {
         const SurveyState& state = survey->state();
-        if (!BuildDisplayList(survey->catalogue(), m_options.filter, list, grid)) {
+        if (!BuildDisplayList(survey->catalogue(), m_options.filter, list, grid, m_options.levels)) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(NoDisplayDataText()) << '\n';
             return;
         }
@@ -245,6 +245,7 @@ int main(int argc, char** argv)
     std::string show = "tab,space,ascii,kana,zspace,kanji1,kanji2,other";
     bool noHeader = false;
     bool stats = false;
+    bool kanjiFilter = false;  // --show names a KANJIDIC list
     TableOptions table;
     std::string findWord;
     SearchMethod findBy = smCharacter;
@@ -296,7 +297,8 @@ int main(int argc, char** argv)
 
     app.add_option("--show", show,
                    "Characters the table shows, a comma list of tab, space, ascii, kana, zspace, kanji1, kanji2, "
-                   "other (default: all)")
+                   "other (default: all); with any of kyoiku, joyo, jinmei, hyogai, only the kanji of those "
+                   "KANJIDIC lists")
         ->option_text("LIST");
     app.add_option("--sort", table.sort.SortKey, "Sort the table by count or by code (default: count)")
         ->transform(choiceOf<int>({{"count", 0}, {"code", 1}}))
@@ -358,14 +360,20 @@ int main(int argc, char** argv)
         if (nulSeparated && !filesFrom) {
             throw CLI::ValidationError("--null", "needs --files-from");
         }
-        std::array<bool, 8> shown{};
-        if (!parseFlags(show, std::array<const char*, 8>{"tab", "space", "ascii", "kana", "zspace",
-                                                         "kanji1", "kanji2", "other"},
+        std::array<bool, 12> shown{};
+        if (!parseFlags(show, std::array<const char*, 12>{"tab", "space", "ascii", "kana", "zspace", "kanji1",
+                                                          "kanji2", "other", "kyoiku", "joyo", "jinmei", "hyogai"},
                         shown)) {
             throw CLI::ValidationError("--show", "unknown name in " + show);
         }
-        table.filter = DisplayFilter{shown[0], shown[1], shown[2], shown[3],
-                                     shown[4], shown[5], shown[6], shown[7]};
+        // The kanji lists filter only when one of them is named, so that a list of the eight
+        // groups alone means what it always did.
+        const bool byList = shown[8] || shown[9] || shown[10] || shown[11];
+        table.filter = DisplayFilter{shown[0], shown[1], shown[2],  shown[3],
+                                     shown[4], shown[5], shown[6],  shown[7],
+                                     !byList || shown[8], !byList || shown[9], !byList || shown[10],
+                                     !byList || shown[11]};
+        kanjiFilter = byList;
         if (!parseFlags(items,
                         std::array<const char*, kGridColumns>{"no", "rank", "char", "count", "freq", "sjis", "jis",
                                                               "cum", "docs", "unicode", "kuten", "level", "news"},
@@ -383,12 +391,14 @@ int main(int argc, char** argv)
     }
 
     // KANJIDIC is read only for its columns; without it they stay empty, as the warning says.
+    // --stats gives the shares of the lists when it can and says nothing when it cannot.
     std::optional<KanjiLevels> levels;
-    if (exportOptions.items[kGridLevel] || exportOptions.items[kGridNewsRank]) {
+    const bool levelsAskedFor = exportOptions.items[kGridLevel] || exportOptions.items[kGridNewsRank] || kanjiFilter;
+    if (levelsAskedFor || stats) {
         levels = KanjiLevels::Load(kanjidicPath);
         if (levels) {
             table.levels = &*levels;
-        } else {
+        } else if (levelsAskedFor) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(NoKanjidicText(kanjidicPath)) << '\n';
         }
     }
@@ -508,7 +518,7 @@ int main(int argc, char** argv)
         // Over the rows the table shows (--show), as the window's figures are.
         std::string text;
         for (const std::string& line :
-             TableStatsLines(ComputeTableStats(view.list), EncodingsRead(survey.fileResults()))) {
+             TableStatsLines(ComputeTableStats(view.list, table.levels), EncodingsRead(survey.fileResults()))) {
             text += line + "\r\n";
         }
         writeTableText(text, encoding);

@@ -884,6 +884,10 @@ DisplayFilter TFmMain::currentFilter() const
     filter.Dai1 = ui->Ck_Dai1->isChecked();
     filter.Dai2 = ui->Ck_Dai2->isChecked();
     filter.Sonota = ui->Ck_Sonota->isChecked();
+    filter.Kyouiku = ui->Ck_Kyouiku->isChecked();
+    filter.Jouyou = ui->Ck_Jouyou->isChecked();
+    filter.Jinmei = ui->Ck_Jinmei->isChecked();
+    filter.Hyougai = ui->Ck_Hyougai->isChecked();
     return filter;
 }
 
@@ -899,7 +903,7 @@ SortSettings TFmMain::currentSort() const
 void TFmMain::buildResultTable()
 {
     const SurveyState& state = m_survey->state();
-    if (!BuildDisplayList(*m_catalogue, currentFilter(), m_displayList, *m_model)) {
+    if (!BuildDisplayList(*m_catalogue, currentFilter(), m_displayList, *m_model, m_kanji ? &*m_kanji : nullptr)) {
         ui->Lb_Stats->clear();
         m_view->SetStatusText(NoDisplayDataText());
         beep();
@@ -914,16 +918,18 @@ void TFmMain::buildResultTable()
 
 void TFmMain::tellOfMissingKanjidic()
 {
-    const bool shown = m_addedColumnActions[kGridLevel - kClassicGridColumns]->isChecked() ||
-                       m_addedColumnActions[kGridNewsRank - kClassicGridColumns]->isChecked();
-    if (shown && !m_kanji) {
+    const DisplayFilter filter = currentFilter();
+    const bool wanted = m_addedColumnActions[kGridLevel - kClassicGridColumns]->isChecked() ||
+                        m_addedColumnActions[kGridNewsRank - kClassicGridColumns]->isChecked() ||
+                        !(filter.Kyouiku && filter.Jouyou && filter.Jinmei && filter.Hyougai);
+    if (wanted && !m_kanji) {
         m_view->SetStatusText(NoKanjidicText(PathBytes(m_kanjidicPath)));
     }
 }
 
 void TFmMain::showTableStats()
 {
-    const TableStats stats = ComputeTableStats(m_displayList);
+    const TableStats stats = ComputeTableStats(m_displayList, m_kanji ? &*m_kanji : nullptr);
     const auto number = [](std::int64_t value) { return ToQString(ThousandsText(value)); };
     QString first = QStringLiteral("延べ字数 %1　異なり字数 %2").arg(number(stats.tokens), number(stats.distinct));
     // Which encodings the files were read in, when there was more than one.
@@ -956,6 +962,10 @@ void TFmMain::Ck_ZenkakuClick()
     ui->Ck_Dai2->setEnabled(on);
     ui->Ck_ZSpace->setEnabled(on);
     ui->Ck_Sonota->setEnabled(on);
+    ui->Ck_Kyouiku->setEnabled(on);
+    ui->Ck_Jouyou->setEnabled(on);
+    ui->Ck_Jinmei->setEnabled(on);
+    ui->Ck_Hyougai->setEnabled(on);
 }
 
 void TFmMain::Bt_KousinClick()

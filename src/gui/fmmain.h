@@ -146,7 +146,8 @@ private:
     void buildResultTable();
     // The figures of the table shown (Lb_Stats under the grid).
     void showTableStats();
-    // On the status line: a KANJIDIC column is shown but the dictionary could not be read.
+    // On the status line: a KANJIDIC column or kanji box is in use but the dictionary could not be
+    // read.
     void tellOfMissingKanjidic();
     DisplayFilter currentFilter() const;
     SortSettings currentSort() const;

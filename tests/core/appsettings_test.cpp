@@ -68,7 +68,8 @@ constexpr bool AppSettings::* kBooleans[] = {
     &AppSettings::Jyuni,   &AppSettings::Moji,    &AppSettings::Kaisuu, &AppSettings::Hindo,
     &AppSettings::SJCode,  &AppSettings::JCode,   &AppSettings::SubDir, &AppSettings::SetSize,
     &AppSettings::Ruiseki, &AppSettings::Bunsyo,  &AppSettings::Unicode, &AppSettings::Kuten,
-    &AppSettings::Kubun,   &AppSettings::Sinbun,
+    &AppSettings::Kubun,   &AppSettings::Sinbun,  &AppSettings::Kyouiku, &AppSettings::Jouyou,
+    &AppSettings::Jinmei,  &AppSettings::Hyougai,
     &AppSettings::ShowRuiseki, &AppSettings::ShowBunsyo, &AppSettings::ShowUnicode, &AppSettings::ShowKuten,
     &AppSettings::ShowKubun, &AppSettings::ShowSinbun};
 constexpr std::int32_t AppSettings::* kIntegers[] = {
@@ -281,6 +282,7 @@ TEST(WriteSettings, NewFileHoldsEveryKeyInTableOrder)
               "Hani=-2147483648\r\nKoumoku=0\r\nBangou=1\r\nJyuni=0\r\nMoji=1\r\nKaisuu=0\r\n"
               "Hindo=1\r\nSJCode=0\r\nJCode=1\r\nSubDir=1\r\nInputCode=5\r\nExportCode=2\r\n"
               "Ruiseki=0\r\nBunsyo=0\r\nUnicode=1\r\nKuten=0\r\nKubun=0\r\nSinbun=0\r\n"
+              "Kyouiku=1\r\nJouyou=1\r\nJinmei=1\r\nHyougai=1\r\n"
               "\r\n[Grid]\r\nSetSize=0\r\nItem0=0\r\nItem1=0\r\nItem2=70\r\nItem3=2147483647\r\n"
               "Item4=44\r\nItem5=45\r\nItem6=46\r\n"
               "ShowRuiseki=0\r\nShowBunsyo=0\r\nShowUnicode=0\r\nShowKuten=1\r\nShowKubun=0\r\nShowSinbun=0\r\n"
@@ -317,6 +319,7 @@ TEST(WriteSettings, KeepsWhatTheProgramDoesNotUseByteForByte)
               "Koumoku=1\r\nBangou=1\r\nJyuni=1\r\nMoji=1\r\nKaisuu=1\r\nHindo=1\r\nSJCode=1\r\n"
               "JCode=1\r\nSubDir=0\r\nInputCode=0\r\nExportCode=0\r\n"
               "Ruiseki=0\r\nBunsyo=0\r\nUnicode=0\r\nKuten=0\r\nKubun=0\r\nSinbun=0\r\n"
+              "Kyouiku=1\r\nJouyou=1\r\nJinmei=1\r\nHyougai=1\r\n"
               "; a comment inside\r\n"
               "\r\n"
               "[Other]\n"

@@ -2,11 +2,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/charcatalogue.h"
 #include "table/displaylist.h"
 #include "table/kanjilevels.h"
 #include "table/sortrank.h"
+#include "table/tablestats.h"
 #include "util/sjistext.h"
 
 namespace kazoemi {
@@ -41,7 +44,7 @@ TEST(KanjiLevels, TextsOfTheLists)
     EXPECT_EQ(SjisToUtf8(KanjiLevelText(KanjiLevel::Jinmei)), "人名用");
     EXPECT_EQ(KanjiLevelText(KanjiLevel::None), "");
     EXPECT_EQ(SjisToUtf8(NoKanjidicText("/x/kanjidic")),
-              "KANJIDIC (/x/kanjidic) が読めないため、区分と新聞順位は空欄です");
+              "KANJIDIC (/x/kanjidic) が読めないため、区分と新聞順位は空欄になり、漢字の区分では絞り込めません");
 }
 
 // The 区分 and 新聞順位 cells: a double-byte kanji by its CP932 character, a character CP932 cannot
@@ -74,6 +77,79 @@ TEST(KanjiLevels, TableCells)
     FillResultGrid(list, SortSettings{1, 0, 0}, 5, grid);
     EXPECT_EQ(grid.Cell(kGridLevel, 1), "");
     EXPECT_EQ(grid.Cell(kGridNewsRank, 1), "");
+}
+
+// The CP932 code of a character given in UTF-8.
+std::uint32_t CodeOf(const char* utf8)
+{
+    const std::string sjis = Utf8ToSjis(utf8);
+    return static_cast<unsigned char>(sjis[0]) << 8 | static_cast<unsigned char>(sjis[1]);
+}
+
+// The kanji boxes keep or drop each kanji by its class and never touch other characters; without
+// the dictionary they filter nothing. The figures give the classes' shares of the kanji counted.
+class KanjiClassTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        levels = KanjiLevels::Load(kSample);
+        ASSERT_TRUE(levels.has_value());
+        // 日 教育, 亜 常用, 隈 人名用, 娃 表外, あ no kanji.
+        for (const auto& [utf8, count] : {std::pair{"日", 5}, {"亜", 2}, {"隈", 1}, {"娃", 2}, {"あ", 7}}) {
+            catalogue->EntryOf(CodeOf(utf8))->count = count;
+        }
+    }
+
+    std::vector<std::string> shown(const DisplayFilter& filter, const KanjiLevels* with)
+    {
+        DisplayList list;
+        PlainGridCells grid;
+        BuildDisplayList(*catalogue, filter, list, grid, with);
+        std::vector<std::string> labels;
+        for (const CharEntry* e : list.CodeOrder) {
+            labels.push_back(SjisToUtf8(e->label()));
+        }
+        return labels;
+    }
+
+    std::unique_ptr<CharCatalogue> catalogue = std::make_unique<CharCatalogue>();
+    std::optional<KanjiLevels> levels;
+};
+
+TEST_F(KanjiClassTest, BoxesKeepOrDropKanjiByClass)
+{
+    struct Case {
+        bool DisplayFilter::*cleared;
+        std::vector<std::string> expected;  // in code order
+    };
+    const std::vector<Case> cases = {
+        {&DisplayFilter::Kyouiku, {"あ", "亜", "娃", "隈"}},
+        {&DisplayFilter::Jouyou, {"あ", "娃", "隈", "日"}},
+        {&DisplayFilter::Jinmei, {"あ", "亜", "娃", "日"}},
+        {&DisplayFilter::Hyougai, {"あ", "亜", "隈", "日"}},
+    };
+    for (const Case& c : cases) {
+        DisplayFilter filter;
+        filter.*c.cleared = false;
+        EXPECT_EQ(shown(filter, &*levels), c.expected);
+        EXPECT_EQ(shown(filter, nullptr).size(), 5u) << "no dictionary, no kanji filter";
+    }
+    EXPECT_EQ(shown(DisplayFilter{}, &*levels).size(), 5u);
+}
+
+TEST_F(KanjiClassTest, FiguresGiveTheSharesOfTheKanji)
+{
+    DisplayList list;
+    PlainGridCells grid;
+    ASSERT_TRUE(BuildDisplayList(*catalogue, DisplayFilter{}, list, grid));
+    const TableStats stats = ComputeTableStats(list, &*levels);
+    EXPECT_EQ(stats.kanji, (std::array<std::int64_t, 4>{5, 2, 1, 2}));
+    EXPECT_EQ(stats.tokens, 17);
+    const std::vector<std::string> lines = TableStatsLines(stats, {});
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(SjisToUtf8(lines.back()), "漢字の区分        ： 教育 50.0%, 常用 20.0%, 人名用 10.0%, 表外 20.0%");
+    // Without the dictionary there is no such line.
+    EXPECT_EQ(TableStatsLines(ComputeTableStats(list), {}).size(), lines.size() - 1);
 }
 
 }  // namespace

@@ -180,7 +180,9 @@ PY
 check "json export parses back to the table" $?
 # The figures of the table shown (the kanji of one sample): 52 kanji, 49 distinct, the same sums
 # as the export's rows.
-"$cli" samples/morning.txt --stats --show kanji1,kanji2 --export /dev/null | tail -n 7 >"$work/stats.txt"
+"$cli" samples/morning.txt --stats --show kanji1,kanji2 --kanjidic "$work/none" --export /dev/null 2>"$work/err.txt" \
+  | tail -n 7 >"$work/stats.txt"
+[ ! -s "$work/err.txt" ] || echo "unexpected: $(cat "$work/err.txt")" >>"$work/stats.txt"
 printf '%s\n' "延べ字数          ： 52" "異なり字数        ： 49" "50%を占める字数   ： 23" "80%を占める字数   ： 39" \
   "90%を占める字数   ： 44" "95%を占める字数   ： 47" "99%を占める字数   ： 49" | cmp -s - "$work/stats.txt"
 check "--stats gives the figures of the table shown" $?
@@ -193,8 +195,15 @@ printf '\x93\xfa\x88\x9f\x82\xa0\r\n' >"$work/kanji.txt"  # 日亜あ
   --items char,level,news >"$work/levels.tsv" 2>"$work/err.txt"
 printf '%s\n' "文字	区分	新聞順位" "あ		" "亜	常用	1509" "日	教育1	1" | cmp -s - "$work/levels.tsv" && [ ! -s "$work/err.txt" ]
 check "level and news from --kanjidic" $?
+"$cli" "$work/kanji.txt" --kanjidic tests/data/kanjidic-sample --stats | tail -n 1 >"$work/shares.txt"
+[ "$(cat "$work/shares.txt")" = "漢字の区分        ： 教育 50.0%, 常用 50.0%, 人名用 0.0%, 表外 0.0%" ]
+check "--stats gives the kanji lists' shares" $?
+"$cli" "$work/kanji.txt" samples/morning.txt --kanjidic tests/data/kanjidic-sample --show joyo,kanji1,kanji2 --export - \
+  --items char --no-header --format tab >"$work/joyo.txt"
+[ "$(cat "$work/joyo.txt")" = "亜" ]
+check "--show joyo keeps only the kanji of that list" $?
 "$cli" "$work/kanji.txt" --kanjidic "$work/none" --export - --items char,news >/dev/null 2>"$work/err.txt"
-[ "$(cat "$work/err.txt")" = "kazoemi-cli: KANJIDIC ($work/none) が読めないため、区分と新聞順位は空欄です" ]
+[ "$(cat "$work/err.txt")" = "kazoemi-cli: KANJIDIC ($work/none) が読めないため、区分と新聞順位は空欄になり、漢字の区分では絞り込めません" ]
 check "missing KANJIDIC: one warning" $?
 "$cli" samples/morning.txt --export - --export-encoding latin1 >/dev/null 2>&1
 check "bad export encoding gives 2" $(( $? == 2 ? 0 : 1 ))

@@ -275,13 +275,27 @@ void ResultTableTest::kanjiLevelsFromKanjidic()
         QCOMPARE(model.index(a - 1, 12).data().toString(), QStringLiteral("1509"));
         QCOMPARE(model.index(kana - 1, 11).data().toString(), QString());
         QVERIFY(!h.child<QLabel>("SBar")->text().contains(QStringLiteral("KANJIDIC")));
+
+        // The kanji boxes: without 教育, 日 goes; あ, no kanji, stays.
+        h.child<QCheckBox>("Ck_Kyouiku")->setChecked(false);
+        h.child<QPushButton>("Bt_Kousin")->click();
+        QCOMPARE(RowOf(model, 2, Text("日")), 0);
+        QVERIFY(RowOf(model, 2, Text("亜")) > 0);
+        QVERIFY(RowOf(model, 2, Text("あ")) > 0);
     }
     WindowHarness h(QString(), true, QStringLiteral("/nonexistent/kanjidic"));
     h.dropFiles({h.writeFile(QStringLiteral("k.txt"), text)});
     QCOMPARE(h.child<QLabel>("SBar")->text(), Text("・・・調査終了"));  // nothing said while no column needs it
     h.child<QAction>("PM_Sinbun")->trigger();
-    QCOMPARE(h.child<QLabel>("SBar")->text(), Text("KANJIDIC (/nonexistent/kanjidic) が読めないため、区分と新聞順位は空欄です"));
+    QCOMPARE(h.child<QLabel>("SBar")->text(), Text("KANJIDIC (/nonexistent/kanjidic) が読めないため、区分と新聞順位は空欄になり、漢字の区分では絞り込めません"));
     QCOMPARE(Column(h.window().resultTable(), 12), QStringList({QString(), QString(), QString()}));
+    // A cleared kanji box cannot filter without the dictionary: every row stays, and the status
+    // line says why.
+    h.child<QAction>("PM_Sinbun")->trigger();
+    h.child<QCheckBox>("Ck_Hyougai")->setChecked(false);
+    h.child<QPushButton>("Bt_Kousin")->click();
+    QCOMPARE(h.window().displayList().Count, 3);
+    QVERIFY(h.child<QLabel>("SBar")->text().startsWith(QStringLiteral("KANJIDIC (/nonexistent/kanjidic)")));
 }
 
 void ResultTableTest::cellsAfterASurvey()

@@ -54,7 +54,8 @@ const QByteArray kFileA("abc\r\n\x82\xa0\x82\xa2\r\n");
 const char* const kBooleanBoxes[] = {
     "Ck_OutLog",   "Ck_Ascii",  "Ck_Tab",   "Ck_Space",   "Ck_Kana",   "Ck_Zenkaku",  "Ck_Dai1",
     "Ck_Dai2",     "Ck_ZSpace", "Ck_Sonota", "Ck_Koumoku", "Ck_Bangou", "Ck_Jyuni",   "Ck_Moji",
-    "Ck_Kaisuu",   "Ck_Hindo",  "Ck_SJCode", "Ck_JCode",   "Ck_SetItemSize"};
+    "Ck_Kaisuu",   "Ck_Hindo",  "Ck_SJCode", "Ck_JCode",   "Ck_SetItemSize", "Ck_Kyouiku", "Ck_Jouyou",
+    "Ck_Jinmei",   "Ck_Hyougai"};
 
 // Index of the checked button of the radio group `name` (buttons name0, name1, ...), or -1.
 int RadioIndex(WindowHarness& h, const QString& name)
@@ -382,7 +383,8 @@ void ShellTest::settingsClearedParentBoxesDisableTheirChildren()
     QVERIFY(!h.child<QCheckBox>("Ck_Ascii")->isChecked());
     QVERIFY(!h.child<QCheckBox>("Ck_OutLog")->isChecked());
     QVERIFY(h.child<QCheckBox>("Ck_Kana")->isChecked());  // an invalid value takes the default
-    for (const char* box : {"Ck_Tab", "Ck_Space", "Ck_Dai1", "Ck_Dai2", "Ck_ZSpace", "Ck_Sonota"}) {
+    for (const char* box : {"Ck_Tab", "Ck_Space", "Ck_Dai1", "Ck_Dai2", "Ck_ZSpace", "Ck_Sonota", "Ck_Kyouiku",
+                            "Ck_Jouyou", "Ck_Jinmei", "Ck_Hyougai"}) {
         QVERIFY2(!h.child<QCheckBox>(box)->isEnabled(), box);
         QVERIFY2(h.child<QCheckBox>(box)->isChecked(), box);  // disabling keeps the tick
     }

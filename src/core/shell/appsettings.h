@@ -29,6 +29,11 @@ struct AppSettings {
     bool Dai2 = true;
     bool ZSpace = true;
     bool Sonota = true;
+    // The kanji of KANJIDIC's lists the table shows: 教育, 常用, 人名用, other (表外).
+    bool Kyouiku = true;
+    bool Jouyou = true;
+    bool Jinmei = true;
+    bool Hyougai = true;
     std::int32_t SortKey = 0;
     std::int32_t SortJyun = 0;
     std::int32_t Houhou = 0;
@@ -195,6 +200,10 @@ inline constexpr SettingKey kSettingKeys[] = {
     {kSettingsOpt, "Kuten", &AppSettings::Kuten, SettingControl::CheckBox, "Ck_Kuten"},
     {kSettingsOpt, "Kubun", &AppSettings::Kubun, SettingControl::CheckBox, "Ck_Kubun"},
     {kSettingsOpt, "Sinbun", &AppSettings::Sinbun, SettingControl::CheckBox, "Ck_Sinbun"},
+    {kSettingsOpt, "Kyouiku", &AppSettings::Kyouiku, SettingControl::CheckBox, "Ck_Kyouiku"},
+    {kSettingsOpt, "Jouyou", &AppSettings::Jouyou, SettingControl::CheckBox, "Ck_Jouyou"},
+    {kSettingsOpt, "Jinmei", &AppSettings::Jinmei, SettingControl::CheckBox, "Ck_Jinmei"},
+    {kSettingsOpt, "Hyougai", &AppSettings::Hyougai, SettingControl::CheckBox, "Ck_Hyougai"},
     // The widths are applied only when SetSize is ticked, so SetSize comes before them.
     {kSettingsGrid, "SetSize", &AppSettings::SetSize, SettingControl::CheckBox, "Ck_SetItemSize"},
     {kSettingsGrid, "Item0", SettingField::Item(0), SettingControl::ColumnWidth, "SgList"},

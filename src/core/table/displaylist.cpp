@@ -45,11 +45,35 @@ bool Selected(const CharEntry& e, const DisplayFilter& filter)
     return (e.classes & ccKanji2) != 0 ? filter.Dai2 : filter.Sonota;
 }
 
+// The kanji boxes of the filter, when the dictionary is there and one of them is cleared.
+bool PassesKanjiClass(const CharEntry& e, const DisplayFilter& filter, const KanjiLevels* levels)
+{
+    if (levels == nullptr || (filter.Kyouiku && filter.Jouyou && filter.Jinmei && filter.Hyougai)) {
+        return true;
+    }
+    const std::optional<KanjiClass> kanji = levels->ClassOf(e);
+    if (!kanji) {
+        return true;
+    }
+    switch (*kanji) {
+    case KanjiClass::Kyouiku:
+        return filter.Kyouiku;
+    case KanjiClass::Jouyou:
+        return filter.Jouyou;
+    case KanjiClass::Jinmei:
+        return filter.Jinmei;
+    case KanjiClass::Hyougai:
+        return filter.Hyougai;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filter,
-                      DisplayList& list, GridCells& grid)
+                      DisplayList& list, GridCells& grid, const KanjiLevels* levels)
 {
+    const auto selected = [&](const CharEntry& e) { return Selected(e, filter) && PassesKanjiClass(e, filter, levels); };
     list.Count = 0;
     list.CodeOrder.clear();
     list.SortedOrder.clear();
@@ -60,17 +84,19 @@ bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filte
     // sizes the array once; the fill appends, so Count is always exactly the slots filled.
     std::size_t rows = 0;
     for (const CharEntry& e : catalogue.entries()) {
-        if (Selected(e, filter)) {
+        if (selected(e)) {
             ++rows;
         }
     }
     // Characters CP932 cannot hold come after the whole table, in ascending code point, with the
     // other characters ("その他").
     std::vector<const CharEntry*> outside = catalogue.OutsideEntries();
-    std::erase_if(outside, [&filter](const CharEntry* e) { return e->count <= 0 || !filter.Sonota; });
+    std::erase_if(outside, [&](const CharEntry* e) {
+        return e->count <= 0 || !filter.Sonota || !PassesKanjiClass(*e, filter, levels);
+    });
     list.CodeOrder.reserve(rows + outside.size());
     for (const CharEntry& e : catalogue.entries()) {
-        if (Selected(e, filter)) {
+        if (selected(e)) {
             list.CodeOrder.push_back(&e);
         }
     }

@@ -5,6 +5,7 @@
 
 #include "engine/charcatalogue.h"
 #include "table/gridcells.h"
+#include "table/kanjilevels.h"
 
 namespace kazoemi {
 
@@ -18,6 +19,12 @@ struct DisplayFilter {
     bool Dai1 = true;
     bool Dai2 = true;
     bool Sonota = true;
+    // Kanji by KANJIDIC's lists, on top of the boxes above: 教育, the rest of 常用, 人名用, and
+    // other kanji (表外). Applied only when the dictionary could be read.
+    bool Kyouiku = true;
+    bool Jouyou = true;
+    bool Jinmei = true;
+    bool Hyougai = true;
 };
 
 // References into the catalogue, which outlives every list. Grid row r shows SortedOrder[r - 1].
@@ -34,8 +41,9 @@ struct DisplayList {
 // empty row, and the caller shows NoDisplayDataText() and beeps. The rows are decided by the
 // catalogue's counts themselves, so the list stays exact also for a rebuild while a run is still
 // counting.
+// `levels`: KANJIDIC for the kanji boxes of the filter; without it they filter nothing.
 bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filter,
-                      DisplayList& list, GridCells& grid);
+                      DisplayList& list, GridCells& grid, const KanjiLevels* levels = nullptr);
 
 // "表示条件に該当するデータがありません", CP932.
 const std::string& NoDisplayDataText();

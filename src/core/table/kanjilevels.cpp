@@ -104,19 +104,49 @@ KanjiInfo KanjiLevels::Of(char32_t codePoint) const
 
 KanjiInfo KanjiLevels::Of(const CharEntry& entry) const
 {
+    const std::optional<char32_t> c = EntryCodePoint(entry);
+    return c ? Of(*c) : KanjiInfo{};
+}
+
+std::optional<KanjiClass> KanjiLevels::ClassOf(const CharEntry& entry) const
+{
+    const std::optional<char32_t> c = EntryCodePoint(entry);
+    if (!c || !IsKanji(*c)) {
+        return std::nullopt;
+    }
+    switch (Of(*c).level) {
+    case KanjiLevel::None:
+        return KanjiClass::Hyougai;
+    case KanjiLevel::Jouyou:
+        return KanjiClass::Jouyou;
+    case KanjiLevel::Jinmei:
+        return KanjiClass::Jinmei;
+    default:
+        return KanjiClass::Kyouiku;
+    }
+}
+
+std::optional<char32_t> EntryCodePoint(const CharEntry& entry)
+{
     if (entry.codePoint != 0) {
-        return Of(entry.codePoint);
+        return entry.codePoint;
     }
     if (entry.code <= 0xFF) {
-        return {};
+        return std::nullopt;  // single bytes and the pseudo codes of voiced pairs: no kanji
     }
     // One double-byte CP932 character: its UTF-8 is three bytes.
     const std::optional<std::string> utf8 = SjisToUtf8Exact(entry.label());
     if (!utf8 || utf8->size() != 3) {
-        return {};
+        return std::nullopt;
     }
     const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>((*utf8)[i])); };
-    return Of((byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F));
+    return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+}
+
+bool IsKanji(char32_t c)
+{
+    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0x20000 && c <= 0x3FFFF);
 }
 
 std::string KanjiLevelText(KanjiLevel level)
@@ -135,7 +165,7 @@ std::string KanjiLevelText(KanjiLevel level)
 
 std::string NoKanjidicText(const std::string& path)
 {
-    return Utf8ToSjis("KANJIDIC (") + path + Utf8ToSjis(") が読めないため、区分と新聞順位は空欄です");
+    return Utf8ToSjis("KANJIDIC (") + path + Utf8ToSjis(") が読めないため、区分と新聞順位は空欄になり、漢字の区分では絞り込めません");
 }
 
 }  // namespace kazoemi

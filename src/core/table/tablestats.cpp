@@ -8,7 +8,7 @@
 
 namespace kazoemi {
 
-TableStats ComputeTableStats(const DisplayList& list)
+TableStats ComputeTableStats(const DisplayList& list, const KanjiLevels* levels)
 {
     TableStats stats;
     std::vector<std::int64_t> counts;
@@ -16,6 +16,11 @@ TableStats ComputeTableStats(const DisplayList& list)
     for (const CharEntry* entry : list.CodeOrder) {
         counts.push_back(entry->count);
         stats.tokens += entry->count;
+        if (levels != nullptr) {
+            if (const std::optional<KanjiClass> kanji = levels->ClassOf(*entry)) {
+                stats.kanji[static_cast<std::size_t>(*kanji)] += entry->count;
+            }
+        }
     }
     stats.distinct = static_cast<std::int64_t>(counts.size());
     std::sort(counts.begin(), counts.end(), std::greater<>());
@@ -44,6 +49,21 @@ std::vector<std::string> TableStatsLines(const TableStats& stats, const std::map
     for (std::size_t i = 0; i < kCoverageShares.size(); ++i) {
         const std::string label = std::to_string(kCoverageShares[i]) + "%を占める字数";
         lines.push_back(line(label.c_str(), ThousandsText(stats.coverage[i])));
+    }
+    std::int64_t kanji = 0;
+    for (const std::int64_t n : stats.kanji) {
+        kanji += n;
+    }
+    if (kanji > 0) {
+        static const char* const kClasses[] = {"教育", "常用", "人名用", "表外"};
+        std::string shares;
+        for (std::size_t i = 0; i < stats.kanji.size(); ++i) {
+            // Tenths of a percent, halves up, worked in integers.
+            const std::int64_t tenths = (stats.kanji[i] * 2000 + kanji) / (2 * kanji);
+            shares += (i == 0 ? "" : ", ") + Utf8ToSjis(kClasses[i]) + " " + std::to_string(tenths / 10) + "." +
+                      std::to_string(tenths % 10) + "%";
+        }
+        lines.push_back(line("漢字の区分", shares));
     }
     int kinds = 0;
     std::string read;
