@@ -1,5 +1,6 @@
 #include "table/kanjilevels.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,15 @@ std::optional<unsigned> FieldNumber(std::string_view field, int base)
         return std::nullopt;
     }
     return value;
+}
+
+// The piece of `text` from `pos` up to the next `separator` (or the end); `pos` moves past it.
+std::string_view NextPiece(std::string_view text, std::size_t& pos, char separator)
+{
+    const std::size_t stop = std::min(text.find(separator, pos), text.size());
+    const std::string_view piece = text.substr(pos, stop - pos);
+    pos = stop + 1;
+    return piece;
 }
 
 }  // namespace
@@ -41,12 +51,7 @@ KanjiLevels KanjiLevels::Parse(std::string_view text)
     KanjiLevels levels;
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+        const std::string_view line = NextPiece(text, start, '\n');
         if (line.empty() || line[0] == '#') {
             continue;
         }
@@ -56,12 +61,7 @@ KanjiLevels KanjiLevels::Parse(std::string_view text)
         // other characters than the tags read here.
         std::size_t pos = 0;
         while (pos < line.size()) {
-            std::size_t stop = line.find(' ', pos);
-            if (stop == std::string_view::npos) {
-                stop = line.size();
-            }
-            const std::string_view field = line.substr(pos, stop - pos);
-            pos = stop + 1;
+            const std::string_view field = NextPiece(line, pos, ' ');
             if (field.empty()) {
                 continue;
             }
