@@ -10,6 +10,8 @@ packages=(
   kanjidic  # the EDRDG's KANJIDIC: the 区分 and 新聞順位 columns of a kanji
   qt6-base-dev libgl-dev
   qt6-translations-l10n  # Qt's own dialogs and buttons in Japanese
+  qt6-charts-dev libqt6opengl6-dev  # the chart window (Qt Charts' CMake package needs Qt's OpenGL one)
+  qt6-svg-dev  # QSvgGenerator: a chart saved as SVG
   clang
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
   xvfb xauth

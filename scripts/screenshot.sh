@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the kazoemi window on a virtual X display with the bundled samples surveyed and writes
 # one PNG per page into DIR: ファイル情報, 文字別データ with each of its three side pages,
-# 処理経過ログ and 設　定. The settings and log files go to a scratch folder, so the pictures show
+# 処理経過ログ and 設　定, then the chart window's three pages (累積カバー率, 上位の文字, 文字種).
+# The settings and log files go to a scratch folder, so the pictures show
 # the default settings and nothing is left next to the program.
 #   scripts/screenshot.sh DIR        (BUILD_DIR chooses the build folder, default build)
 set -euo pipefail

@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "beeper.h"
+#include "chartwindow.h"
 #include "filedialogs.h"
 #include "filenamelistmodel.h"
 #include "gridcelldelegate.h"
@@ -194,6 +195,7 @@ TFmMain::~TFmMain()
     // FormDestroy. The display list, the survey state and the view (which takes back a busy
     // cursor left by an interrupted run) go with their members; the help window is closed here.
     m_help.reset();
+    m_chart.reset();
     if (m_hints != nullptr) {
         qApp->removeEventFilter(m_hints);
     }
@@ -400,6 +402,7 @@ void TFmMain::connectHandlers()
     });
     connect(ui->Bt_Kensaku, &QPushButton::clicked, this, [this] { guarded([this] { Bt_KensakuClick(); }); });
     connect(ui->Bt_Syuturyoku, &QPushButton::clicked, this, [this] { guarded([this] { Bt_SyuturyokuClick(); }); });
+    connect(ui->Bt_Graph, &QPushButton::clicked, this, [this] { guarded([this] { Bt_GraphClick(); }); });
     connect(m_model, &ResultTableModel::rankColumnVisibilityRequested, this, &TFmMain::setRankColumnVisible);
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &TFmMain::rememberGridPosition);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TFmMain::restoreGridPosition);
@@ -905,6 +908,7 @@ void TFmMain::buildResultTable()
     const SurveyState& state = m_survey->state();
     if (!BuildDisplayList(*m_catalogue, currentFilter(), m_displayList, *m_model, m_kanji ? &*m_kanji : nullptr)) {
         ui->Lb_Stats->clear();
+        updateChartWindow();
         m_view->SetStatusText(NoDisplayDataText());
         beep();
         return;
@@ -912,6 +916,7 @@ void TFmMain::buildResultTable()
     SortDisplayList(m_displayList, currentSort(), state.used.totalCount, *m_model,
                     m_kanji ? &*m_kanji : nullptr);
     showTableStats();
+    updateChartWindow();
     tellOfMissingKanjidic();
     beep();
 }
@@ -1080,6 +1085,30 @@ void TFmMain::Bt_SyuturyokuClick()
         return;
     }
     m_view->SetStatusText(ExportedText());
+}
+
+void TFmMain::Bt_GraphClick()
+{
+    // Nothing to draw, or counts still being added to (the charts follow at the end of the run).
+    if (m_displayList.Count < 1 || m_running) {
+        beep();
+        return;
+    }
+    if (!m_chart) {
+        m_chart = std::make_unique<ChartWindow>(*m_dialogs, *m_boxes, font());
+    }
+    updateChartWindow();
+    m_chart->show();
+    m_chart->raise();
+    m_chart->activateWindow();
+}
+
+void TFmMain::updateChartWindow()
+{
+    if (m_chart) {
+        const SurveyState& state = m_survey->state();
+        m_chart->showData(m_displayList, state.totalHalf, state.totalFull);
+    }
 }
 
 // ---- grid columns ---------------------------------------------------------------------------

@@ -32,6 +32,7 @@ class FmMain;
 namespace kazoemi {
 
 class Beeper;
+class ChartWindow;
 class FileDialogs;
 class FileNameListModel;
 class HelpWindow;
@@ -86,6 +87,8 @@ public:
     // The progress log as the memo holds it, CP932.
     const LineStore& progressLines() const;
     int LastFilterIndex() const { return m_lastFilterIndex; }
+    // The chart window; null until Bt_Graph first opens it.
+    ChartWindow* chartWindow() const { return m_chart.get(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -140,6 +143,9 @@ private:
     void Rg_HouhouClick();
     void Bt_KensakuClick();
     void Bt_SyuturyokuClick();
+    void Bt_GraphClick();
+    // The chart window, when it has been opened, redrawn from the table and the run's totals.
+    void updateChartWindow();
 
     // BuildDisplayList, then SortDisplayList when rows qualify; the status text and the beep of
     // either outcome.
@@ -191,6 +197,7 @@ private:
     QString m_kanjidicPath;
     std::optional<KanjiLevels> m_kanji;  // read once at start; none when it cannot be read
     std::unique_ptr<HelpWindow> m_help;
+    std::unique_ptr<ChartWindow> m_chart;  // uses m_dialogs and m_boxes, declared before it
 
     std::unique_ptr<CharCatalogue> m_catalogue;
     // What a run shows goes through the view; the survey holds on to it, so it is declared first

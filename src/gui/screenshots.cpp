@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QPushButton>
 
+#include "chartwindow.h"
 #include "fmmain.h"
 
 namespace kazoemi {
@@ -34,6 +36,31 @@ QStringList SaveScreenshots(TFmMain& window, const QString& folder)
         }
     }
     window.showPage(0, 0);
+
+    // The chart window as Bt_Graph opens it, page by page; none when the table is empty.
+    struct ChartShot {
+        const char* file;
+        ChartWindow::Page page;
+    };
+    static constexpr ChartShot kChartShots[] = {
+        {"7-chart-coverage.png", ChartWindow::CoveragePage},
+        {"8-chart-top.png", ChartWindow::TopPage},
+        {"9-chart-categories.png", ChartWindow::CategoriesPage},
+    };
+    if (auto* graph = window.findChild<QPushButton*>(QStringLiteral("Bt_Graph"))) {
+        graph->click();
+    }
+    if (ChartWindow* chart = window.chartWindow(); chart != nullptr && chart->isVisible()) {
+        for (const ChartShot& shot : kChartShots) {
+            chart->showPage(shot.page);
+            QCoreApplication::processEvents();
+            const QString path = QDir(folder).filePath(QString::fromLatin1(shot.file));
+            if (chart->grab().save(path, "PNG")) {
+                written << path;
+            }
+        }
+        chart->close();
+    }
     return written;
 }
 

@@ -1,0 +1,313 @@
+// The chart window: opened from Bt_Graph with the table's rows, kept in step with each 更新, and
+// its charts saved as PNG and SVG pictures.
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QImage>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "chartwindow.h"
+#include "resulttablemodel.h"
+#include "startup.h"
+#include "table/tablestats.h"
+#include "windowtestkit.h"
+
+using namespace kazoemi;
+using namespace kazoemi::testkit;
+
+namespace {
+
+// あ five times, い three times, う twice and A once: counts that differ, so the order of the
+// rows by count is fixed. 11 characters; 50% is reached at rank 2, 80% and 90% at 3, 95% and 99%
+// at 4.
+const QByteArray kCounted("\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa2\x82\xa2\x82\xa2\x82\xa4\x82\xa4" "A");
+
+template <typename Series>
+Series* FindSeries(QChartView* view)
+{
+    for (QAbstractSeries* series : view->chart()->series()) {
+        // A scatter series is no line series, nor the other way round, so the cast picks one.
+        if (auto* found = qobject_cast<Series*>(series)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QBarCategoryAxis* CategoryAxis(QChartView* view)
+{
+    for (QAbstractAxis* axis : view->chart()->axes()) {
+        if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
+            return categories;
+        }
+    }
+    return nullptr;
+}
+
+QList<double> Values(const QBarSet& set)
+{
+    QList<double> values;
+    for (int i = 0; i < set.count(); ++i) {
+        values << set.at(i);
+    }
+    return values;
+}
+
+// The table's rows as (character, count), the most frequent first: what the top chart draws.
+QList<std::pair<QString, double>> TableByCount(ResultTableModel& model)
+{
+    QList<std::pair<QString, double>> rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString character = model.index(row, 2).data().toString();
+        if (!character.isEmpty()) {
+            rows.append({character, model.index(row, 3).data().toString().remove(QLatin1Char(',')).toDouble()});
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return rows;
+}
+
+// What the coverage and top charts must show for the window's current table: a curve point per
+// row ending at 100%, the marks at the figures of the table, bars of the table's counts.
+void CheckChartsFollowTable(WindowHarness& h, ChartWindow& chart)
+{
+    const DisplayList& list = h.window().displayList();
+    const auto* curve = FindSeries<QLineSeries>(chart.chartView(ChartWindow::CoveragePage));
+    QVERIFY(curve != nullptr);
+    QCOMPARE(curve->count(), static_cast<int>(list.Count));
+    if (list.Count > 0) {
+        QCOMPARE(curve->points().first().x(), 1.0);
+        QCOMPARE(curve->points().last().y(), 100.0);
+        for (int i = 1; i < curve->count(); ++i) {
+            QVERIFY(curve->at(i).y() >= curve->at(i - 1).y());
+        }
+    }
+    const TableStats stats = ComputeTableStats(list);
+    const auto* marks = FindSeries<QScatterSeries>(chart.chartView(ChartWindow::CoveragePage));
+    QVERIFY(marks != nullptr);
+    QList<QPointF> expectedMarks;
+    for (std::size_t i = 0; list.Count > 0 && i < kCoverageShares.size(); ++i) {
+        expectedMarks << QPointF(static_cast<double>(stats.coverage[i]), kCoverageShares[i]);
+    }
+    QCOMPARE(marks->points(), expectedMarks);
+
+    auto* topView = chart.chartView(ChartWindow::TopPage);
+    const auto* bars = FindSeries<QBarSeries>(topView);
+    QVERIFY(bars != nullptr && bars->count() == 1);
+    const auto table = TableByCount(h.window().resultTable());
+    const int shown = std::min(static_cast<int>(table.size()), chart.findChild<QSpinBox*>(QStringLiteral("Sp_TopN"))->value());
+    QStringList characters;
+    QList<double> counts;
+    for (int i = 0; i < shown; ++i) {
+        characters << table[i].first;
+        counts << table[i].second;
+    }
+    QCOMPARE(CategoryAxis(topView)->categories(), characters);
+    QCOMPARE(Values(*bars->barSets().first()), counts);
+}
+
+}  // namespace
+
+class ChartsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+
+    void graphWithoutRowsBeeps();
+    void opensWithTheTable();
+    void followsEachRebuild_data();
+    void followsEachRebuild();
+    void savesTheChartInFront_data();
+    void savesTheChartInFront();
+};
+
+// No table yet: a beep, and no window.
+void ChartsTest::graphWithoutRowsBeeps()
+{
+    WindowHarness h;
+    const int beeps = h.beeper.beeps;
+    h.child<QPushButton>("Bt_Graph")->click();
+    QCOMPARE(h.beeper.beeps, beeps + 1);
+    QVERIFY(h.window().chartWindow() == nullptr);
+}
+
+// Bt_Graph opens FmChart with the three charts of the table, in the window's fonts; the top chart
+// follows the spin box, and a new run redraws the window.
+void ChartsTest::opensWithTheTable()
+{
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("counted.txt"), kCounted)});
+    QCOMPARE(h.child<QPushButton>("Bt_Graph")->text(), Text("グラフ(&G)"));
+    h.child<QPushButton>("Bt_Graph")->click();
+    ChartWindow* chart = h.window().chartWindow();
+    QVERIFY(chart != nullptr);
+    QCOMPARE(chart->objectName(), QStringLiteral("FmChart"));
+    QVERIFY(chart->isVisible());
+    QVERIFY(chart->isWindow());
+    QCOMPARE(chart->windowTitle(), Text("グラフ - かぞえみ"));
+    auto* tabs = chart->findChild<QTabWidget*>();
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(QStringList({tabs->tabText(0), tabs->tabText(1), tabs->tabText(2)}),
+             QStringList({Text("累積カバー率"), Text("上位の文字"), Text("文字種")}));
+    for (const char* name : {"ChartCoverage", "ChartTop", "ChartCategories"}) {
+        QVERIFY2(chart->findChild<QChartView*>(QString::fromLatin1(name)) != nullptr, name);
+    }
+
+    CheckChartsFollowTable(h, *chart);
+    // The crafted counts, so the check above does not just agree with itself.
+    QCOMPARE(FindSeries<QScatterSeries>(chart->chartView(ChartWindow::CoveragePage))->points(),
+             QList<QPointF>({{2, 50}, {3, 80}, {3, 90}, {4, 95}, {4, 99}}));
+    QCOMPARE(CategoryAxis(chart->chartView(ChartWindow::TopPage))->categories(),
+             QStringList({Text("あ"), Text("い"), Text("う"), QStringLiteral("A")}));
+
+    auto* topN = chart->findChild<QSpinBox*>(QStringLiteral("Sp_TopN"));
+    QCOMPARE(topN->value(), 20);
+    QCOMPARE(topN->minimum(), 1);
+    QCOMPARE(topN->maximum(), 200);
+    topN->setValue(2);
+    CheckChartsFollowTable(h, *chart);
+    QCOMPARE(CategoryAxis(chart->chartView(ChartWindow::TopPage))->categories().size(), 2);
+
+    // The categories: the run's totals under the report's captions.
+    // Each redraw makes a new chart, so the bar is looked up anew every time.
+    auto* kinds = chart->chartView(ChartWindow::CategoriesPage);
+    const auto valueOf = [kinds](const char* caption) {
+        const auto* bars = FindSeries<QBarSeries>(kinds);
+        const auto at = static_cast<int>(CategoryAxis(kinds)->categories().indexOf(Text(caption)));
+        if (bars == nullptr || bars->count() != 1 || at < 0) {
+            return -1.0;
+        }
+        return bars->barSets().first()->at(at);
+    };
+    QCOMPARE(valueOf("全角 ひらがな"), 10.0);
+    QCOMPARE(valueOf("半角 英字大"), 1.0);
+    QCOMPARE(valueOf("全角 第一水準"), 0.0);
+    QCOMPARE(valueOf("半角 濁音・半濁音"), 0.0);
+
+    // Japanese labels in the window's font (which the application maps to an installed one).
+    const QString family = QFontInfo(h.window().font()).family();
+    for (QAbstractAxis* axis : kinds->chart()->axes()) {
+        QCOMPARE(axis->labelsFont().family(), family);
+    }
+
+    // A new run over other text: the charts follow its end.
+    h.dropFiles({h.writeFile(QStringLiteral("other.txt"), QByteArray("xzzz"))});
+    CheckChartsFollowTable(h, *chart);
+    QCOMPARE(CategoryAxis(chart->chartView(ChartWindow::TopPage))->categories(),
+             QStringList({QStringLiteral("z"), QStringLiteral("x")}));
+    QCOMPARE(valueOf("全角 ひらがな"), 0.0);
+}
+
+void ChartsTest::followsEachRebuild_data()
+{
+    QTest::addColumn<QStringList>("unticked");
+    QTest::addColumn<QStringList>("characters");
+    QTest::newRow("every row") << QStringList() << QStringList({Text("あ"), Text("い"), Text("う"), QStringLiteral("A")});
+    QTest::newRow("no Ascii") << QStringList({QStringLiteral("Ck_Ascii")})
+                              << QStringList({Text("あ"), Text("い"), Text("う")});
+    QTest::newRow("no other double-byte") << QStringList({QStringLiteral("Ck_Sonota")}) << QStringList({QStringLiteral("A")});
+    QTest::newRow("nothing shown") << QStringList({QStringLiteral("Ck_Ascii"), QStringLiteral("Ck_Sonota")})
+                                   << QStringList();
+}
+
+// Each 更新 redraws the open chart window from the rows it shows, an empty table included.
+void ChartsTest::followsEachRebuild()
+{
+    QFETCH(QStringList, unticked);
+    QFETCH(QStringList, characters);
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("counted.txt"), kCounted)});
+    h.child<QPushButton>("Bt_Graph")->click();
+    ChartWindow* chart = h.window().chartWindow();
+    QVERIFY(chart != nullptr);
+    for (const QString& box : unticked) {
+        h.window().findChild<QCheckBox*>(box)->setChecked(false);
+    }
+    h.child<QPushButton>("Bt_Kousin")->click();
+    QCOMPARE(h.window().displayList().Count, characters.size());
+    CheckChartsFollowTable(h, *chart);
+    QCOMPARE(CategoryAxis(chart->chartView(ChartWindow::TopPage))->categories(), characters);
+}
+
+void ChartsTest::savesTheChartInFront_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("svg");
+    QTest::addColumn<QString>("answer");   // what the save dialog answers, inside the test's folder
+    QTest::addColumn<QString>("written");  // the file expected; empty: the error box instead
+    QTest::addColumn<QString>("svgText");  // a label the SVG holds as text
+    QTest::newRow("coverage as PNG") << 0 << false << QStringLiteral("c.png") << QStringLiteral("c.png") << QString();
+    QTest::newRow("top as SVG") << 1 << true << QStringLiteral("t.svg") << QStringLiteral("t.svg") << Text("出現回数");
+    QTest::newRow("categories as PNG") << 2 << false << QStringLiteral("k.png") << QStringLiteral("k.png") << QString();
+    QTest::newRow("categories as SVG") << 2 << true << QStringLiteral("k.svg") << QStringLiteral("k.svg") << Text("ひらがな");
+    QTest::newRow("a name without extension gets one") << 0 << true << QStringLiteral("plain")
+                                                       << QStringLiteral("plain.svg") << Text("累積カバー率");
+    QTest::newRow("PNG into a missing folder") << 0 << false << QStringLiteral("missing/c.png") << QString() << QString();
+    QTest::newRow("SVG into a missing folder") << 2 << true << QStringLiteral("missing/k.svg") << QString() << QString();
+}
+
+// Bt_SavePng and Bt_SaveSvg save the page in front under the name the dialog gives; a file that
+// cannot be written gives the error box with its name and the system's reason.
+void ChartsTest::savesTheChartInFront()
+{
+    QFETCH(int, page);
+    QFETCH(bool, svg);
+    QFETCH(QString, answer);
+    QFETCH(QString, written);
+    QFETCH(QString, svgText);
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("counted.txt"), kCounted)});
+    h.child<QPushButton>("Bt_Graph")->click();
+    ChartWindow* chart = h.window().chartWindow();
+    QVERIFY(chart != nullptr);
+    chart->showPage(static_cast<ChartWindow::Page>(page));
+    h.dialogs.saveAnswer = h.folder() + QLatin1Char('/') + answer;
+    const int calls = h.dialogs.saveCalls;
+    chart->findChild<QPushButton*>(svg ? QStringLiteral("Bt_SaveSvg") : QStringLiteral("Bt_SavePng"))->click();
+    QCOMPARE(h.dialogs.saveCalls, calls + 1);
+
+    if (written.isEmpty()) {
+        QCOMPARE(h.boxes.shown.size(), 1);
+        const QStringList lines = h.boxes.shown[0].text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], *h.dialogs.saveAnswer);
+        QVERIFY(!lines[1].isEmpty());
+        QCOMPARE(h.boxes.shown[0].title, Text("出力エラー"));
+        QCOMPARE(h.boxes.shown[0].kind, mkError);
+        QVERIFY(!QFileInfo::exists(*h.dialogs.saveAnswer));
+        return;
+    }
+    QVERIFY(h.boxes.shown.isEmpty());
+    const QString path = h.folder() + QLatin1Char('/') + written;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(!bytes.isEmpty());
+    if (svg) {
+        QVERIFY(bytes.startsWith("<?xml") || bytes.contains("<svg"));
+        QVERIFY2(QString::fromUtf8(bytes).contains(svgText), qPrintable(svgText));
+    } else {
+        const QImage image(path, "PNG");
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() > 0 && image.height() > 0);
+    }
+}
+
+QTEST_MAIN(ChartsTest)
+#include "tst_charts.moc"
