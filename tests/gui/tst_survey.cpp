@@ -642,7 +642,8 @@ void SurveyTest::commandLineFilesAreSurveyedAtStart()
     QVERIFY(log.contains(QByteArray("---  1 / 2 --- ") + QFile::encodeName(a) + "\r\n"));
     QVERIFY(log.contains(QByteArray("---  2 / 2 --- ") + QFile::encodeName(b) + "\r\n"));
     QVERIFY(QFile::exists(QDir(config).filePath(QStringLiteral("kazoemi.ini"))));
-    QCOMPARE(QDir(shots).entryList({QStringLiteral("*.png")}).size(), 6);
+    // Six pages of the window and the chart window's three.
+    QCOMPARE(QDir(shots).entryList({QStringLiteral("*.png")}).size(), 9);
 }
 
 // The encoding chosen on the settings page (from the settings file or by the user) reads every
