@@ -370,29 +370,44 @@ TEST(ExportText, JsonParsesBackToTheTable)
 TEST(ExportText, AddedColumnsInEveryLayout)
 {
     PlainGridCells grid = WorkedGrid();
-    const std::vector<std::vector<std::string>> added = {{"12.000", "3", "U+306E", "04-46"},
-                                                         {"16.500", "1", "U+65E5", "38-60"}};
+    const std::vector<std::vector<std::string>> added = {{"12.000", "3", "U+306E", "04-46", "", ""},
+                                                         {"16.500", "1", "U+65E5", "38-92", Utf8ToSjis("教育1"), "1"}};
     for (int r = 1; r <= 2; ++r) {
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 6; ++k) {
             grid.SetCell(kGridCumulative + k, r, added[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(k)]);
         }
     }
     ExportOptions options;
-    options.items = {false, false, true, true, false, false, false, true, true, true, true};
-    EXPECT_EQ(ExportText(options, grid, 2),
-              Utf8ToSjis("  文字  使用回数  累積(%)  文書数        Unicode  区点\r\n"
-                         "    の       120   12.000       3         U+306E 04-46\r\n"
-                         "    日        45   16.500       1         U+65E5 38-60\r\n"));
-    options.format = efComma;
-    EXPECT_EQ(ExportText(options, grid, 2),
-              Utf8ToSjis("文字,使用回数,累積(%),文書数,Unicode,区点\r\n"
-                         "の,120,12.000,3,U+306E,04-46\r\n"
-                         "日,45,16.500,1,U+65E5,38-60\r\n"));
+    options.items = {false, false, true, true, false, false, false, true, true, true, true, true, true};
+    struct Layout {
+        ExportFormat format;
+        const char* text;
+    };
+    const Layout layouts[] = {
+        {efAligned, "  文字  使用回数  累積(%)  文書数        Unicode  区点    区分  新聞順位\r\n"
+                    "    の       120   12.000       3         U+306E 04-46                  \r\n"
+                    "    日        45   16.500       1         U+65E5 38-92   教育1         1\r\n"},
+        {efComma, "文字,使用回数,累積(%),文書数,Unicode,区点,区分,新聞順位\r\n"
+                  "の,120,12.000,3,U+306E,04-46,,\r\n"
+                  "日,45,16.500,1,U+65E5,38-92,教育1,1\r\n"},
+        {efTab, "文字\t使用回数\t累積(%)\t文書数\tUnicode\t区点\t区分\t新聞順位\r\n"
+                "の\t120\t12.000\t3\tU+306E\t04-46\t\t\r\n"
+                "日\t45\t16.500\t1\tU+65E5\t38-92\t教育1\t1\r\n"},
+        {efSpace, "文字 使用回数 累積(%) 文書数 Unicode 区点 区分 新聞順位\r\n"
+                  "の 120 12.000 3 U+306E 04-46  \r\n"
+                  "日 45 16.500 1 U+65E5 38-92 教育1 1\r\n"},
+    };
+    for (const Layout& layout : layouts) {
+        options.format = layout.format;
+        EXPECT_EQ(ExportText(options, grid, 2), Utf8ToSjis(layout.text)) << layout.format;
+    }
     options.format = efJson;
     EXPECT_EQ(nlohmann::json::parse(ExportText(options, grid, 2))["rows"],
               nlohmann::json::parse(R"([
-                  {"char": "の", "count": 120, "cum": 12.0, "docs": 3, "unicode": "U+306E", "kuten": "04-46"},
-                  {"char": "日", "count": 45, "cum": 16.5, "docs": 1, "unicode": "U+65E5", "kuten": "38-60"}])"));
+                  {"char": "の", "count": 120, "cum": 12.0, "docs": 3, "unicode": "U+306E", "kuten": "04-46",
+                   "level": "", "news": null},
+                  {"char": "日", "count": 45, "cum": 16.5, "docs": 1, "unicode": "U+65E5", "kuten": "38-92",
+                   "level": "教育1", "news": 1}])"));
 }
 
 TEST_F(ExportFileTest, ExistingFileIsEmptiedAndRewritten)

@@ -112,21 +112,23 @@ std::array<bool, kGridColumns> ExportedItems(const ExportOptions& options, const
     return items;
 }
 
-// A number cell ("120", "12.345") as a JSON number; an empty or other cell as its text.
+// A number cell ("120", "12.345") as a JSON number; an empty cell (a kanji with no newspaper rank)
+// as null, and any other as its text.
 nlohmann::ordered_json JsonNumber(const std::string& cell)
 {
+    if (cell.empty()) {
+        return nullptr;
+    }
     char* end = nullptr;
-    if (!cell.empty()) {
-        if (cell.find('.') == std::string::npos) {
-            const long long value = std::strtoll(cell.c_str(), &end, 10);
-            if (*end == '\0') {
-                return value;
-            }
-        } else {
-            const double value = std::strtod(cell.c_str(), &end);
-            if (*end == '\0') {
-                return value;
-            }
+    if (cell.find('.') == std::string::npos) {
+        const long long value = std::strtoll(cell.c_str(), &end, 10);
+        if (*end == '\0') {
+            return value;
+        }
+    } else {
+        const double value = std::strtod(cell.c_str(), &end);
+        if (*end == '\0') {
+            return value;
         }
     }
     return ToUtf8Cell(cell, false).text;

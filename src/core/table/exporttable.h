@@ -17,8 +17,8 @@ inline constexpr ExportFormat efTab = 2;
 inline constexpr ExportFormat efSpace = 3;
 // One JSON object (UTF-8 whatever the export encoding): "summary" with the run's figures and
 // "rows", an array of objects with the chosen items under the keys "no", "rank", "char", "count",
-// "freq", "sjis", "jis", "cum", "docs", "unicode", "kuten", "level", "news"; numbers as numbers,
-// codes and texts as text (an empty cell as "").
+// "freq", "sjis", "jis", "cum", "docs", "unicode", "kuten", "level", "news"; numbers as numbers
+// (null where there is none), codes and texts as text.
 inline constexpr ExportFormat efJson = 4;
 
 // The text encoding of the four text layouts; lines end in CR LF in each.
