@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -119,15 +118,20 @@ nlohmann::ordered_json JsonNumber(const std::string& cell)
     if (cell.empty()) {
         return nullptr;
     }
-    char* end = nullptr;
+    // from_chars, not strtod: the window runs in the user's locale, whose decimal point may be a
+    // comma, and the cells always have a full stop.
+    const char* const first = cell.data();
+    const char* const last = first + cell.size();
     if (cell.find('.') == std::string::npos) {
-        const long long value = std::strtoll(cell.c_str(), &end, 10);
-        if (*end == '\0') {
+        long long value = 0;
+        const auto [stop, error] = std::from_chars(first, last, value);
+        if (error == std::errc() && stop == last) {
             return value;
         }
     } else {
-        const double value = std::strtod(cell.c_str(), &end);
-        if (*end == '\0') {
+        double value = 0;
+        const auto [stop, error] = std::from_chars(first, last, value);
+        if (error == std::errc() && stop == last) {
             return value;
         }
     }
