@@ -25,8 +25,8 @@
 #include "table/displaylist.h"
 #include "table/exporttable.h"
 #include "table/kanjilevels.h"
-#include "table/tablestats.h"
 #include "table/sortrank.h"
+#include "table/tablestats.h"
 #include "streamingview.h"
 #include "util/outputfile.h"
 #include "util/pathlist.h"
@@ -42,7 +42,8 @@ struct TableOptions {
     DisplayFilter filter;
     SortSettings sort;
     std::string logFile;  // empty: no progress-log block is appended
-    const KanjiLevels* levels = nullptr;  // KANJIDIC, when a column of it is asked for and it could be read
+    // KANJIDIC, when its columns, its lists in --show or --stats ask for it and it could be read.
+    const KanjiLevels* levels = nullptr;
 };
 
 // Standard output: each piece is flushed at once, so a file's report leaves the program when the
