@@ -946,11 +946,16 @@ void TFmMain::showTableStats()
         }
         first += QStringLiteral("　文字コード ") + parts.join(QStringLiteral(", "));
     }
-    QString second = QStringLiteral("上位の字数");
+    // Half-width separators, so that the line holds four-digit figures beside the グラフ button.
+    QString text = first + QStringLiteral("\n上位の字数 ");
     for (std::size_t i = 0; i < kCoverageShares.size(); ++i) {
-        second += QStringLiteral("　%1%：%2").arg(kCoverageShares[i]).arg(number(stats.coverage[i]));
+        text += QStringLiteral(" %1%:%2").arg(kCoverageShares[i]).arg(number(stats.coverage[i]));
     }
-    ui->Lb_Stats->setText(first + QLatin1Char('\n') + second);
+    // The kanji lists' shares, when KANJIDIC told the kanji apart.
+    if (const std::string shares = KanjiSharesText(stats); !shares.empty()) {
+        text += QStringLiteral("\n漢字の区分  ") + ToQString(shares);
+    }
+    ui->Lb_Stats->setText(text);
 }
 
 void TFmMain::Ck_AsciiClick()

@@ -237,17 +237,19 @@ void ResultTableTest::addedColumnsFromTheHeaderMenu()
 // The figures under the grid are those of the rows shown, and follow each 更新.
 void ResultTableTest::figuresUnderTheGridFollowTheTable()
 {
-    WindowHarness h;
+    WindowHarness h(QString(), true, QStringLiteral(KAZOEMI_TEST_DATA_DIR "/kanjidic-sample"));
     h.dropFiles({h.writeFile(QStringLiteral("two.txt"), kTwoKanji + QByteArray("ab\r\n"))});
     auto* stats = h.child<QLabel>("Lb_Stats");
-    QCOMPARE(stats->text(), Text("延べ字数 5　異なり字数 4\n上位の字数　50%：2　80%：3　90%：4　95%：4　99%：4"));
+    // の の 日 a b: 日 is the one kanji, of the school grades.
+    QCOMPARE(stats->text(), Text("延べ字数 5　異なり字数 4\n上位の字数  50%:2 80%:3 90%:4 95%:4 99%:4\n"
+                                 "漢字の区分  教育 100.0%, 常用 0.0%, 人名用 0.0%, 表外 0.0%"));
 
     h.child<QCheckBox>("Ck_Ascii")->setChecked(false);
+    h.child<QCheckBox>("Ck_Dai1")->setChecked(false);
     h.child<QPushButton>("Bt_Kousin")->click();
-    QCOMPARE(stats->text(), Text("延べ字数 3　異なり字数 2\n上位の字数　50%：1　80%：2　90%：2　95%：2　99%：2"));
+    QCOMPARE(stats->text(), Text("延べ字数 2　異なり字数 1\n上位の字数  50%:1 80%:1 90%:1 95%:1 99%:1"));
 
     // Nothing to show: no figures either.
-    h.child<QCheckBox>("Ck_Dai1")->setChecked(false);
     h.child<QCheckBox>("Ck_Sonota")->setChecked(false);
     h.child<QPushButton>("Bt_Kousin")->click();
     QCOMPARE(h.window().displayList().Count, 0);

@@ -37,6 +37,26 @@ TableStats ComputeTableStats(const DisplayList& list, const KanjiLevels* levels)
     return stats;
 }
 
+std::string KanjiSharesText(const TableStats& stats)
+{
+    std::int64_t kanji = 0;
+    for (const std::int64_t n : stats.kanji) {
+        kanji += n;
+    }
+    if (kanji <= 0) {
+        return std::string();
+    }
+    static const char* const kClasses[] = {"教育", "常用", "人名用", "表外"};
+    std::string shares;
+    for (std::size_t i = 0; i < stats.kanji.size(); ++i) {
+        // Tenths of a percent, halves up, worked in integers.
+        const std::int64_t tenths = (stats.kanji[i] * 2000 + kanji) / (2 * kanji);
+        shares += (i == 0 ? "" : ", ") + Utf8ToSjis(kClasses[i]) + " " + std::to_string(tenths / 10) + "." +
+                  std::to_string(tenths % 10) + "%";
+    }
+    return shares;
+}
+
 std::vector<std::string> TableStatsLines(const TableStats& stats, const std::map<InputEncoding, int>& encodings)
 {
     // The labels are padded to the width of the report's ("処理ファイル数    ： ").
@@ -50,19 +70,7 @@ std::vector<std::string> TableStatsLines(const TableStats& stats, const std::map
         const std::string label = std::to_string(kCoverageShares[i]) + "%を占める字数";
         lines.push_back(line(label.c_str(), ThousandsText(stats.coverage[i])));
     }
-    std::int64_t kanji = 0;
-    for (const std::int64_t n : stats.kanji) {
-        kanji += n;
-    }
-    if (kanji > 0) {
-        static const char* const kClasses[] = {"教育", "常用", "人名用", "表外"};
-        std::string shares;
-        for (std::size_t i = 0; i < stats.kanji.size(); ++i) {
-            // Tenths of a percent, halves up, worked in integers.
-            const std::int64_t tenths = (stats.kanji[i] * 2000 + kanji) / (2 * kanji);
-            shares += (i == 0 ? "" : ", ") + Utf8ToSjis(kClasses[i]) + " " + std::to_string(tenths / 10) + "." +
-                      std::to_string(tenths % 10) + "%";
-        }
+    if (const std::string shares = KanjiSharesText(stats); !shares.empty()) {
         lines.push_back(line("漢字の区分", shares));
     }
     int kinds = 0;

@@ -39,6 +39,10 @@ TableStats ComputeTableStats(const DisplayList& list, const KanjiLevels* levels 
 // 表外 15.7%" (shares of the kanji counted, "#0.0"); and when the files of the run were read in
 // more than one encoding (`encodings`: processed files by
 // the encoding read in), "文字コード        ： UTF-8 10, Shift_JIS 2".
+// "教育 61.2%, 常用 20.0%, 人名用 3.1%, 表外 15.7%" (CP932): the shares of the kanji counted, "#0.0",
+// halves up; empty when no kanji was told apart.
+std::string KanjiSharesText(const TableStats& stats);
+
 std::vector<std::string> TableStatsLines(const TableStats& stats, const std::map<InputEncoding, int>& encodings);
 
 }  // namespace kazoemi
