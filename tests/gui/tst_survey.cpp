@@ -103,9 +103,12 @@ private slots:
     void dropIsAnsweredAsACopy_data();
     void dropIsAnsweredAsACopy();
     void fontSizeChosenDuringARunHoldsForItsReport();
-    void commandLineFilesAreSurveyedAtStart();
     void inputEncodingOfEachFile_data();
     void inputEncodingOfEachFile();
+    // Last: it starts the program in a process of its own. Under ThreadSanitizer, a process that
+    // has started another (QProcess shares its memory with the child until the exec) may start no
+    // thread afterwards, and every other test here runs surveys on threads.
+    void commandLineFilesAreSurveyedAtStart();
 };
 
 void SurveyTest::dropReplacesThePathsAndRunsOneSurvey()
@@ -633,7 +636,9 @@ void SurveyTest::commandLineFilesAreSurveyedAtStart()
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(dir.path());
     program.start(QStringLiteral(KAZOEMI_GUI_PATH), {QStringLiteral("a.txt"), b});
-    QVERIFY(program.waitForFinished(60000));
+    // A second or two as built normally; the whole program built with ThreadSanitizer (every
+    // allocation of Qt's drawing goes through it) takes about a minute for its nine pictures.
+    QVERIFY(program.waitForFinished(300000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 
