@@ -6,7 +6,12 @@
 // kind of sequence the loop leaves to the decoder's plain steps), and the decoder goes on the
 // plain way from there; they give the same counts as the plain steps, which the tests check on
 // every processor that has them. Internal to the engine.
+#include <bit>
 #include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/blockloopchoice.h"
 #include "engine/keycounter.h"
@@ -28,5 +33,24 @@ const unsigned char* CountEucJpBlocksAvx512(KeyCounter& keys, const unsigned cha
 
 // The previous unit went through the KeyCounter, which knows what a mark after it pairs with.
 inline constexpr unsigned kViaKeys = 0xFFFFFFFF;
+
+#if defined(__SSE2__)
+// The ASCII bytes at the start of the 16 from p, counted each in the copy chosen by its position;
+// returns how many there were. `last` becomes the last of them, when there was one. The UTF-8 and
+// EUC-JP decoders' fast loops, where ASCII reads the same.
+inline unsigned CountAsciiRun16(KeyCounter& keys, const unsigned char* p, unsigned& last)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    const unsigned ascii = high == 0 ? 16 : static_cast<unsigned>(std::countr_zero(high));
+    for (unsigned k = 0; k < ascii; ++k) {
+        ++keys.ascii(k & 7)[p[k]];
+    }
+    if (ascii > 0) {
+        last = p[ascii - 1];
+    }
+    return ascii;
+}
+#endif
 
 }  // namespace kazoemi::detail

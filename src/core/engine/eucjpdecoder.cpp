@@ -1,11 +1,5 @@
 #include "engine/eucjpdecoder.h"
 
-#include <bit>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "engine/decodeloops.h"
 
 namespace kazoemi {
@@ -121,14 +115,7 @@ void EucJpDecoder::Feed(const unsigned char* p, const unsigned char* end, KeyCou
         }
 #if defined(__SSE2__)
         if (end - p >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-            const unsigned ascii = high == 0 ? 16 : static_cast<unsigned>(std::countr_zero(high));
-            for (unsigned k = 0; k < ascii; ++k) {
-                ++keys.ascii(k & 7)[p[k]];
-            }
-            if (ascii > 0) {
-                last = 0;
+            if (const unsigned ascii = detail::CountAsciiRun16(keys, p, last); ascii > 0) {
                 p += ascii;
                 continue;
             }

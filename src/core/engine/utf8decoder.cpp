@@ -1,11 +1,6 @@
 #include "engine/utf8decoder.h"
 
-#include <bit>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "engine/decodeloops.h"
 
@@ -113,14 +108,7 @@ void Utf8Decoder::Feed(const unsigned char* p, const unsigned char* end, KeyCoun
         }
 #if defined(__SSE2__)
         if (end - p >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-            const unsigned ascii = high == 0 ? 16 : static_cast<unsigned>(std::countr_zero(high));
-            for (unsigned k = 0; k < ascii; ++k) {
-                ++keys.ascii(k & 7)[p[k]];
-            }
-            if (ascii > 0) {
-                last = p[ascii - 1];
+            if (const unsigned ascii = detail::CountAsciiRun16(keys, p, last); ascii > 0) {
                 p += ascii;
                 continue;
             }
