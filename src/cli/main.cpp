@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "engine/inputencoding.h"
 #include "engine/surveyrun.h"
 #include "shell/progresslog.h"
+#include "shell/surveyfile.h"
 #include "table/charsearch.h"
 #include "table/displaylist.h"
 #include "table/exporttable.h"
@@ -30,6 +32,7 @@
 #include "streamingview.h"
 #include "util/outputfile.h"
 #include "util/pathlist.h"
+#include "util/datetimetext.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 
@@ -138,24 +141,6 @@ bool parseFlags(const std::string& text, const std::array<const char*, N>& names
     return true;
 }
 
-// The heading's clock: SOURCE_DATE_EPOCH (in UTC) when set, for reproducible output.
-std::tm headingTime()
-{
-    std::time_t t = std::time(nullptr);
-    std::tm result{};
-    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
-        char* end = nullptr;
-        const long long value = std::strtoll(epoch, &end, 10);
-        if (*end == '\0' && value >= 0) {
-            t = static_cast<std::time_t>(value);
-            gmtime_r(&t, &result);
-            return result;
-        }
-    }
-    localtime_r(&t, &result);
-    return result;
-}
-
 // Writes CP932 table text with CR LF (an export) to standard output in `encoding`.
 void writeTableText(const std::string& text, Encoding encoding)
 {
@@ -225,11 +210,22 @@ int main(int argc, char** argv)
     // Only allowed before the first output on any standard stream: usage errors and the progress
     // line write to std::cerr long before the report.
     std::ios::sync_with_stdio(false);
-    CLI::App app{wrapped("Surveys which characters Japanese text files use (Shift-JIS, or the encoding "
-                         "--input-encoding names or finds), reports them by category and builds a ranked "
-                         "table of the characters.",
-                         kHelpWidth),
-                 "kazoemi-cli"};
+    // "kazoemi-cli merge SURVEY...": the same outputs from saved surveys instead of text files.
+    const bool merge = argc > 1 && std::string_view(argv[1]) == "merge";
+    if (merge) {
+        argv[1] = argv[0];
+        --argc;
+        ++argv;
+    }
+    CLI::App app{merge ? wrapped("Merges surveys saved with --save, in the order given, and writes every output a "
+                                 "survey of all their files in that order writes (the heading dated now).",
+                                 kHelpWidth)
+                       : wrapped("Surveys which characters Japanese text files use (Shift-JIS, or the encoding "
+                                 "--input-encoding names or finds), reports them by category and builds a ranked "
+                                 "table of the characters. 'kazoemi-cli merge --help' tells how saved surveys "
+                                 "are merged.",
+                                 kHelpWidth),
+                 merge ? "kazoemi-cli merge" : "kazoemi-cli"};
     app.set_version_flag("--version", std::string("kazoemi-cli ") + KAZOEMI_VERSION);
     app.get_formatter()->column_width(kHelpColumn);
     app.footer(wrapped("Exit status: 0 when at least one file was processed; 1 when none was, when a file "
@@ -251,7 +247,16 @@ int main(int argc, char** argv)
     std::string findWord;
     SearchMethod findBy = smCharacter;
 
-    app.add_option("FILE", files, "Text files to survey, in this order")->option_text("...");
+    if (merge) {
+        app.add_option("SURVEY", files, "Surveys saved with --save, in this order")->option_text("...");
+    } else {
+        app.add_option("FILE", files, "Text files to survey, in this order")->option_text("...");
+    }
+    std::string savePath;
+    app.add_option("--save", savePath,
+                   "Save the survey to PATH (a SQLite database) for kazoemi-cli merge, the window or Python; "
+                   "the old file stays unless the whole survey is written")
+        ->option_text("PATH");
 
     // Inputs beyond the command line: a list of paths, and folders that stand for their files.
     std::optional<std::string> filesFrom;
@@ -355,6 +360,16 @@ int main(int argc, char** argv)
 
     try {
         app.parse(argc, argv);
+        if (merge) {
+            for (const char* name : {"--files-from", "--null", "--recursive", "--input-encoding"}) {
+                if (app.count(name) > 0) {
+                    throw CLI::ValidationError(name, "does not apply to merge: the surveys hold how they were read");
+                }
+            }
+            if (files.empty()) {
+                throw CLI::RequiredError("SURVEY");
+            }
+        }
         if (files.empty() && !filesFrom) {
             throw CLI::RequiredError("FILE or --files-from");
         }
@@ -417,6 +432,27 @@ int main(int argc, char** argv)
         }
     }
 
+    // The surveys to merge, read before anything is written.
+    std::optional<SurveyRecord> merged;
+    if (merge) {
+        std::vector<SurveyRecord> records;
+        for (const std::string& path : files) {
+            try {
+                records.push_back(LoadSurvey(path));
+            } catch (const SystemError& e) {
+                std::cerr << "kazoemi-cli: " << path << ": " << SjisToUtf8(e.what()) << '\n';
+                return 1;
+            }
+        }
+        try {
+            merged = MergeRecords(records, HeadingTimeNow());
+        } catch (const MergeError& e) {
+            std::cerr << "kazoemi-cli: " << SjisToUtf8(e.what()) << '\n';
+            return 1;
+        }
+        files.clear();
+    }
+
     // The paths of the run: the command line's, then the list's, with folders expanded.
     std::vector<std::string> paths = std::move(files);
     if (filesFrom) {
@@ -450,17 +486,22 @@ int main(int argc, char** argv)
     // it shows the progress then, and the counter would land in the middle of its lines.
     const bool showCounter = isatty(STDERR_FILENO) == 1 && !(reportOutput != nullptr && isatty(STDOUT_FILENO) == 1);
     auto catalogue = std::make_unique<CharCatalogue>();
-    CliView view(reportOutput, encoding, std::move(progressOutputs), showCounter, table, headingTime, logBlock);
+    CliView view(reportOutput, encoding, std::move(progressOutputs), showCounter, table, HeadingTimeNow, logBlock);
     Survey survey(*catalogue, view);
     survey.setJobs(jobs);
     survey.setInputEncoding(inputEncoding);
     view.survey = &survey;
     survey.state().paths = std::move(paths);
-    survey.state().now = headingTime;
+    survey.state().now = HeadingTimeNow;
+    survey.setKeepRecord(!savePath.empty());
 
     int status = 0;
     try {
-        survey.RunSurvey();
+        if (merged) {
+            survey.ReplaySurvey(*merged);
+        } else {
+            survey.RunSurvey();
+        }
         status = survey.processedFiles() > 0 ? 0 : 1;
     } catch (const SystemError& e) {
         // A file that opened but could not be read ends the run; the summary is written all the
@@ -477,6 +518,21 @@ int main(int argc, char** argv)
         logOutput->close();
         if (!logOutput->error().empty()) {
             std::cerr << "kazoemi-cli: " << logPath << ": " << SjisToUtf8(logOutput->error()) << '\n';
+            status = 1;
+        }
+    }
+
+    if (!savePath.empty()) {
+        // Only a run that went through every file is saved: a merge must never take a survey
+        // with files missing for a whole one.
+        const std::optional<SurveyRecord> record = survey.record();
+        try {
+            if (!record) {
+                throw SystemError(Utf8ToSjis("調査が最後まで終わらなかったので保存しません"));
+            }
+            SaveSurvey(*record, savePath);
+        } catch (const SystemError& e) {
+            std::cerr << "kazoemi-cli: " << savePath << ": " << SjisToUtf8(e.what()) << '\n';
             status = 1;
         }
     }

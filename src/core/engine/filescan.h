@@ -42,6 +42,8 @@ struct ScanResult {
     InputEncoding lookalike = InputEncoding::Sjis;
     // The characters CP932 cannot hold in a processed file read in another encoding.
     std::int64_t outsideCp932 = 0;
+
+    bool operator==(const ScanResult&) const = default;
 };
 
 // What memory running out during a run is reported as, as a failed read is: SystemError with the

@@ -93,7 +93,14 @@ bool Survey::SurveyFiles()
     m_state.totalOutside = 0;
     m_results.clear();
     m_lookalikes.clear();
-    m_scanner.SetInputEncoding(m_encoding);
+    m_records.clear();
+    m_recording = m_keep;
+    m_finished = false;
+    m_runEncoding = m_replay != nullptr ? m_replay->mode : m_encoding;
+    if (m_replay != nullptr) {
+        LoadCounts(*m_replay, m_catalogue);
+    }
+    m_scanner.SetInputEncoding(m_runEncoding);
     m_state.used = UsedCounts{};
     m_view.ClearReport();
     m_processed = 0;
@@ -114,6 +121,7 @@ bool Survey::SurveyFiles()
     std::exception_ptr failure;
     try {
         scanFiles();
+        m_finished = true;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -128,18 +136,25 @@ void Survey::scanFiles()
 {
     const int total = static_cast<int>(m_state.paths.size());
     const LineSink report = [this](const std::string& line) { m_view.AppendReport(line); };
-    const LineSink progress = [this](const std::string& line) { m_view.AppendProgress(line); };
+    // The file's record, when records are kept, gathers the file's own progress lines.
+    FileRecord* kept = nullptr;
+    const LineSink progress = [this, &kept](const std::string& line) {
+        m_view.AppendProgress(line);
+        if (kept != nullptr) {
+            kept->log.push_back(line);
+        }
+    };
     static const std::string doneLine = Utf8ToSjis("・・・終了");
 
     // With more than one job the files are read ahead; everything that depends on their order
     // still happens here, in order. On a failure the workers are stopped as this returns, before
     // the closing steps run.
     std::optional<ReadAhead> ahead;
-    if (m_jobs > 1 && total > 1) {
+    if (m_jobs > 1 && total > 1 && m_replay == nullptr) {
         try {
             // The workers' scanners only read the catalogue's fixed table, never its counts.
             ahead.emplace(m_state.paths, m_jobs, m_scanner, [this] {
-                return std::make_unique<FileScanner>(m_catalogue, m_chunkSize, m_opener, m_encoding);
+                return std::make_unique<FileScanner>(m_catalogue, m_chunkSize, m_opener, m_runEncoding);
             });
         } catch (const std::system_error&) {
             // No threads to be had: the run goes on with one job.
@@ -153,9 +168,23 @@ void Survey::scanFiles()
         ResetTallies(m_state.fileHalf, m_state.fileFull);
         m_view.AppendProgress("---  " + counter + " --- " + PathText(path));
         m_view.ProcessPendingEvents();
+        if (m_recording) {
+            kept = &m_records.emplace_back();
+            kept->path = path;
+        }
 
         ScanResult result;
-        if (ahead) {
+        if (m_replay != nullptr) {
+            // The catalogue already holds the record's counts; the file brings its lines and
+            // tallies.
+            const FileRecord& file = m_replay->files[static_cast<std::size_t>(i)];
+            for (const std::string& line : file.log) {
+                progress(line);
+            }
+            result = file.result;
+            m_state.fileHalf = file.half;
+            m_state.fileFull = file.full;
+        } else if (ahead) {
             const ScannedFile& file = ahead->Take(static_cast<std::size_t>(i));
             for (const std::string& line : file.log) {
                 progress(line);
@@ -171,6 +200,12 @@ void Survey::scanFiles()
             result = m_scanner.ScanFile(path, m_state.fileHalf, m_state.fileFull, progress);
         }
         m_results.push_back(result);
+        if (kept != nullptr) {
+            kept->result = result;
+            kept->half = m_state.fileHalf;
+            kept->full = m_state.fileFull;
+            kept = nullptr;
+        }
         if (result.lookalike != InputEncoding::Sjis) {
             ++m_lookalikes[result.lookalike];
         }
@@ -179,7 +214,7 @@ void Survey::scanFiles()
             m_state.totalSize += result.size;
             m_state.totalOutside += result.outsideCp932;
             m_view.AppendProgress(doneLine);
-            if (m_encoding == InputEncoding::Sjis) {
+            if (m_runEncoding == InputEncoding::Sjis) {
                 WriteFileReport(path, result.size, m_state.fileHalf, m_state.fileFull, report);
             } else {
                 WriteFileReport(path, result.size, m_state.fileHalf, m_state.fileFull, result.encoding,
@@ -213,7 +248,8 @@ void Survey::writeHeading()
 {
     m_view.AppendReport(std::string(60, '*'));
     m_view.AppendReport(PadLeft(Utf8ToSjis("ことば勘定帳"), 30));
-    m_view.AppendReport(HeadingDateLine(m_state.now()));
+    m_state.heading = m_replay != nullptr ? m_replay->heading : m_state.now();
+    m_view.AppendReport(HeadingDateLine(m_state.heading));
     m_view.AppendReport(std::string(60, '*'));
 }
 
@@ -230,11 +266,41 @@ void Survey::writeSummary()
     report(Utf8ToSjis("合計サイズ        ： ") + ThousandsText(m_state.totalSize));
     report(Utf8ToSjis("総行数            ： ") + ThousandsText(m_state.totalHalf.lf));
     report(std::string(60, '-'));
-    if (m_encoding == InputEncoding::Sjis) {
+    if (m_runEncoding == InputEncoding::Sjis) {
         WriteTallyReport(m_state.totalHalf, m_state.totalFull, report);
     } else {
         WriteTallyReport(m_state.totalHalf, m_state.totalFull, m_state.totalOutside, report);
     }
+}
+
+void Survey::ReplaySurvey(const SurveyRecord& record)
+{
+    m_state.paths.clear();
+    m_state.paths.reserve(record.files.size());
+    for (const FileRecord& file : record.files) {
+        m_state.paths.push_back(file.path);
+    }
+    m_replay = &record;
+    try {
+        RunSurvey();
+    } catch (...) {
+        m_replay = nullptr;
+        throw;
+    }
+    m_replay = nullptr;
+}
+
+std::optional<SurveyRecord> Survey::record() const
+{
+    if (!m_recording || !m_finished) {
+        return std::nullopt;
+    }
+    SurveyRecord record;
+    record.mode = m_runEncoding;
+    record.heading = m_state.heading;
+    record.files = m_records;
+    RecordCounts(m_catalogue, record);
+    return record;
 }
 
 void Survey::ComputeUsedCounts()

@@ -5,12 +5,14 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/charcatalogue.h"
 #include "engine/filescan.h"
 #include "engine/inputencoding.h"
+#include "engine/surveyrecord.h"
 #include "engine/surveyview.h"
 #include "engine/tallies.h"
 
@@ -43,6 +45,8 @@ struct SurveyState {
     std::int64_t totalOutside = 0;
     // The date and time written into the report heading; local time unless replaced.
     std::function<std::tm()> now;
+    // What the heading of the last run showed: now() when it started, or a played-back record's.
+    std::tm heading{};
 };
 
 class Survey {
@@ -68,6 +72,18 @@ public:
     // Fills state().used from the catalogue.
     void ComputeUsedCounts();
 
+    // Plays a finished run back as RunSurvey would run it over the record's files, in the record's
+    // mode, with the record's heading date: the view sees the same report, progress log, events and
+    // table, byte for byte, and the catalogue ends with the record's counts. No file is read.
+    void ReplaySurvey(const SurveyRecord& record);
+
+    // Whether the next runs keep what record() needs: each file's outcome, tallies and progress
+    // lines (a few hundred bytes a file besides its log lines). Off by default.
+    void setKeepRecord(bool keep) { m_keep = keep; }
+    // The last run as a record, when it was kept and the run went through every file (a run ended
+    // by a failure has none).
+    std::optional<SurveyRecord> record() const;
+
     // Number of processed and failed files of the last run.
     int processedFiles() const { return m_processed; }
     int errorFiles() const { return m_errors; }
@@ -88,6 +104,8 @@ public:
     // cannot hold (see WriteFileReport).
     void setInputEncoding(InputEncoding encoding) { m_encoding = encoding; }
     InputEncoding inputEncoding() const { return m_encoding; }
+    // What the last run read in: inputEncoding() then, or a played-back record's mode.
+    InputEncoding runEncoding() const { return m_runEncoding; }
 
     // What the last run made of each path, in list order: the outcome, and for a processed file
     // the encoding it was read in.
@@ -112,6 +130,12 @@ private:
     SurveyState m_state;
     int m_jobs = 1;
     InputEncoding m_encoding = InputEncoding::Sjis;
+    InputEncoding m_runEncoding = InputEncoding::Sjis;
+    const SurveyRecord* m_replay = nullptr;  // during ReplaySurvey only
+    bool m_keep = false;
+    bool m_recording = false;  // the last run kept its files' records
+    bool m_finished = false;  // the last run went through every file
+    std::vector<FileRecord> m_records;
     std::vector<ScanResult> m_results;
     std::map<InputEncoding, int> m_lookalikes;
     int m_processed = 0;

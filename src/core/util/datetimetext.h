@@ -8,4 +8,8 @@ namespace kazoemi {
 // Japanese form whatever the locale (24-hour clock, hour without a leading zero).
 std::string DateTimeText(const std::tm& when);
 
+// The date and time for a report heading: SOURCE_DATE_EPOCH (seconds, read as UTC) when it is set,
+// for output that is the same on every run, else the local time now.
+std::tm HeadingTimeNow();
+
 }  // namespace kazoemi

@@ -1,0 +1,81 @@
+#pragma once
+// What every output of a finished run is built from, kept apart from the files: each file's
+// outcome, tallies and progress-log lines in run order, and the catalogue's counts. A record can be
+// saved and read again (shell/surveyfile.h), played back through a Survey as if the run had just
+// happened (Survey::ReplaySurvey), and merged with the record of the files that follow, which
+// gives what one run over all those files gives.
+#include <cstdint>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/charcatalogue.h"
+#include "engine/filescan.h"
+#include "engine/inputencoding.h"
+#include "engine/tallies.h"
+
+namespace kazoemi {
+
+// One file of a run, in the order of the run.
+struct FileRecord {
+    std::string path;
+    ScanResult result;
+    // The file's own category counters (zero unless processed).
+    HalfWidthTally half;
+    FullWidthTally full;
+    // The file's own progress-log lines: those between the run's "--- i / n ---" line and its
+    // "・・・終了", which are the run's and written afresh on playback.
+    std::vector<std::string> log;
+
+    bool operator==(const FileRecord&) const = default;
+};
+
+// A character's totals over the run: by its catalogue code (Shift-JIS code or pseudo code), or by
+// code point for one CP932 cannot hold.
+struct CharTotal {
+    std::uint32_t code = 0;
+    std::int64_t count = 0;
+    std::int64_t docs = 0;
+
+    bool operator==(const CharTotal&) const = default;
+};
+
+struct SurveyRecord {
+    // How the run read its files: Shift_JIS mode, or any other choice (Auto after a merge of runs
+    // that read in different encodings other than Shift_JIS).
+    InputEncoding mode = InputEncoding::Sjis;
+    // The report heading's date and time (year, month, day, hour, minute, second).
+    std::tm heading{};
+    std::vector<FileRecord> files;
+    // Every catalogue entry counted at least once, in catalogue order.
+    std::vector<CharTotal> chars;
+    // Every character CP932 cannot hold counted at least once, in ascending code point.
+    std::vector<CharTotal> outside;
+
+    bool operator==(const SurveyRecord& other) const;
+};
+
+// The catalogue's counts, as a record keeps them.
+void RecordCounts(const CharCatalogue& catalogue, SurveyRecord& record);
+// Sets the catalogue's counts to the record's (every other count to zero). Throws
+// std::invalid_argument for a code the catalogue has no entry for.
+void LoadCounts(const SurveyRecord& record, CharCatalogue& catalogue);
+
+// Why two records cannot be merged; what() is CP932 text.
+class MergeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The record of one run over the files of `first` followed by those of `second`: files in that
+// order, counts and document counts summed, with `heading` as its date. Associative, so shards of
+// a run can be merged in any tree. Runs in Shift_JIS mode write other reports than runs in any
+// other mode, so those two never merge (MergeError); two runs in different other modes merge to
+// Auto, whose reports are alike.
+SurveyRecord MergeRecords(const SurveyRecord& first, const SurveyRecord& second, const std::tm& heading);
+
+// The merge of all `records` in order (an empty record in Shift_JIS mode when there are none).
+SurveyRecord MergeRecords(const std::vector<SurveyRecord>& records, const std::tm& heading);
+
+}  // namespace kazoemi

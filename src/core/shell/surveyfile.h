@@ -1,0 +1,26 @@
+#pragma once
+// A survey saved to a file: a SQLite database that sqlite3 or pandas can open as well as kazoemi
+// (its tables are described in docs/survey-file.md). Each file carries its format's number; a
+// file of a newer format is refused rather than half read.
+#include <string>
+
+#include "engine/surveyrecord.h"
+
+namespace kazoemi {
+
+// The format this program writes, and the newest it reads.
+inline constexpr int kSurveyFileFormat = 1;
+
+// Writes `record` to `path`. The database is built in one transaction in a new file beside `path`
+// and then put in its place, so a failure at any point (a full disk, a crash) leaves `path` as it
+// was: the old survey or nothing, never a torn file. Throws SystemError (CP932 text) on failure.
+void SaveSurvey(const SurveyRecord& record, const std::string& path);
+
+// Reads a survey saved by SaveSurvey. Throws SystemError (CP932 text) for a file that cannot be
+// read, that is no saved survey, that is damaged, or that a newer program wrote.
+SurveyRecord LoadSurvey(const std::string& path);
+
+// "かぞえみの調査ファイルではありません": what a file that is no saved survey is refused with.
+std::string NotASurveyText();
+
+}  // namespace kazoemi
