@@ -34,7 +34,7 @@ _kazoemi_cli()
             return
             ;;
         --jobs | -j | --find) return ;;
-        --files-from | --log | --log-file | --export | --kanjidic)
+        --files-from | --log | --log-file | --export | --kanjidic | --save)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
@@ -48,13 +48,21 @@ _kazoemi_cli()
     if [[ $cur == -* ]]; then
         local options='--help --version --files-from --null --recursive --jobs --encoding --input-encoding --log
             --log-file --show --sort --order --ties --export --format --export-encoding --items --no-header --kanjidic --stats --find --by
-            -h -0 -r -j'
+            --save -h -0 -r -j'
+        # A merge takes no option that reads files.
+        [[ ${COMP_WORDS[1]-} == merge ]] && options='--help --version --encoding --log --log-file --show --sort
+            --order --ties --export --format --export-encoding --items --no-header --kanjidic --stats --find --by
+            --save -h'
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return
     fi
-    # Text files, and folders (for --recursive, or to go on into them).
+    # "merge" as the first word, then text files, and folders (for --recursive, or to go on into
+    # them).
     compopt -o filenames 2>/dev/null
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    if ((COMP_CWORD == 1)) && [[ -n $cur && merge == "$cur"* ]]; then
+        COMPREPLY+=(merge)
+    fi
 }
 
 complete -F _kazoemi_cli kazoemi-cli

@@ -259,32 +259,28 @@ int main(int argc, char** argv)
         ->option_text("PATH");
 
     // Inputs beyond the command line: a list of paths, and folders that stand for their files.
+    // None of them, nor the reading options, applies to a merge: the surveys hold their files.
     std::optional<std::string> filesFrom;
     bool nulSeparated = false;
     bool recursive = false;
-    app.add_option("--files-from", filesFrom,
-                   "Also survey the paths listed in LIST, one per line (- reads standard input); they come "
-                   "after the FILEs")
-        ->option_text("LIST");
-    app.add_flag("--null,-0", nulSeparated, "The paths in LIST are separated by NUL bytes (find -print0)");
-    app.add_flag("--recursive,-r", recursive,
-                 "A folder among the paths stands for every file below it, in byte order of their paths; "
-                 "links to folders are not followed");
-
     // Read ahead on worker threads; the output is that of one job whatever the number.
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     int jobs = cores;
-    app.add_option("--jobs,-j", jobs,
-                   "Files read and counted at the same time (default: the number of cores, " +
-                       std::to_string(cores) + "); the output is the same for any N")
-        ->check(CLI::Range(1, 1024).description(""))
-        ->option_text("N");
-    app.add_option("--encoding", encoding,
-                   "Standard output as sjis (CP932, CR LF) or utf-8 (LF) (default: utf-8)")
-        ->transform(choiceOf<Encoding>({{"sjis", Encoding::Sjis}, {"utf-8", Encoding::Utf8}}))
-        ->option_text("sjis|utf-8");
     InputEncoding inputEncoding = InputEncoding::Sjis;
-    {
+    if (!merge) {
+        app.add_option("--files-from", filesFrom,
+                       "Also survey the paths listed in LIST, one per line (- reads standard input); they come "
+                       "after the FILEs")
+            ->option_text("LIST");
+        app.add_flag("--null,-0", nulSeparated, "The paths in LIST are separated by NUL bytes (find -print0)");
+        app.add_flag("--recursive,-r", recursive,
+                     "A folder among the paths stands for every file below it, in byte order of their paths; "
+                     "links to folders are not followed");
+        app.add_option("--jobs,-j", jobs,
+                       "Files read and counted at the same time (default: the number of cores, " +
+                           std::to_string(cores) + "); the output is the same for any N")
+            ->check(CLI::Range(1, 1024).description(""))
+            ->option_text("N");
         std::vector<std::pair<std::string, InputEncoding>> names;
         for (const InputEncoding choice : kInputEncodingChoices) {
             names.emplace_back(std::string(EncodingOptionName(choice)), choice);
@@ -296,6 +292,10 @@ int main(int argc, char** argv)
             ->transform(choiceOf<InputEncoding>(names))
             ->option_text("ENCODING");
     }
+    app.add_option("--encoding", encoding,
+                   "Standard output as sjis (CP932, CR LF) or utf-8 (LF) (default: utf-8)")
+        ->transform(choiceOf<Encoding>({{"sjis", Encoding::Sjis}, {"utf-8", Encoding::Utf8}}))
+        ->option_text("sjis|utf-8");
     app.add_option("--log", logPath, "Write the progress-log lines to PATH (CP932, CR LF)")->option_text("PATH");
     app.add_option("--log-file", table.logFile,
                    "Append the progress-log block (heading, lines, empty line) to PATH")
@@ -360,15 +360,8 @@ int main(int argc, char** argv)
 
     try {
         app.parse(argc, argv);
-        if (merge) {
-            for (const char* name : {"--files-from", "--null", "--recursive", "--input-encoding"}) {
-                if (app.count(name) > 0) {
-                    throw CLI::ValidationError(name, "does not apply to merge: the surveys hold how they were read");
-                }
-            }
-            if (files.empty()) {
-                throw CLI::RequiredError("SURVEY");
-            }
+        if (merge && files.empty()) {
+            throw CLI::RequiredError("SURVEY");
         }
         if (files.empty() && !filesFrom) {
             throw CLI::RequiredError("FILE or --files-from");

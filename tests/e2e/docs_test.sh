@@ -62,7 +62,17 @@ added export columns|--items|no,c|no,char no,count no,cum
 a path for --export|--export|samples/m|samples/morning.txt
 a path as a FILE|samples/broken.txt|samples/c|samples/chapter1.txt
 no words for --jobs|--jobs||
+the merge command||mer|merge
+a merge's options, none that reads files|merge|--s|--show --sort --stats --save
 ROWS
+
+# A merge's help lists what a merge takes, and the man page describes the merge.
+"$cli" merge --help >"$work/merge-help.txt"
+check "merge --help exit status" $?
+check "merge --help lists no option that reads files" \
+  $(! grep -q -e '--files-from' -e '--recursive' -e '--jobs' -e '--input-encoding' "$work/merge-help.txt"; echo $?)
+grep -q 'kazoemi-cli merge' "$build/dist/kazoemi-cli.1"
+check "kazoemi-cli.1 describes kazoemi-cli merge" $?
 
 # Every choice the completion offers is one the program takes.
 for pair in "--encoding sjis" "--encoding utf-8" "--sort count" "--sort code" "--order desc" "--order asc" \
