@@ -43,6 +43,7 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/ts
 
 step "fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKAZOEMI_WERROR=ON -DKAZOEMI_BUILD_FUZZ=ON -DKAZOEMI_BUILD_GUI=OFF -DKAZOEMI_BUILD_BENCH=OFF >/dev/null
+  -DKAZOEMI_WERROR=ON -DKAZOEMI_BUILD_FUZZ=ON -DKAZOEMI_BUILD_GUI=OFF -DKAZOEMI_BUILD_BENCH=OFF \
+  -DKAZOEMI_BUILD_PYTHON=OFF >/dev/null
 cmake --build build-fuzz --target fuzz_all
 ctest --test-dir build-fuzz -R '^fuzz_' --output-on-failure -j2

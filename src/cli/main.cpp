@@ -369,20 +369,11 @@ int main(int argc, char** argv)
         if (nulSeparated && !filesFrom) {
             throw CLI::ValidationError("--null", "needs --files-from");
         }
-        std::array<bool, 12> shown{};
-        if (!parseFlags(show, std::array<const char*, 12>{"tab", "space", "ascii", "kana", "zspace", "kanji1",
-                                                          "kanji2", "other", "kyoiku", "joyo", "jinmei", "hyogai"},
-                        shown)) {
+        const std::optional<DisplayFilter> filter = DisplayFilterFromNames(show, &kanjiFilter);
+        if (!filter) {
             throw CLI::ValidationError("--show", "unknown name in " + show);
         }
-        // The kanji lists filter only when one of them is named, so that a list of the eight
-        // groups alone means what it always did.
-        const bool byList = shown[8] || shown[9] || shown[10] || shown[11];
-        table.filter = DisplayFilter{shown[0], shown[1], shown[2],  shown[3],
-                                     shown[4], shown[5], shown[6],  shown[7],
-                                     !byList || shown[8], !byList || shown[9], !byList || shown[10],
-                                     !byList || shown[11]};
-        kanjiFilter = byList;
+        table.filter = *filter;
         if (!parseFlags(items,
                         std::array<const char*, kGridColumns>{"no", "rank", "char", "count", "freq", "sjis", "jis",
                                                               "cum", "docs", "unicode", "kuten", "level", "news"},

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -517,45 +518,17 @@ SurveyRecord readRecord(Database& db)
     return record;
 }
 
-}  // namespace
-
-std::string NotASurveyText()
+void writeDatabase(Database& db, const SurveyRecord& record)
 {
-    return Utf8ToSjis("かぞえみの調査ファイルではありません");
+    db.exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
+    db.exec(("PRAGMA user_version = " + std::to_string(kSurveyFileFormat)).c_str());
+    db.exec("BEGIN");
+    writeRecord(db, record);
+    db.exec("COMMIT");
 }
 
-void SaveSurvey(const SurveyRecord& record, const std::string& path)
+SurveyRecord readDatabase(Database& db)
 {
-    TempFile temp(path);
-    {
-        Database db(temp.path(), SQLITE_OPEN_READWRITE);
-        // The file is new and only put in place once complete, so a rollback journal would guard
-        // nothing; the commit still syncs the file to the disk before it is renamed.
-        db.exec("PRAGMA journal_mode = OFF");
-        db.exec("PRAGMA synchronous = FULL");
-        db.exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
-        db.exec(("PRAGMA user_version = " + std::to_string(kSurveyFileFormat)).c_str());
-        db.exec("BEGIN");
-        writeRecord(db, record);
-        db.exec("COMMIT");
-    }
-    temp.moveTo(path);
-}
-
-SurveyRecord LoadSurvey(const std::string& path)
-{
-    // Opened first as a file, so that a missing or unreadable one is told with the system's text.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw SystemError(SystemErrorText(errno));
-    }
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    if (!regular) {
-        throw SystemError(NotASurveyText());
-    }
-    Database db(path, SQLITE_OPEN_READONLY);
     int applicationId = 0;
     int format = 0;
     {
@@ -577,6 +550,73 @@ SurveyRecord LoadSurvey(const std::string& path)
     SurveyRecord record = readRecord(db);
     db.exec("COMMIT");
     return record;
+}
+
+}  // namespace
+
+std::string NotASurveyText()
+{
+    return Utf8ToSjis("かぞえみの調査ファイルではありません");
+}
+
+void SaveSurvey(const SurveyRecord& record, const std::string& path)
+{
+    TempFile temp(path);
+    {
+        Database db(temp.path(), SQLITE_OPEN_READWRITE);
+        // The file is new and only put in place once complete, so a rollback journal would guard
+        // nothing; the commit still syncs the file to the disk before it is renamed.
+        db.exec("PRAGMA journal_mode = OFF");
+        db.exec("PRAGMA synchronous = FULL");
+        writeDatabase(db, record);
+    }
+    temp.moveTo(path);
+}
+
+std::string SurveyBytes(const SurveyRecord& record)
+{
+    Database db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
+    writeDatabase(db, record);
+    sqlite3_int64 size = 0;
+    unsigned char* data = sqlite3_serialize(db.handle(), "main", &size, 0);
+    if (data == nullptr) {
+        throw SystemError(SystemErrorText(ENOMEM));
+    }
+    std::string bytes(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+    sqlite3_free(data);
+    return bytes;
+}
+
+SurveyRecord LoadSurvey(const std::string& path)
+{
+    // Opened first as a file, so that a missing or unreadable one is told with the system's text.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw SystemError(SystemErrorText(errno));
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular) {
+        throw SystemError(NotASurveyText());
+    }
+    Database db(path, SQLITE_OPEN_READONLY);
+    return readDatabase(db);
+}
+
+SurveyRecord SurveyFromBytes(std::string_view bytes)
+{
+    Database db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
+    const auto size = static_cast<sqlite3_int64>(bytes.size());
+    auto* data = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(bytes.size() + 1)));
+    if (data == nullptr) {
+        throw SystemError(SystemErrorText(ENOMEM));
+    }
+    std::memcpy(data, bytes.data(), bytes.size());
+    // SQLite owns the copy from here on, also when this fails.
+    db.check(sqlite3_deserialize(db.handle(), "main", data, size, size,
+                                 SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY));
+    return readDatabase(db);
 }
 
 }  // namespace kazoemi

@@ -3,6 +3,7 @@
 // (its tables are described in docs/survey-file.md). Each file carries its format's number; a
 // file of a newer format is refused rather than half read.
 #include <string>
+#include <string_view>
 
 #include "engine/surveyrecord.h"
 
@@ -19,6 +20,11 @@ void SaveSurvey(const SurveyRecord& record, const std::string& path);
 // Reads a survey saved by SaveSurvey. Throws SystemError (CP932 text) for a file that cannot be
 // read, that is no saved survey, that is damaged, or that a newer program wrote.
 SurveyRecord LoadSurvey(const std::string& path);
+
+// The bytes of a saved survey, made and read in memory: how a survey travels between processes
+// (pickled for another Python process, a Dask worker's result). Throws as LoadSurvey does.
+std::string SurveyBytes(const SurveyRecord& record);
+SurveyRecord SurveyFromBytes(std::string_view bytes);
 
 // "かぞえみの調査ファイルではありません": what a file that is no saved survey is refused with.
 std::string NotASurveyText();

@@ -1,5 +1,7 @@
 #include "table/displaylist.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "util/sjistext.h"
@@ -120,6 +122,31 @@ const std::string& NoDisplayDataText()
 {
     static const std::string text = Utf8ToSjis("表示条件に該当するデータがありません");
     return text;
+}
+
+std::optional<DisplayFilter> DisplayFilterFromNames(std::string_view names, bool* byKanjiList)
+{
+    static constexpr std::array<std::string_view, 12> kNames{"tab",    "space",  "ascii",  "kana",
+                                                             "zspace", "kanji1", "kanji2", "other",
+                                                             "kyoiku", "joyo",   "jinmei", "hyogai"};
+    std::array<bool, kNames.size()> shown{};
+    std::size_t start = 0;
+    while (start <= names.size()) {
+        const std::size_t comma = std::min(names.find(',', start), names.size());
+        const auto found = std::find(kNames.begin(), kNames.end(), names.substr(start, comma - start));
+        if (found == kNames.end()) {
+            return std::nullopt;
+        }
+        shown[static_cast<std::size_t>(found - kNames.begin())] = true;
+        start = comma + 1;
+    }
+    const bool byList = shown[8] || shown[9] || shown[10] || shown[11];
+    if (byKanjiList != nullptr) {
+        *byKanjiList = byList;
+    }
+    return DisplayFilter{shown[0], shown[1], shown[2],  shown[3],  shown[4],  shown[5],
+                         shown[6], shown[7], !byList || shown[8], !byList || shown[9],
+                         !byList || shown[10], !byList || shown[11]};
 }
 
 }  // namespace kazoemi

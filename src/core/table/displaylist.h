@@ -45,6 +45,12 @@ struct DisplayList {
 bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filter,
                       DisplayList& list, GridCells& grid, const KanjiLevels* levels = nullptr);
 
+// The filter a comma list of names gives, as the command line takes it: tab, space, ascii, kana,
+// zspace, kanji1, kanji2, other (the groups shown), and kyoiku, joyo, jinmei, hyogai (KANJIDIC's
+// lists of kanji). The lists filter only when one of them is named, so that a list of groups alone
+// means what it always did; `byKanjiList` tells whether one was. Empty when a name is unknown.
+std::optional<DisplayFilter> DisplayFilterFromNames(std::string_view names, bool* byKanjiList = nullptr);
+
 // "表示条件に該当するデータがありません", CP932.
 const std::string& NoDisplayDataText();
 

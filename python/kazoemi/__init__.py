@@ -1,0 +1,167 @@
+"""kazoemi (かぞえみ): which characters Japanese text uses, counted exactly.
+
+    >>> import kazoemi
+    >>> s = kazoemi.survey(["a.txt", "b.txt"], encoding="auto")
+    >>> print(s.report())               # the report kazoemi-cli writes
+    >>> s.table().head()                 # the ranked table as a pandas DataFrame
+    >>> s.save("ab.kzs")                 # a SQLite file kazoemi-cli merge and the window read
+    >>> (kazoemi.load("ab.kzs") + kazoemi.survey(["c.txt"], encoding="auto")).stats()
+
+The counting runs in C++ without the GIL, at the speed of kazoemi-cli. kazoemi.dask surveys a
+corpus on a Dask cluster.
+"""
+
+import os
+
+from . import _kazoemi
+
+__all__ = ["Survey", "survey", "load", "merge", "ENCODINGS"]
+
+ENCODINGS = ("sjis", "auto", "utf-8", "utf-16le", "utf-16be", "euc-jp", "iso-2022-jp")
+
+# The table's columns, as the JSON export names them, with the types of their values. Ranks are
+# missing when the table is ordered by code; a newspaper rank when KANJIDIC has none.
+_COLUMNS = {
+    "no": "int64",
+    "rank": "Int64",
+    "char": "string",
+    "count": "int64",
+    "freq": "float64",
+    "sjis": "string",
+    "jis": "string",
+    "cum": "float64",
+    "docs": "int64",
+    "unicode": "string",
+    "kuten": "string",
+    "level": "string",
+    "news": "Int64",
+}
+_SHOW_ALL = "tab,space,ascii,kana,zspace,kanji1,kanji2,other"
+
+
+def _show_text(show):
+    if show is None:
+        return _SHOW_ALL
+    if isinstance(show, str):
+        return show
+    return ",".join(show)
+
+
+def _choice(name, value, choices):
+    if value not in choices:
+        raise ValueError(f"{name}={value!r}: one of {', '.join(choices)}")
+    return choices.index(value)
+
+
+class Survey:
+    """A finished survey: of files (survey), read back (load), or merged (a + b, merge)."""
+
+    def __init__(self, result):
+        self._result = result
+
+    def report(self):
+        """The report as kazoemi-cli writes it (UTF-8 text, a line feed after every line)."""
+        return self._result.report()
+
+    def log(self):
+        """The progress-log lines: each file's line, its broken sequences, its end."""
+        return self._result.log()
+
+    def files(self):
+        """One row per file of the survey, in order: path, outcome (processed, open_failed,
+        empty, not_text), size, encoding read, lines, invalid bytes, characters outside CP932."""
+        import pandas as pd
+
+        rows = [(os.fsdecode(path), *rest) for path, *rest in self._result.files()]
+        frame = pd.DataFrame(
+            rows, columns=["path", "outcome", "size", "encoding", "lines", "invalid", "outside_cp932"]
+        )
+        return frame.astype({"path": "string", "outcome": "string", "encoding": "string", "size": "int64",
+                             "lines": "int64", "invalid": "int64", "outside_cp932": "int64"})
+
+    def table(self, show=None, sort="count", order="desc", ties="dense", kanjidic=None):
+        """The table of the characters used as a pandas DataFrame, one row per character.
+
+        show: the characters shown, as kazoemi-cli's --show takes them (a comma list or a list of
+        tab, space, ascii, kana, zspace, kanji1, kanji2, other; kyoiku, joyo, jinmei, hyogai for
+        KANJIDIC's lists of kanji); all when None. sort: "count" or "code"; order: "desc" or
+        "asc"; ties: "dense" (1, 2, 2, 3) or "skip" (1, 2, 2, 4). kanjidic: the KANJIDIC file for
+        the columns level and news (Debian's by default).
+        """
+        import json
+
+        import pandas as pd
+
+        text = self._result.table(
+            show=_show_text(show),
+            sort=_choice("sort", sort, ("count", "code")),
+            order=_choice("order", order, ("desc", "asc")),
+            ties=_choice("ties", ties, ("dense", "skip")),
+            kanjidic=kanjidic or _kazoemi.default_kanjidic,
+        )
+        rows = json.loads(text)["rows"] if text is not None else []
+        frame = pd.DataFrame(rows, columns=list(_COLUMNS))
+        return frame.astype(_COLUMNS)
+
+    def stats(self, show=None, kanjidic=None):
+        """The figures of kazoemi-cli --stats over the characters shown: tokens, distinct,
+        coverage (share in percent -> how few characters make it), kanji (by KANJIDIC's lists,
+        when it can be read) and lines (as kazoemi-cli prints them)."""
+        return self._result.stats(show=_show_text(show), kanjidic=kanjidic or _kazoemi.default_kanjidic)
+
+    def save(self, path):
+        """Saves the survey (a SQLite file; the old file stays unless the whole survey is written)."""
+        self._result.save(os.fsencode(path))
+
+    @property
+    def encoding(self):
+        """How the files were read: "sjis", or another choice ("auto" after merging different ones)."""
+        return self._result.mode()
+
+    def __add__(self, other):
+        if not isinstance(other, Survey):
+            return NotImplemented
+        return merge([self, other])
+
+    def __reduce__(self):
+        return (_from_bytes, (self._result.to_bytes(),))
+
+    def __repr__(self):
+        files = self._result.files()
+        processed = sum(1 for f in files if f[1] == "processed")
+        return f"<kazoemi.Survey {len(files)} files, {processed} processed, {self.encoding}>"
+
+
+def _from_bytes(data):
+    return Survey(_kazoemi.from_bytes(data))
+
+
+def survey(paths, encoding="sjis", jobs=None):
+    """Surveys the files at `paths` in that order, as kazoemi-cli does.
+
+    encoding: how the files are read, one of ENCODINGS ("sjis" by default; "auto" finds each
+    file's). jobs: files read and counted at the same time (the number of cores by default).
+    A file that cannot be opened, is empty or is no text is an error file of the survey, as in
+    kazoemi-cli; a file that opens but cannot be read raises OSError.
+    """
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        paths = [paths]
+    if jobs is None:
+        jobs = os.cpu_count() or 1
+    if jobs < 1:
+        raise ValueError("jobs must be at least 1")
+    return Survey(_kazoemi.survey([os.fsencode(p) for p in paths], encoding, int(jobs)))
+
+
+def load(path):
+    """Reads a survey saved by Survey.save or kazoemi-cli --save."""
+    return Survey(_kazoemi.load(os.fsencode(path)))
+
+
+def merge(surveys):
+    """One survey of the files of all `surveys`, in order: what surveying them all at once
+    gives, but for the date in the report heading (now, or SOURCE_DATE_EPOCH)."""
+    surveys = list(surveys)
+    if not surveys:
+        raise ValueError("nothing to merge")
+    return Survey(_kazoemi.merge([s._result for s in surveys]))

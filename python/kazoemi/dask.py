@@ -1,0 +1,61 @@
+"""Surveys of a corpus on a Dask cluster, equal to kazoemi.survey of the same paths.
+
+    >>> import kazoemi.dask
+    >>> s = kazoemi.dask.survey(paths, encoding="auto")                  # a LocalCluster for the call
+    >>> s = kazoemi.dask.survey(paths, client=Client("tcp://sched:8786"))  # a cluster of yours
+
+The paths are cut into ordered partitions; each is surveyed on a worker, which reads its files
+where it runs (every worker must see the paths), and the partial surveys are merged in a tree, in
+path order, on the workers. Dask retries a task whose worker died; a partition that still fails
+raises its error here, and nothing is merged without it.
+"""
+
+import kazoemi
+
+
+def _survey_partition(paths, encoding, jobs):
+    return kazoemi.survey(paths, encoding=encoding, jobs=jobs)
+
+
+def _merge_pair(first, second):
+    return first + second
+
+
+def survey(paths, client=None, files_per_task=None, encoding="sjis", jobs=1, retries=2):
+    """Surveys `paths` on Dask workers; the result equals kazoemi.survey(paths, encoding) (report,
+    log, table, stats), but for the date in the report heading, which is when it ends (or
+    SOURCE_DATE_EPOCH, as kazoemi.survey takes it).
+
+    client: a distributed.Client; without one a LocalCluster (a worker process per core) is
+    started for the call and closed after it. files_per_task: paths per partition (by default
+    enough partitions for four per worker thread). jobs: files each task reads at once.
+    retries: how often Dask runs a failed task again (a worker lost) before the survey fails.
+    """
+    from distributed import Client, LocalCluster
+
+    paths = list(paths)
+    if client is None:
+        with LocalCluster(threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+                Client(cluster) as local:
+            return survey(paths, local, files_per_task, encoding, jobs, retries)
+
+    if files_per_task is None:
+        threads = sum(client.nthreads().values()) or 1
+        files_per_task = max(1, -(-len(paths) // (4 * threads)))
+    if files_per_task < 1:
+        raise ValueError("files_per_task must be at least 1")
+    partitions = [paths[i:i + files_per_task] for i in range(0, len(paths), files_per_task)] or [[]]
+
+    # Every partition is a task of its own (pure=False: the same paths may hold other files by
+    # the next call), then merged pairwise, neighbours with neighbours, so the order holds.
+    level = [client.submit(_survey_partition, part, encoding, jobs, pure=False, retries=retries)
+             for part in partitions]
+    while len(level) > 1:
+        merged = [client.submit(_merge_pair, level[i], level[i + 1], pure=False, retries=retries)
+                  for i in range(0, len(level) - 1, 2)]
+        if len(level) % 2 == 1:
+            merged.append(level[-1])
+        level = merged
+    # Merged once more here, alone, so that the heading is dated as kazoemi.survey dates it on
+    # this machine (SOURCE_DATE_EPOCH, else now), whatever the workers' clocks and environment.
+    return kazoemi.merge([level[0].result()])

@@ -1,0 +1,278 @@
+// kazoemi._kazoemi: the survey engine for Python. A Result is a finished survey (run over files,
+// read from a saved file or merged), with what it shows kept as the command line would write it;
+// the package around it (kazoemi/__init__.py) turns that into Python's types.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "engine/charcatalogue.h"
+#include "engine/inputencoding.h"
+#include "engine/surveyrecord.h"
+#include "engine/surveyrun.h"
+#include "engine/surveyview.h"
+#include "shell/surveyfile.h"
+#include "table/displaylist.h"
+#include "table/exporttable.h"
+#include "table/kanjilevels.h"
+#include "table/sortrank.h"
+#include "table/tablestats.h"
+#include "util/datetimetext.h"
+#include "util/sjistext.h"
+#include "util/systemerror.h"
+
+namespace py = pybind11;
+using namespace kazoemi;
+
+namespace {
+
+InputEncoding encodingNamed(const std::string& name)
+{
+    for (const InputEncoding choice : kInputEncodingChoices) {
+        if (EncodingOptionName(choice) == name) {
+            return choice;
+        }
+    }
+    throw py::value_error("unknown encoding '" + name +
+                          "': one of sjis, auto, utf-8, utf-16le, utf-16be, euc-jp, iso-2022-jp");
+}
+
+// KANJIDIC, read once for every table that asks for it (nullptr when it cannot be read). Tables
+// are built without the GIL, so from any number of threads at once.
+const KanjiLevels* kanjidic(const std::string& path)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::optional<KanjiLevels>> loaded;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto found = loaded.find(path);
+    if (found == loaded.end()) {
+        found = loaded.emplace(path, KanjiLevels::Load(path)).first;
+    }
+    return found->second ? &*found->second : nullptr;
+}
+
+class Result {
+public:
+    // Surveys the files as kazoemi-cli does. Called without the GIL.
+    static std::unique_ptr<Result> run(const std::vector<std::string>& paths, InputEncoding encoding, int jobs)
+    {
+        auto result = std::make_unique<Result>();
+        Survey survey(*result->m_catalogue, result->m_view);
+        survey.setJobs(jobs);
+        survey.setInputEncoding(encoding);
+        survey.setKeepRecord(true);
+        survey.state().paths = paths;
+        survey.state().now = HeadingTimeNow;
+        survey.RunSurvey();
+        result->take(survey);
+        return result;
+    }
+
+    // What a record shows, played back. Called without the GIL.
+    static std::unique_ptr<Result> replay(const SurveyRecord& record)
+    {
+        auto result = std::make_unique<Result>();
+        Survey survey(*result->m_catalogue, result->m_view);
+        survey.setKeepRecord(true);
+        survey.ReplaySurvey(record);
+        result->take(survey);
+        return result;
+    }
+
+    const SurveyRecord& record() const { return m_record; }
+
+    std::string report() const
+    {
+        std::string text;
+        for (const std::string& line : m_view.report) {
+            text += SjisToUtf8(line);
+            text += '\n';
+        }
+        return text;
+    }
+
+    std::vector<std::string> log() const
+    {
+        std::vector<std::string> lines;
+        lines.reserve(m_view.progress.size());
+        for (const std::string& line : m_view.progress) {
+            lines.push_back(SjisToUtf8(line));
+        }
+        return lines;
+    }
+
+    // Each file: path (bytes), outcome, size, encoding read (None unless processed), lines,
+    // invalid bytes, characters outside CP932.
+    std::vector<py::tuple> files() const
+    {
+        static const char* const outcomes[] = {"processed", "open_failed", "empty", "not_text"};
+        std::vector<py::tuple> rows;
+        for (const FileRecord& f : m_record.files) {
+            const bool processed = f.result.outcome == FileOutcome::Processed;
+            rows.push_back(py::make_tuple(
+                py::bytes(f.path), outcomes[static_cast<int>(f.result.outcome)], f.result.size,
+                processed ? py::object(py::str(std::string(EncodingName(f.result.encoding)))) : py::object(py::none()),
+                f.half.lf, f.half.invalid, f.result.outsideCp932));
+        }
+        return rows;
+    }
+
+    // The table as the JSON export writes it, every column; None when nothing is shown.
+    std::optional<std::string> table(const std::string& show, int sortKey, int order, int ties,
+                                     const std::string& kanjidicPath) const
+    {
+        const Table t = build(show, sortKey, order, ties, kanjidicPath);
+        if (t.list.Count < 1) {
+            return std::nullopt;
+        }
+        ExportOptions options;
+        options.format = efJson;
+        options.items.fill(true);
+        options.summary = {static_cast<std::int64_t>(m_record.files.size()), m_processed, m_totalCount};
+        return ExportText(options, t.grid, t.list.Count);
+    }
+
+    // The figures of --stats: as numbers, and as the lines kazoemi-cli prints.
+    py::dict stats(const std::string& show, const std::string& kanjidicPath) const
+    {
+        const Table t = build(show, 0, 0, 0, kanjidicPath);
+        const TableStats s = ComputeTableStats(t.list, t.levels);
+        py::dict coverage;
+        for (std::size_t i = 0; i < kCoverageShares.size(); ++i) {
+            coverage[py::int_(kCoverageShares[i])] = s.coverage[i];
+        }
+        py::dict out;
+        out["tokens"] = s.tokens;
+        out["distinct"] = s.distinct;
+        out["coverage"] = coverage;
+        if (t.levels != nullptr) {
+            out["kanji"] = py::dict(py::arg("kyoiku") = s.kanji[0], py::arg("joyo") = s.kanji[1],
+                                    py::arg("jinmei") = s.kanji[2], py::arg("hyogai") = s.kanji[3]);
+        }
+        std::vector<std::string> lines;
+        for (const std::string& line : TableStatsLines(s, m_encodings)) {
+            lines.push_back(SjisToUtf8(line));
+        }
+        out["lines"] = lines;
+        return out;
+    }
+
+private:
+    struct Table {
+        DisplayList list;
+        PlainGridCells grid;
+        const KanjiLevels* levels = nullptr;
+    };
+
+    Table build(const std::string& show, int sortKey, int order, int ties, const std::string& kanjidicPath) const
+    {
+        bool byList = false;
+        const std::optional<DisplayFilter> filter = DisplayFilterFromNames(show, &byList);
+        if (!filter) {
+            throw py::value_error("unknown name in show='" + show + "'");
+        }
+        Table t;
+        t.levels = kanjidic(kanjidicPath);
+        if (BuildDisplayList(*m_catalogue, *filter, t.list, t.grid, t.levels)) {
+            SortSettings sort;
+            sort.SortKey = sortKey;
+            sort.SortJyun = order;
+            sort.Doujyun = ties;
+            SortDisplayList(t.list, sort, m_totalCount, t.grid, t.levels);
+        }
+        return t;
+    }
+
+    void take(const Survey& survey)
+    {
+        m_record = *survey.record();
+        m_totalCount = survey.state().used.totalCount;
+        m_processed = survey.processedFiles();
+        m_encodings = EncodingsRead(survey.fileResults());
+    }
+
+public:
+    Result() : m_catalogue(std::make_unique<CharCatalogue>()) {}
+
+private:
+    std::unique_ptr<CharCatalogue> m_catalogue;
+    LineKeepingView m_view;
+    SurveyRecord m_record;
+    std::int64_t m_totalCount = 0;
+    std::int64_t m_processed = 0;
+    std::map<InputEncoding, int> m_encodings;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(_kazoemi, m)
+{
+    m.doc() = "The kazoemi survey engine (use the kazoemi package, not this module)";
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) {
+                std::rethrow_exception(p);
+            }
+        } catch (const MergeError& e) {
+            PyErr_SetString(PyExc_ValueError, SjisToUtf8(e.what()).c_str());
+        } catch (const SystemError& e) {
+            PyErr_SetString(PyExc_OSError, SjisToUtf8(e.what()).c_str());
+        }
+    });
+
+    py::class_<Result>(m, "Result")
+        .def("report", &Result::report)
+        .def("log", &Result::log)
+        .def("files", &Result::files)
+        .def("table", &Result::table, py::arg("show"), py::arg("sort"), py::arg("order"), py::arg("ties"),
+             py::arg("kanjidic"), py::call_guard<py::gil_scoped_release>())
+        .def("stats", &Result::stats, py::arg("show"), py::arg("kanjidic"))
+        .def("save", [](const Result& r, const std::string& path) { SaveSurvey(r.record(), path); },
+             py::call_guard<py::gil_scoped_release>())
+        .def("to_bytes", [](const Result& r) { return py::bytes(SurveyBytes(r.record())); })
+        .def("heading", [](const Result& r) { return DateTimeText(r.record().heading); })
+        .def("mode", [](const Result& r) { return std::string(EncodingOptionName(r.record().mode)); });
+
+    m.def(
+        "survey",
+        [](const std::vector<std::string>& paths, const std::string& encoding, int jobs) {
+            const InputEncoding chosen = encodingNamed(encoding);
+            py::gil_scoped_release release;
+            return Result::run(paths, chosen, jobs);
+        },
+        py::arg("paths"), py::arg("encoding"), py::arg("jobs"));
+    m.def(
+        "load",
+        [](const std::string& path) {
+            py::gil_scoped_release release;
+            return Result::replay(LoadSurvey(path));
+        },
+        py::arg("path"));
+    m.def(
+        "merge",
+        [](const std::vector<const Result*>& results) {
+            std::vector<SurveyRecord> records;
+            records.reserve(results.size());
+            for (const Result* r : results) {
+                records.push_back(r->record());
+            }
+            py::gil_scoped_release release;
+            return Result::replay(MergeRecords(records, HeadingTimeNow()));
+        },
+        py::arg("results"));
+    m.def(
+        "from_bytes",
+        [](const std::string& bytes) {
+            py::gil_scoped_release release;
+            return Result::replay(SurveyFromBytes(bytes));
+        },
+        py::arg("data"));
+    m.attr("default_kanjidic") = kDefaultKanjidicPath;
+}
