@@ -64,4 +64,44 @@ std::optional<QString> QtFileDialogs::saveFile(QWidget* parent, const QString& i
     return dialog.selectedFiles().first();
 }
 
+QString SurveyNameFilter()
+{
+    return QStringLiteral("かぞえみ調査 (*.%1)").arg(QLatin1String(kSurveySuffix));
+}
+
+std::optional<QString> QtFileDialogs::openSurvey(QWidget* parent, const QString& folder)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Every file as well: a survey copied under another name can still be read, and a file that
+    // is none is refused with a message of its own.
+    dialog.setNameFilters({SurveyNameFilter(), QStringLiteral("すべてのファイル (*)")});
+    if (!folder.isEmpty()) {
+        dialog.setDirectory(folder);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().first();
+}
+
+std::optional<QString> QtFileDialogs::saveSurvey(QWidget* parent, const QString& initialPath)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({SurveyNameFilter()});
+    dialog.setDefaultSuffix(QLatin1String(kSurveySuffix));
+    // Unlike an export, which is made again from the table in a moment, a survey put in the place
+    // of another may stand for hours of reading: the dialog asks before replacing a file.
+    if (!initialPath.isEmpty()) {
+        dialog.selectFile(initialPath);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().first();
+}
+
 }  // namespace kazoemi

@@ -1,6 +1,6 @@
 #pragma once
-// The open dialog (OpenDlg) and the save dialog (SaveDlg), behind an interface so the window
-// tests can answer them.
+// The open dialog (OpenDlg), the save dialog (SaveDlg) and the dialogs of a saved survey, behind
+// an interface so the window tests can answer them.
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +25,13 @@ public:
                                                 int filterIndex) = 0;
     // No filter, no default extension and no overwrite question; starts at `initialPath`.
     virtual std::optional<QString> saveFile(QWidget* parent, const QString& initialPath) = 0;
+    // One existing file, shown as saved surveys (SurveyNameFilter) or as every file; starts in
+    // `folder` (empty: where the dialogs last were). Nothing when the user cancels.
+    virtual std::optional<QString> openSurvey(QWidget* parent, const QString& folder) = 0;
+    // Where a survey goes, proposing `initialPath`: saved surveys only, ".kzs" added to a name
+    // typed without a suffix, and a question before an existing file is replaced. Nothing when
+    // the user cancels.
+    virtual std::optional<QString> saveSurvey(QWidget* parent, const QString& initialPath) = 0;
 };
 
 class QtFileDialogs : public FileDialogs {
@@ -32,7 +39,14 @@ public:
     std::optional<OpenChoice> openFiles(QWidget* parent, const QStringList& nameFilters,
                                         int filterIndex) override;
     std::optional<QString> saveFile(QWidget* parent, const QString& initialPath) override;
+    std::optional<QString> openSurvey(QWidget* parent, const QString& folder) override;
+    std::optional<QString> saveSurvey(QWidget* parent, const QString& initialPath) override;
 };
+
+// The suffix of a saved survey, without the dot, and the file type its dialogs show:
+// "かぞえみ調査 (*.kzs)".
+inline constexpr char kSurveySuffix[] = "kzs";
+QString SurveyNameFilter();
 
 // The open dialog's filters from the filter entries of the settings page. The entries are joined
 // with "|" and the joined text is read as alternating descriptions and patterns, so an entry

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -38,6 +39,7 @@
 #include "resulttablemodel.h"
 #include "shell/appsettings.h"
 #include "shell/progresslog.h"
+#include "shell/surveyfile.h"
 #include "startup.h"
 #include "table/charsearch.h"
 #include "table/exporttable.h"
@@ -146,6 +148,18 @@ std::string LocalPathBytes(const QUrl& url)
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+// The busy cursor for the life of a scope, given back on every way out.
+class BusyCursor {
+public:
+    explicit BusyCursor(WindowSurveyView& view) : m_view(view) { m_view.SetBusyCursor(true); }
+    ~BusyCursor() { m_view.SetBusyCursor(false); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    WindowSurveyView& m_view;
+};
+
 }  // namespace
 
 template <typename Action>
@@ -234,6 +248,9 @@ void TFmMain::FormCreate()
     actions.saveProgressLog = [this](const LineStore& lines) { WriteProgressLog(lines); };
     m_view = std::make_unique<WindowSurveyView>(controls, std::move(actions));
     m_survey = std::make_unique<Survey>(*m_catalogue, *m_view);
+    // Every run is kept for 保存: a few hundred bytes a file besides its progress lines, which the
+    // memo holds as well.
+    m_survey->setKeepRecord(true);
     m_lastFilterIndex = 1;
 
     // Files dropped anywhere on the window reach dropEvent: the read-only memos ignore drops and
@@ -267,6 +284,8 @@ void TFmMain::setUpControls()
 
     QStyle* style = this->style();
     ui->Sp_OpenFile->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
+    ui->Sp_LoadSurvey->setIcon(style->standardIcon(QStyle::SP_DirOpenIcon));
+    ui->Sp_SaveSurvey->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
     ui->Sp_Exit->setIcon(style->standardIcon(QStyle::SP_DialogCloseButton));
     ui->Sp_Help->setIcon(style->standardIcon(QStyle::SP_DialogHelpButton));
     ui->Bt_Kousin->setIcon(style->standardIcon(QStyle::SP_BrowserReload));
@@ -371,6 +390,8 @@ void TFmMain::connectHandlers()
 {
     connect(m_hints, &HintTracker::hintChanged, this, &TFmMain::ApplicationHint);
     connect(ui->Sp_OpenFile, &QToolButton::clicked, this, [this] { guarded([this] { Sp_OpenFileClick(); }); });
+    connect(ui->Sp_LoadSurvey, &QToolButton::clicked, this, [this] { guarded([this] { Sp_LoadSurveyClick(); }); });
+    connect(ui->Sp_SaveSurvey, &QToolButton::clicked, this, [this] { guarded([this] { Sp_SaveSurveyClick(); }); });
     connect(ui->Sp_Exit, &QToolButton::clicked, this, [this] { Sp_ExitClick(); });
     connect(ui->Sp_Help, &QToolButton::clicked, this, [this] { guarded([this] { Sp_HelpClick(); }); });
     connect(ui->Sp_Tuika, &QToolButton::clicked, this, [this] { Sp_TuikaClick(); });
@@ -764,11 +785,7 @@ void TFmMain::SurveyPaths(const std::vector<std::string>& paths)
     }
     if (ui->Ck_SubDir->isChecked()) {
         // A folder stands for the files below it; walking a large tree takes a moment.
-        m_view->SetBusyCursor(true);
-        struct Restore {
-            WindowSurveyView* view;
-            ~Restore() { view->SetBusyCursor(false); }
-        } restore{m_view.get()};
+        const BusyCursor busy(*m_view);
         m_survey->state().paths = ExpandFolders(paths);
     } else {
         m_survey->state().paths = paths;
@@ -778,9 +795,11 @@ void TFmMain::SurveyPaths(const std::vector<std::string>& paths)
     guarded([this] { runSurvey(); });
 }
 
-void TFmMain::runSurvey()
+void TFmMain::runSurvey(const SurveyRecord* replay)
 {
     m_running = true;
+    m_surveyPath.clear();
+    updateSurveyButtons();
     struct RunEnd {
         TFmMain* window;
         ~RunEnd()
@@ -788,15 +807,21 @@ void TFmMain::runSurvey()
             window->m_running = false;
             ++window->m_completedRuns;
             window->m_view->flushProgress();
+            window->updateSurveyButtons();
             if (window->m_closeAfterRun) {
                 window->m_closeSaved = true;
                 QTimer::singleShot(0, window, [w = window] { w->close(); });
             }
         }
     } runEnd{this};
+    // A played-back survey reads in its own mode; the choice stays for the next run.
     m_survey->setInputEncoding(chosenInputEncoding());
     try {
-        m_survey->RunSurvey();
+        if (replay != nullptr) {
+            m_survey->ReplaySurvey(*replay);
+        } else {
+            m_survey->RunSurvey();
+        }
     } catch (...) {
         // A run that a failed read ended still shows what it made of the files before it.
         showFileOutcomes();
@@ -819,7 +844,7 @@ InputEncoding TFmMain::chosenInputEncoding() const
 void TFmMain::showFileOutcomes()
 {
     // In Shift_JIS mode the list stays as it always was: every file is read that way.
-    if (m_survey->inputEncoding() != InputEncoding::Sjis) {
+    if (m_survey->runEncoding() != InputEncoding::Sjis) {
         std::vector<InputEncoding> readAs;
         readAs.reserve(m_survey->fileResults().size());
         for (const ScanResult& result : m_survey->fileResults()) {
@@ -854,6 +879,90 @@ void TFmMain::Sp_OpenFileClick()
         paths.push_back(PathBytes(file));
     }
     SurveyPaths(paths);
+}
+
+// ---- saved surveys --------------------------------------------------------------------------
+
+void TFmMain::updateSurveyButtons()
+{
+    ui->Sp_SaveSurvey->setEnabled(!m_running && m_survey->hasRecord());
+}
+
+QString TFmMain::proposedSurveyPath() const
+{
+    if (!m_surveyPath.isEmpty()) {
+        return m_surveyPath;
+    }
+    const std::vector<std::string>& paths = m_survey->state().paths;
+    const QFileInfo first(paths.empty() ? QString() : PathFromBytes(paths.front()));
+    QString name = first.completeBaseName();
+    if (name.isEmpty()) {
+        name = QStringLiteral("kazoemi");
+    }
+    name += QLatin1Char('.') + QLatin1String(kSurveySuffix);
+    const QString folder = !m_lastSurveyFolder.isEmpty() ? m_lastSurveyFolder
+                           : paths.empty()               ? QString()
+                                                         : first.absolutePath();
+    return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
+void TFmMain::Sp_SaveSurveyClick()
+{
+    if (m_running || !m_survey->hasRecord()) {
+        beep();
+        return;
+    }
+    const std::optional<QString> chosen = m_dialogs->saveSurvey(this, proposedSurveyPath());
+    if (!chosen || chosen->isEmpty()) {
+        return;
+    }
+    QString file = *chosen;
+    // The dialog adds the suffix itself; a desktop's own dialog may not.
+    if (QFileInfo(file).suffix().isEmpty()) {
+        file += QLatin1Char('.') + QLatin1String(kSurveySuffix);
+    }
+    // The dialog holds the window; a run cannot have started meanwhile, but the record is taken
+    // only now, so a cancelled dialog costs no copy of it.
+    const std::optional<SurveyRecord> record = m_survey->record();
+    if (m_running || !record) {
+        beep();
+        return;
+    }
+    try {
+        const BusyCursor busy(*m_view);
+        SaveSurvey(*record, PathBytes(file));
+    } catch (const SystemError& error) {
+        // The name as well as the core's text, as an export failure is shown.
+        m_boxes->show(file + QLatin1Char('\n') + ToQString(error.what()), QStringLiteral("保存エラー"), mkError);
+        return;
+    }
+    m_surveyPath = file;
+    m_lastSurveyFolder = QFileInfo(file).absolutePath();
+    m_view->SetStatusText(Utf8ToSjis("・・・調査結果を保存しました"));
+}
+
+void TFmMain::Sp_LoadSurveyClick()
+{
+    if (m_running) {
+        beep();
+        return;
+    }
+    const std::optional<QString> file = m_dialogs->openSurvey(this, m_lastSurveyFolder);
+    if (!file || file->isEmpty()) {
+        return;
+    }
+    SurveyRecord record;
+    try {
+        const BusyCursor busy(*m_view);
+        record = LoadSurvey(PathBytes(*file));
+    } catch (const SystemError& error) {
+        // Refused before anything of the window is touched: the survey shown stays.
+        m_boxes->show(*file + QLatin1Char('\n') + ToQString(error.what()), QStringLiteral("読込エラー"), mkError);
+        return;
+    }
+    m_lastSurveyFolder = QFileInfo(*file).absolutePath();
+    runSurvey(&record);
+    m_surveyPath = *file;
 }
 
 void TFmMain::Sp_TuikaClick()
@@ -985,11 +1094,7 @@ void TFmMain::Bt_KousinClick()
         beep();
         return;
     }
-    m_view->SetBusyCursor(true);
-    struct Restore {
-        WindowSurveyView* view;
-        ~Restore() { view->SetBusyCursor(false); }
-    } restore{m_view.get()};
+    const BusyCursor busy(*m_view);
     buildResultTable();
 }
 

@@ -128,6 +128,16 @@ private:
 
     void ApplicationHint(const QString& hint);
     void Sp_OpenFileClick();
+    // 保存 and 読込: the survey shown, to a file and back (shell/surveyfile.h).
+    void Sp_SaveSurveyClick();
+    void Sp_LoadSurveyClick();
+    // 保存 is enabled when the survey shown can be saved: a finished run or a loaded survey,
+    // and no run under way.
+    void updateSurveyButtons();
+    // What the save dialog proposes: the file the survey shown came from or went to, else the
+    // first input file's name with the suffix of a survey, in the last survey folder or the
+    // file's own.
+    QString proposedSurveyPath() const;
     void Sp_ExitClick();
     void Sp_HelpClick();
     void Sp_TuikaClick();
@@ -157,7 +167,8 @@ private:
     void tellOfMissingKanjidic();
     DisplayFilter currentFilter() const;
     SortSettings currentSort() const;
-    void runSurvey();
+    // A run over inputPaths(), or, given a record, that survey played back as if it had just run.
+    void runSurvey(const SurveyRecord* replay = nullptr);
     // The encoding Cb_InputCode names; Shift_JIS when no item is selected.
     InputEncoding chosenInputEncoding() const;
     // After a run: outside Shift_JIS mode the encoding each file was read in, in the input-file
@@ -225,6 +236,9 @@ private:
     int m_lastFilterIndex = 1;
     int m_defaultColumnWidth = 56;  // the form's; 60 when the settings do not restore widths
     QString m_lastExportPath;
+    QString m_lastSurveyFolder;  // of the last survey saved or loaded
+    // The file the survey shown was loaded from or saved to; empty after a run.
+    QString m_surveyPath;
 
     bool m_shown = false;
     bool m_running = false;

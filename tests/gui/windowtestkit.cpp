@@ -33,6 +33,20 @@ std::optional<QString> FakeFileDialogs::saveFile(QWidget*, const QString& initia
     return saveAnswer;
 }
 
+std::optional<QString> FakeFileDialogs::openSurvey(QWidget*, const QString& folder)
+{
+    ++openSurveyCalls;
+    lastOpenSurveyFolder = folder;
+    return openSurveyAnswer;
+}
+
+std::optional<QString> FakeFileDialogs::saveSurvey(QWidget*, const QString& initialPath)
+{
+    ++saveSurveyCalls;
+    lastSaveSurveyInitial = initialPath;
+    return saveSurveyAnswer;
+}
+
 QByteArray Sjis(const char* utf8)
 {
     const std::string bytes = Utf8ToSjis(utf8);

@@ -40,16 +40,24 @@ public:
     std::optional<OpenChoice> openFiles(QWidget* parent, const QStringList& nameFilters,
                                         int filterIndex) override;
     std::optional<QString> saveFile(QWidget* parent, const QString& initialPath) override;
+    std::optional<QString> openSurvey(QWidget* parent, const QString& folder) override;
+    std::optional<QString> saveSurvey(QWidget* parent, const QString& initialPath) override;
 
     // What the next dialog answers; nothing means the user cancels.
     std::optional<OpenChoice> openAnswer;
     std::optional<QString> saveAnswer;
+    std::optional<QString> openSurveyAnswer;
+    std::optional<QString> saveSurveyAnswer;
     // What the dialogs were shown with.
     int openCalls = 0;
     QStringList lastFilters;
     int lastFilterIndex = 0;
     int saveCalls = 0;
     QString lastSaveInitial;
+    int openSurveyCalls = 0;
+    QString lastOpenSurveyFolder;
+    int saveSurveyCalls = 0;
+    QString lastSaveSurveyInitial;
 };
 
 class CountingBeeper : public Beeper {

@@ -292,7 +292,7 @@ void Survey::ReplaySurvey(const SurveyRecord& record)
 
 std::optional<SurveyRecord> Survey::record() const
 {
-    if (!m_recording || !m_finished) {
+    if (!hasRecord()) {
         return std::nullopt;
     }
     SurveyRecord record;

@@ -83,6 +83,8 @@ public:
     // The last run as a record, when it was kept and the run went through every file (a run ended
     // by a failure has none).
     std::optional<SurveyRecord> record() const;
+    // Whether record() has a value, without building it.
+    bool hasRecord() const { return m_recording && m_finished; }
 
     // Number of processed and failed files of the last run.
     int processedFiles() const { return m_processed; }
