@@ -6,6 +6,7 @@
 #   share/doc/kazoemi/kazoemi.html                 the help page the window opens
 #   share/man/man1/kazoemi.1.gz, kazoemi-cli.1.gz
 #   share/bash-completion/completions/kazoemi-cli
+#   lib/python3/dist-packages/kazoemi/             the Python module, for Debian's python3
 #
 # An installed program's folder cannot be written, so the window keeps its settings and log in
 # ~/.config/kazoemi/. scripts/package.sh builds the .deb.
@@ -59,6 +60,13 @@ if(KAZOEMI_BUILD_GUI)
   endforeach()
 endif()
 
+if(KAZOEMI_BUILD_PYTHON)
+  # Where Debian's python3 finds the packages of Debian packages.
+  install(TARGETS kazoemi_python LIBRARY DESTINATION lib/python3/dist-packages/kazoemi)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/kazoemi/ DESTINATION lib/python3/dist-packages/kazoemi
+          FILES_MATCHING PATTERN "*.py")
+endif()
+
 add_custom_target(kazoemi_dist ALL DEPENDS ${KAZOEMI_DIST_FILES})
 
 # --- The .deb ------------------------------------------------------------------------------------
@@ -77,9 +85,11 @@ by category (kana, level-1 and level-2 kanji, symbols, invalid bytes...), lists
 every broken double-byte sequence with its line number, and builds a ranked,
 filtered table of the characters used, which can be searched and exported.
 
-The package holds the Qt window (kazoemi) and the command-line program
+The package holds the Qt window (kazoemi), the command-line program
 (kazoemi-cli), which streams its report and takes folder trees and lists of
-paths of any length.")
+paths of any length, and a Python module (import kazoemi) that gives the
+tables as pandas DataFrames and surveys large corpora on a Dask cluster.
+Surveys can be saved (SQLite), reopened and merged.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -93,5 +103,14 @@ if(KAZOEMI_BUILD_GUI)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-ipafont-gothic, fonts-ipafont-mincho, fonts-liberation")
   # Qt's own dialogs in Japanese; KANJIDIC for the kanji-list columns.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, kanjidic")
+endif()
+if(KAZOEMI_BUILD_PYTHON)
+  # The module is built for Debian's python3 of this release; its tables need pandas, its
+  # cluster runs Dask.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, python3 (>= 3.11)")
+  string(REGEX REPLACE "^, " "" CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${CPACK_DEBIAN_PACKAGE_RECOMMENDS}, python3-pandas")
+  string(REGEX REPLACE "^, " "" CPACK_DEBIAN_PACKAGE_RECOMMENDS "${CPACK_DEBIAN_PACKAGE_RECOMMENDS}")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-distributed")
 endif()
 include(CPack)

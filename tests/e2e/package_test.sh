@@ -64,6 +64,16 @@ check "installed kazoemi-cli: --version is the package's" $?
 LANG=C.UTF-8 MANWIDTH=80 man -l "$r/share/man/man1/kazoemi-cli.1.gz" 2>&1 | grep -q -- '--files-from LIST'
 check "installed man page reads" $?
 
+# The Python module, when the build has it, imports from where Debian's python3 looks.
+if [ -d "$build/python/kazoemi" ]; then
+  PYTHONPATH="$r/lib/python3/dist-packages" /usr/bin/python3 -c '
+import sys, kazoemi
+assert kazoemi.__file__.startswith(sys.argv[1]), kazoemi.__file__
+print(kazoemi.survey([sys.argv[2]]).stats()["tokens"])' "$r" "$src/samples/morning.txt" >"$work/python.txt"
+  check "installed Python module imports and surveys" $([ -s "$work/python.txt" ]; echo $?)
+  check "Depends names python3" $(dpkg-deb -f "$deb" Depends | grep -q 'python3 (>= 3.11)'; echo $?)
+fi
+
 rm -rf "$work/root"
 check "removed" $([ ! -e "$work/root" ]; echo $?)
 finish "e2e package"
