@@ -13,7 +13,10 @@
 #   6. the other input encodings: the same generated text in UTF-8, UTF-16, EUC-JP and ISO-2022-JP,
 #      surveyed named and found (kazoemi_bench, characters per second), against the Shift-JIS scan
 #      and against iconv decoding each to UTF-32; and the automatic choice against naming the
-#      encoding, kazoemi-cli over the 2,000-file corpus in Shift-JIS and in UTF-8.
+#      encoding, kazoemi-cli over the 2,000-file corpus in Shift-JIS and in UTF-8;
+#   7. on the 2,000-file corpus: kazoemi-cli --save, kazoemi-cli merge, kazoemi.survey from Python
+#      and kazoemi.dask.survey on a LocalCluster, against kazoemi-cli (bench/surveybench.py; needs
+#      the build's Python module).
 # Nothing here passes or fails; it is a measurement.
 #
 # Usage: bench/run.sh [BUILD_DIR]     (default: build-bench next to this folder's parent)
@@ -438,4 +441,12 @@ if window_kib:
     print(f"  {'window, peak resident set':46}{mib:9.1f} MiB  "
           f"(target < {2 * report_mib + 150:.1f} MiB: 2 x the report + 150 MiB)")
 PYEOF
+fi
+
+# --- 7. Saved surveys, Python and Dask ------------------------------------------------------------
+if [ -d "$build/python/kazoemi" ] && [ "$jobsOption" = 1 ]; then
+  echo "run.sh: timing saved surveys, Python and Dask ($runs runs each)..." >&2
+  printf '%s\n' "${files[@]}" >"$work/corpus.list"
+  /usr/bin/python3 "$root/bench/surveybench.py" "$cli" "$build/python" "$work/corpus.list" "$runs" "$cores" \
+    2>/dev/null || echo "run.sh: bench/surveybench.py failed" >&2
 fi

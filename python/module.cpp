@@ -58,40 +58,37 @@ const KanjiLevels* kanjidic(const std::string& path)
     return found->second ? &*found->second : nullptr;
 }
 
+// A finished survey. It is its record; what the record shows (the report, the log, the counts
+// the table is built from) is made when first asked for, by playing the record back, so that
+// surveys merged and handed between processes (a Dask tree) are never played back on the way.
 class Result {
 public:
+    explicit Result(SurveyRecord record) : m_record(std::move(record)) {}
+
     // Surveys the files as kazoemi-cli does. Called without the GIL.
     static std::unique_ptr<Result> run(const std::vector<std::string>& paths, InputEncoding encoding, int jobs)
     {
-        auto result = std::make_unique<Result>();
-        Survey survey(*result->m_catalogue, result->m_view);
+        auto shown = std::make_unique<Shown>();
+        Survey survey(*shown->catalogue, shown->view);
         survey.setJobs(jobs);
         survey.setInputEncoding(encoding);
         survey.setKeepRecord(true);
         survey.state().paths = paths;
         survey.state().now = HeadingTimeNow;
         survey.RunSurvey();
-        result->take(survey);
-        return result;
-    }
-
-    // What a record shows, played back. Called without the GIL.
-    static std::unique_ptr<Result> replay(const SurveyRecord& record)
-    {
-        auto result = std::make_unique<Result>();
-        Survey survey(*result->m_catalogue, result->m_view);
-        survey.setKeepRecord(true);
-        survey.ReplaySurvey(record);
-        result->take(survey);
+        shown->take(survey);
+        auto result = std::make_unique<Result>(*survey.record());
+        result->m_shown = std::move(shown);
         return result;
     }
 
     const SurveyRecord& record() const { return m_record; }
 
+    // Called without the GIL: the first call plays the record back.
     std::string report() const
     {
         std::string text;
-        for (const std::string& line : m_view.report) {
+        for (const std::string& line : shown().view.report) {
             text += SjisToUtf8(line);
             text += '\n';
         }
@@ -101,8 +98,8 @@ public:
     std::vector<std::string> log() const
     {
         std::vector<std::string> lines;
-        lines.reserve(m_view.progress.size());
-        for (const std::string& line : m_view.progress) {
+        lines.reserve(shown().view.progress.size());
+        for (const std::string& line : shown().view.progress) {
             lines.push_back(SjisToUtf8(line));
         }
         return lines;
@@ -124,7 +121,8 @@ public:
         return rows;
     }
 
-    // The table as the JSON export writes it, every column; None when nothing is shown.
+    // The table as the JSON export writes it, every column; None when nothing is shown. Called
+    // without the GIL.
     std::optional<std::string> table(const std::string& show, int sortKey, int order, int ties,
                                      const std::string& kanjidicPath) const
     {
@@ -135,15 +133,25 @@ public:
         ExportOptions options;
         options.format = efJson;
         options.items.fill(true);
-        options.summary = {static_cast<std::int64_t>(m_record.files.size()), m_processed, m_totalCount};
+        options.summary = {static_cast<std::int64_t>(m_record.files.size()), shown().processed, shown().totalCount};
         return ExportText(options, t.grid, t.list.Count);
     }
 
     // The figures of --stats: as numbers, and as the lines kazoemi-cli prints.
     py::dict stats(const std::string& show, const std::string& kanjidicPath) const
     {
-        const Table t = build(show, 0, 0, 0, kanjidicPath);
-        const TableStats s = ComputeTableStats(t.list, t.levels);
+        TableStats s;
+        const KanjiLevels* levels = nullptr;
+        std::vector<std::string> lines;
+        {
+            py::gil_scoped_release release;
+            const Table t = build(show, 0, 0, 0, kanjidicPath);
+            s = ComputeTableStats(t.list, t.levels);
+            levels = t.levels;
+            for (const std::string& line : TableStatsLines(s, shown().encodings)) {
+                lines.push_back(SjisToUtf8(line));
+            }
+        }
         py::dict coverage;
         for (std::size_t i = 0; i < kCoverageShares.size(); ++i) {
             coverage[py::int_(kCoverageShares[i])] = s.coverage[i];
@@ -152,24 +160,50 @@ public:
         out["tokens"] = s.tokens;
         out["distinct"] = s.distinct;
         out["coverage"] = coverage;
-        if (t.levels != nullptr) {
+        if (levels != nullptr) {
             out["kanji"] = py::dict(py::arg("kyoiku") = s.kanji[0], py::arg("joyo") = s.kanji[1],
                                     py::arg("jinmei") = s.kanji[2], py::arg("hyogai") = s.kanji[3]);
-        }
-        std::vector<std::string> lines;
-        for (const std::string& line : TableStatsLines(s, m_encodings)) {
-            lines.push_back(SjisToUtf8(line));
         }
         out["lines"] = lines;
         return out;
     }
 
 private:
+    // What a survey shows, as a run or a playback leaves it.
+    struct Shown {
+        std::unique_ptr<CharCatalogue> catalogue = std::make_unique<CharCatalogue>();
+        LineKeepingView view;
+        std::int64_t totalCount = 0;
+        std::int64_t processed = 0;
+        std::map<InputEncoding, int> encodings;
+
+        void take(const Survey& survey)
+        {
+            totalCount = survey.state().used.totalCount;
+            processed = survey.processedFiles();
+            encodings = EncodingsRead(survey.fileResults());
+        }
+    };
+
     struct Table {
         DisplayList list;
         PlainGridCells grid;
         const KanjiLevels* levels = nullptr;
     };
+
+    const Shown& shown() const
+    {
+        std::call_once(m_played, [this] {
+            if (!m_shown) {
+                auto shown = std::make_unique<Shown>();
+                Survey survey(*shown->catalogue, shown->view);
+                survey.ReplaySurvey(m_record);
+                shown->take(survey);
+                m_shown = std::move(shown);
+            }
+        });
+        return *m_shown;
+    }
 
     Table build(const std::string& show, int sortKey, int order, int ties, const std::string& kanjidicPath) const
     {
@@ -180,34 +214,19 @@ private:
         }
         Table t;
         t.levels = kanjidic(kanjidicPath);
-        if (BuildDisplayList(*m_catalogue, *filter, t.list, t.grid, t.levels)) {
+        if (BuildDisplayList(*shown().catalogue, *filter, t.list, t.grid, t.levels)) {
             SortSettings sort;
             sort.SortKey = sortKey;
             sort.SortJyun = order;
             sort.Doujyun = ties;
-            SortDisplayList(t.list, sort, m_totalCount, t.grid, t.levels);
+            SortDisplayList(t.list, sort, shown().totalCount, t.grid, t.levels);
         }
         return t;
     }
 
-    void take(const Survey& survey)
-    {
-        m_record = *survey.record();
-        m_totalCount = survey.state().used.totalCount;
-        m_processed = survey.processedFiles();
-        m_encodings = EncodingsRead(survey.fileResults());
-    }
-
-public:
-    Result() : m_catalogue(std::make_unique<CharCatalogue>()) {}
-
-private:
-    std::unique_ptr<CharCatalogue> m_catalogue;
-    LineKeepingView m_view;
     SurveyRecord m_record;
-    std::int64_t m_totalCount = 0;
-    std::int64_t m_processed = 0;
-    std::map<InputEncoding, int> m_encodings;
+    mutable std::once_flag m_played;
+    mutable std::unique_ptr<Shown> m_shown;
 };
 
 }  // namespace
@@ -228,8 +247,8 @@ PYBIND11_MODULE(_kazoemi, m)
     });
 
     py::class_<Result>(m, "Result")
-        .def("report", &Result::report)
-        .def("log", &Result::log)
+        .def("report", &Result::report, py::call_guard<py::gil_scoped_release>())
+        .def("log", &Result::log, py::call_guard<py::gil_scoped_release>())
         .def("files", &Result::files)
         .def("table", &Result::table, py::arg("show"), py::arg("sort"), py::arg("order"), py::arg("ties"),
              py::arg("kanjidic"), py::call_guard<py::gil_scoped_release>())
@@ -252,7 +271,7 @@ PYBIND11_MODULE(_kazoemi, m)
         "load",
         [](const std::string& path) {
             py::gil_scoped_release release;
-            return Result::replay(LoadSurvey(path));
+            return std::make_unique<Result>(LoadSurvey(path));
         },
         py::arg("path"));
     m.def(
@@ -264,14 +283,14 @@ PYBIND11_MODULE(_kazoemi, m)
                 records.push_back(r->record());
             }
             py::gil_scoped_release release;
-            return Result::replay(MergeRecords(records, HeadingTimeNow()));
+            return std::make_unique<Result>(MergeRecords(records, HeadingTimeNow()));
         },
         py::arg("results"));
     m.def(
         "from_bytes",
         [](const std::string& bytes) {
             py::gil_scoped_release release;
-            return Result::replay(SurveyFromBytes(bytes));
+            return std::make_unique<Result>(SurveyFromBytes(bytes));
         },
         py::arg("data"));
     m.attr("default_kanjidic") = kDefaultKanjidicPath;

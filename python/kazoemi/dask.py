@@ -28,7 +28,7 @@ def survey(paths, client=None, files_per_task=None, encoding="sjis", jobs=1, ret
 
     client: a distributed.Client; without one a LocalCluster (a worker process per core) is
     started for the call and closed after it. files_per_task: paths per partition (by default
-    enough partitions for four per worker thread). jobs: files each task reads at once.
+    enough for two partitions per worker thread). jobs: files each task reads at once.
     retries: how often Dask runs a failed task again (a worker lost) before the survey fails.
     """
     from distributed import Client, LocalCluster
@@ -41,7 +41,9 @@ def survey(paths, client=None, files_per_task=None, encoding="sjis", jobs=1, ret
 
     if files_per_task is None:
         threads = sum(client.nthreads().values()) or 1
-        files_per_task = max(1, -(-len(paths) // (4 * threads)))
+        # Two partitions per worker thread: enough to even out uneven files, few enough that the
+        # scheduler's work per task stays small beside the files'.
+        files_per_task = max(1, -(-len(paths) // (2 * threads)))
     if files_per_task < 1:
         raise ValueError("files_per_task must be at least 1")
     partitions = [paths[i:i + files_per_task] for i in range(0, len(paths), files_per_task)] or [[]]
