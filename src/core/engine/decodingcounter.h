@@ -39,6 +39,14 @@ public:
     // Starts a file read with `choice` (Auto or a named encoding other than Sjis), logging to
     // `log`, which must stay valid until End(). Starts the counter too.
     void Begin(InputEncoding choice, const LineSink& log);
+    // Starts a part of a file (see FileScanner::SetJobs) that begins just after a line feed, in a
+    // file found to be in `encoding` (not ISO-2022-JP, whose mode a line feed does not end), from
+    // a point past the text check: the decoder starts afresh, as it stands after a line feed, and
+    // nothing is checked or held. Starts the counter too.
+    void BeginPart(InputEncoding encoding, const LineSink& log);
+    // True once the encoding is decided (see encoding()) and the text check is over: from the next
+    // line on the file may be counted in parts.
+    bool settled() const { return m_phase == Phase::Decode && !m_keys.checking() && !m_keys.notText(); }
     // The next piece of the file. False once the text check has failed: the file is not text and
     // the rest of it need not be read.
     bool Feed(const unsigned char* p, std::size_t n);
@@ -46,7 +54,7 @@ public:
     void End();
 
     bool notText() const { return m_keys.notText(); }
-    // The encoding the file was read in; known once End() has run.
+    // The encoding the file was read in; known once End() has run, or once settled().
     InputEncoding encoding() const { return m_encoding; }
     std::int64_t invalidBytes() const { return m_keys.invalidBytes(); }
     const std::unordered_map<char32_t, std::int64_t>& outside() const { return m_keys.outside(); }
