@@ -459,13 +459,13 @@ const SplitCase kCases[] = {
     {"Utf16Be", Form::Utf16Be, InputEncoding::Utf16Be, "", 0, 512, true},
     {"Utf16LeOddChunk", Form::Utf16Le, InputEncoding::Utf16Le, "", 0, 333, true},
     {"EucJp", Form::EucJp, InputEncoding::EucJp, "", 0, 512, true},
-    {"Iso2022Jp", Form::Iso2022Jp, InputEncoding::Iso2022Jp, "", 0, 512, false},
+    {"Iso2022Jp", Form::Iso2022Jp, InputEncoding::Iso2022Jp, "", 0, 512, true},
     {"AutoSjis", Form::Sjis, InputEncoding::Auto, "", 0, 1024, true},
     {"AutoUtf8", Form::Utf8, InputEncoding::Auto, "", 0, 1024, true},
     {"AutoEucJp", Form::EucJp, InputEncoding::Auto, "", 0, 2048, true},
     {"AutoUtf16LeMark", Form::Utf16Le, InputEncoding::Auto, "\xFF\xFE", 0, 512, true},
     {"AutoUtf16BeMark", Form::Utf16Be, InputEncoding::Auto, "\xFE\xFF", 0, 512, true},
-    {"AutoIso2022Jp", Form::Iso2022Jp, InputEncoding::Auto, "", 0, 512, false},
+    {"AutoIso2022Jp", Form::Iso2022Jp, InputEncoding::Auto, "", 0, 512, true},
     // 7-bit text past the first chunk: the file is cut once the encoding is known.
     {"AutoDecidedAfterTheFirstChunk", Form::Utf8, InputEncoding::Auto, "", 800, 512, true},
 };
@@ -476,6 +476,7 @@ TEST_P(FileSplitTest, PartsGiveWhatOnePassGives)
 {
     const SplitCase& c = GetParam();
     TempDir dir;
+    int cutSeeds = 0;
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         const int jobs = seed % 2 == 0 ? 2 : 3;
         // Three to five chunks' worth of text a part, so that each part spans several reads.
@@ -495,12 +496,15 @@ TEST_P(FileSplitTest, PartsGiveWhatOnePassGives)
         EXPECT_EQ(parts, onePass);
         EXPECT_EQ(partsAhead, onePass);
         EXPECT_EQ(onePassOpener.readers(), 0);
-        if (c.cut) {
-            // Readers for the cut points and the parts, for both surveys.
-            EXPECT_GE(partsOpener.readers(), 4);
-        } else {
-            EXPECT_EQ(partsOpener.readers(), 0);
-        }
+        // Readers for the cut points and the parts, for both surveys.
+        cutSeeds += partsOpener.readers() >= 4 ? 1 : 0;
+    }
+    // A file is cut once the text check is over and nothing is cut off at the end of a chunk
+    // (in ISO-2022-JP a chunk ends inside a character now and then): nearly always.
+    if (c.cut) {
+        EXPECT_GE(cutSeeds, 36);
+    } else {
+        EXPECT_EQ(cutSeeds, 0);
     }
 }
 
@@ -552,6 +556,38 @@ TEST(FileSplitLookalikeTest, TheWatchSeesEveryPartInOrder)
     }
 }
 
+// ISO-2022-JP: a designation or a shift to kana made once runs on across every later part, and
+// each part starts in it.
+TEST(FileSplitIsoTest, TheModeRunsOnAcrossParts)
+{
+    struct Case {
+        const char* name;
+        std::string head;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"JIS X 0208 from the start", "\x1B$B", "\x24\x22\x34\x41\x25\x22\n"},
+        {"shifted to kana from the start", "\x1B$B\x24\x22\x0E", "\x36\x5E\x4A\x5F\x31\n"},
+        {"kana designated, then shifted in", "\x1B(I\x36\x0E\x0F", "\x36\x5E\x4A\x5F\x31\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = c.head;
+        while (bytes.size() < 4000) {
+            bytes += c.line;
+        }
+        const std::string path = dir.write("text.txt", bytes);
+        CountingOpener counting(DefaultFileOpener());
+        const auto [onePass, onePassAhead] = survey(path, {InputEncoding::Iso2022Jp, 512, 1}, DefaultFileOpener());
+        const auto [parts, partsAhead] = survey(path, {InputEncoding::Iso2022Jp, 512, 3}, counting);
+        EXPECT_EQ(onePass.half.invalid, 0);
+        EXPECT_EQ(parts, onePass);
+        EXPECT_EQ(partsAhead, onePass);
+        EXPECT_GE(counting.readers(), 4);
+    }
+}
+
 // Where the file is cut: just after a line feed, after which every decoder starts afresh.
 TEST(FindSplitTest, CutsJustAfterALineFeedThatEndsALine)
 {
@@ -569,7 +605,8 @@ TEST(FindSplitTest, CutsJustAfterALineFeedThatEndsALine)
         {"Shift_JIS: a line feed after a trail byte in the lead range", "\x88\x9F\nab", InputEncoding::Sjis, 1, 3},
         {"UTF-16LE: whole units only", std::string("a\0\n\0\0\n\0\0", 8) + "x", InputEncoding::Utf16Le, 1, 4},
         {"UTF-16BE: the unit 0x000A", std::string("\0a\n\0\0\n\0b", 8), InputEncoding::Utf16Be, 0, 6},
-        {"ISO-2022-JP is not cut", "ab\ncd\n", InputEncoding::Iso2022Jp, 1, -1},
+        {"ISO-2022-JP: the line feed after a cut escape sequence", "\x1B$\ncd\n", InputEncoding::Iso2022Jp, 1, 3},
+        {"the undecided ASCII is not cut", "ab\ncd\n", InputEncoding::Ascii, 1, -1},
         {"no line feed", "abcdef", InputEncoding::Utf8, 1, -1},
     };
     TempDir dir;
@@ -605,6 +642,7 @@ TEST(FileSplitFailureTest, AFailedReadInAnyPartFailsTheFileAsOnePassDoes)
         {"Shift_JIS, memory", Form::Sjis, InputEncoding::Sjis, ReadFault::Memory},
         {"UTF-8, disk", Form::Utf8, InputEncoding::Utf8, ReadFault::Disk},
         {"Auto on EUC-JP, disk", Form::EucJp, InputEncoding::Auto, ReadFault::Disk},
+        {"ISO-2022-JP, disk", Form::Iso2022Jp, InputEncoding::Iso2022Jp, ReadFault::Disk},
     };
     TempDir dir;
     constexpr std::size_t kChunk = 2048;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One file larger than the size from which a file is counted in parts (16 MiB): kazoemi-cli with
 # --jobs 2 gives the report and the progress log of --jobs 1 byte for byte, in each input
-# encoding, alone and among other files. The files are made here from the samples, a little over
+# encoding, alone and among other files (counted in parts so far only among other files, where the
+# read-ahead sets the jobs; alone once the run passes its jobs to its own scanner). The files are made here from the samples, a little over
 # that size, in a folder under WORK-DIR (the build folder), and removed afterwards.
 # Usage: split_test.sh PATH-TO-kazoemi-cli SOURCE-DIR WORK-DIR
 set -u
@@ -32,7 +33,11 @@ text=$(cat "$src/samples/chapter1.txt" "$src/samples/morning.txt" | iconv -f CP9
 { printf '%s\n' "$text"; printf 'x\xe3\x81\ny\xff\n\xef\xbd\xb6\xef\xbe\x9e\n'; } >"$work/utf8.txt"
 { printf '%s\n' "$text" | iconv -f UTF-8 -t EUC-JP; printf 'x\xa4\ny\x8e\n\x8e\xb6\x8e\xde\n'; } >"$work/eucjp.txt"
 { printf '\xff\xfe'; printf '%s\n' "$text" | iconv -f UTF-8 -t UTF-16LE; printf '\x00\xd8\x0a\x00'; } >"$work/utf16le.txt"
-for f in utf8 eucjp utf16le; do
+# ISO-2022-JP with a mode that runs on across line feeds: JIS X 0208 from one line into the next,
+# kana shifted out over a line end.
+{ printf '%s\n' "$text" | iconv -f UTF-8 -t ISO-2022-JP; printf '\x1b$B\x24\x22\n\x24\x22\x1b(B\n\x0e\x36\x5e\n\x31\x0f\n'; } \
+  >"$work/iso2022jp.txt"
+for f in utf8 eucjp utf16le iso2022jp; do
   grow "$work/$f.txt"
 done
 printf 'small\n' >"$work/small.txt"
@@ -57,6 +62,8 @@ utf8.txt sjis
 eucjp.txt euc-jp
 eucjp.txt auto
 utf16le.txt auto
+iso2022jp.txt iso-2022-jp
+iso2022jp.txt auto
 LIST
 
 finish e2e_split

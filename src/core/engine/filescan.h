@@ -103,8 +103,10 @@ public:
     // chunk at a time. The parts are joined so that the counts, the log lines and their order and
     // numbers, the lookalike and the encoding read are those of one pass; so is a failed read: the
     // file's lines up to the chunk that failed, then the failure, nothing of the file counted.
-    // Counted in one pass all the same: ISO-2022-JP, a file read in Auto mode that stays undecided
-    // (7-bit text) beyond its first part, a file with no line feed to cut at.
+    // An ISO-2022-JP file is first scanned in parts for its escape sequences and shifts, so that
+    // each part starts in the mode one pass would be in there. Counted in one pass all the same: a
+    // file read in Auto mode that stays undecided (7-bit text) beyond its first part, a file with
+    // no line feed to cut at.
     // The part threads besides the calling one are taken from `partThreads`, shared by the
     // scanners of one run (ReadAhead gives its scanners one of jobs - 1 threads); a file is cut into
     // fewer parts, or none, when fewer are free. Without it the scanner has jobs - 1 of its own.
@@ -133,6 +135,9 @@ private:
     // Counts one part read from `source`; the first goes on with the scanner's own counters.
     void countPart(FilePart& part, ByteSource& source, bool first, InputEncoding encoding,
                    const std::atomic<bool>* cancel);
+    // ISO-2022-JP: the state each part after the first starts in (FilePart::isoState), from a scan
+    // of the parts before it for escape sequences and shifts; false when a read failed.
+    bool findModes(ByteSource& source, std::size_t count, const std::atomic<bool>* cancel);
     // Lets the lookalike watch see the parts after the first, as far as it still needs to.
     void watchParts(ByteSource& source, std::size_t parts);
 

@@ -17,7 +17,8 @@ namespace kazoemi {
 std::int64_t FindSplit(ByteSource& source, std::int64_t from, std::int64_t limit, InputEncoding encoding)
 {
     const bool utf16 = encoding == InputEncoding::Utf16Le || encoding == InputEncoding::Utf16Be;
-    if (!utf16 && encoding != InputEncoding::Sjis && encoding != InputEncoding::Utf8 && encoding != InputEncoding::EucJp) {
+    if (!utf16 && encoding != InputEncoding::Sjis && encoding != InputEncoding::Utf8 && encoding != InputEncoding::EucJp &&
+        encoding != InputEncoding::Iso2022Jp) {
         return -1;
     }
     if (utf16) {
@@ -163,6 +164,9 @@ std::optional<ScanResult> FileScanner::countSplit(ByteSource& source, std::int64
     // The first part goes on with the scanner's own counters; its lines from here on are held
     // like the others', since a failed read in a later part may take some of them back.
     m_parts[0]->begin = counted;
+    if (encoding == InputEncoding::Iso2022Jp && !findModes(source, count, cancel)) {
+        return std::nullopt;  // the rest goes in one pass, which meets the failed read itself
+    }
     m_ownLog.Clear();
 
     const auto run = [this, &source, encoding, cancel](std::size_t j) noexcept {
@@ -239,6 +243,63 @@ std::optional<ScanResult> FileScanner::countSplit(ByteSource& source, std::int64
     return result;
 }
 
+bool FileScanner::findModes(ByteSource& source, std::size_t count, const std::atomic<bool>* cancel)
+{
+    // Each part but the last is scanned for what it does to the mode, at the same time; then the
+    // state each part starts in follows from the one before, in order.
+    std::vector<ModeScan> scans(count - 1);
+    std::vector<char> failed(count - 1, 0);
+    const auto scan = [&](std::size_t j) noexcept {
+        FilePart& part = *m_parts[j];
+        try {
+            char* const buffer = j == 0 ? m_buffer.data() : part.own->buffer.get();
+            std::unique_ptr<ByteSource> reader = source.readerAt(part.begin);
+            for (std::int64_t at = part.begin; reader && at < part.end;) {
+                if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+                    failed[j] = 1;
+                    return;
+                }
+                const auto want = static_cast<std::size_t>(
+                    std::min<std::int64_t>(part.end - at, static_cast<std::int64_t>(m_buffer.size())));
+                const std::size_t n = ReadFull(*reader, buffer, want);
+                if (n == 0) {
+                    break;
+                }
+                scans[j].Feed(reinterpret_cast<const unsigned char*>(buffer), n);
+                at += static_cast<std::int64_t>(n);
+            }
+            failed[j] = reader ? 0 : 1;
+        } catch (...) {
+            failed[j] = 1;
+        }
+    };
+    std::vector<std::thread> threads;
+    std::size_t started = 1;
+    try {
+        for (; started + 1 < count; ++started) {
+            threads.emplace_back(scan, started);
+        }
+    } catch (...) {
+        // No more threads: the rest are scanned here.
+    }
+    scan(0);
+    for (std::size_t j = started; j + 1 < count; ++j) {
+        scan(j);
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    std::uint32_t state = m_decoding.isoState();
+    for (std::size_t j = 0; j + 1 < count; ++j) {
+        if (failed[j] != 0) {
+            return false;
+        }
+        state = scans[j].Apply(state);
+        m_parts[j + 1]->isoState = state;
+    }
+    return true;
+}
+
 void FileScanner::countPart(FilePart& part, ByteSource& source, bool first, InputEncoding encoding,
                             const std::atomic<bool>* cancel)
 {
@@ -251,7 +312,7 @@ void FileScanner::countPart(FilePart& part, ByteSource& source, bool first, Inpu
         if (direct) {
             counter.Begin();
         } else {
-            decoding.BeginPart(encoding, log.sink());
+            decoding.BeginPart(encoding, log.sink(), part.isoState);
         }
     }
     // Reads end where one pass's chunks end, so that a failed read takes back the lines of the

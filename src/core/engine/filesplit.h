@@ -23,6 +23,7 @@
 #include "engine/filecounts.h"
 #include "engine/fileopener.h"
 #include "engine/inputencoding.h"
+#include "engine/iso2022jpdecoder.h"
 #include "engine/linesink.h"
 
 namespace kazoemi {
@@ -36,9 +37,10 @@ inline constexpr std::int64_t kSplitSearchBytes = std::int64_t{1} << 20;
 
 // Where a file read in `encoding` may be cut: the offset just after the first line feed at or
 // after `from`, no further than `limit`; -1 when there is none, or when files in `encoding` are not
-// cut (ISO-2022-JP, whose mode runs on across lines, and the undecided Auto and ASCII). `source`
-// is any source of the file (only its readerAt is used). In UTF-8 and EUC-JP a line feed is always
-// a character of its own: a sequence it breaks is an error that ends before it. In Shift_JIS a
+// cut (the undecided Auto and ASCII). `source` is any source of the file (only its readerAt is
+// used). In UTF-8, EUC-JP and ISO-2022-JP a line feed is always a character of its own: a
+// sequence it breaks is an error that ends before it (ISO-2022-JP's mode runs on across it: see
+// ModeScan). In Shift_JIS a
 // line feed right after a lead byte is that byte's broken second byte, not a line end, but the
 // next byte starts afresh all the same, and the part before counts the pair as one pass does, so
 // any line feed will do. In UTF-16 a line feed is the unit 0x000A at an even offset, which a high
@@ -149,6 +151,8 @@ struct FilePart {
     // In Shift_JIS mode, the offset of the part's first byte above 0x7F or ESC (-1: none), which
     // tells whether the lookalike watch must look at the part (see FileScanner).
     std::int64_t firstNonPlain = -1;
+    // ISO-2022-JP: the decoder's state where the part starts (see ModeScan).
+    std::uint32_t isoState = 0;
     std::unique_ptr<PartCounters> own;
 };
 
