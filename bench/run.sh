@@ -17,6 +17,10 @@
 #   7. on the 2,000-file corpus: kazoemi-cli --save, kazoemi-cli merge, kazoemi.survey from Python
 #      and kazoemi.dask.survey on a LocalCluster, against kazoemi-cli (bench/surveybench.py; needs
 #      the build's Python module).
+#   8. one large file counted in parts: FileScanner on 256 MiB of generated prose with one job and
+#      with two (kazoemi_bench, BM_OneLargeFile); with KAZOEMI_BIG=1 (by hand: it writes 1 GiB and
+#      takes a few minutes), also kazoemi-cli --jobs 1 against --jobs 2 on one 1 GiB file of
+#      generated prose, with the ratio and whether the outputs are identical.
 # Nothing here passes or fails; it is a measurement.
 #
 # Usage: bench/run.sh [BUILD_DIR]     (default: build-bench next to this folder's parent)
@@ -30,6 +34,8 @@
 #   KAZOEMI_MANY_FILES   files of the large corpus (default 100000, a multiple of 2,000; 0 skips it)
 #   KAZOEMI_WINDOW_MANY_FILES  files of the window's large corpus (default KAZOEMI_MANY_FILES)
 #   KAZOEMI_WINDOW_MANY_RUNS   runs of the window and of kazoemi-cli over it (default 3)
+#   KAZOEMI_BIG          1 also times kazoemi-cli --jobs 1 against --jobs 2 on one 1 GiB file (7.)
+#   KAZOEMI_BIG_MIB      the size of that file in MiB (default 1024)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -341,6 +347,13 @@ if median_chars:
             an = f"{named / auto:11.2f}" if auto else f"{'-':>11}"
             print(f"  {name:14}{fmt(named)}{fmt(auto)}{fmt(iconv)}{xs}{xi}{an}"
                   f"   (targets: x sjis >= {target}, x iconv >= 4)")
+one = median.get("BM_OneLargeFile/jobs:1/real_time")
+two = median.get("BM_OneLargeFile/jobs:2/real_time")
+if one and two:
+    print()
+    print("One large file (256 MiB of prose, FileScanner), MB/s")
+    print(f"  {'1 job':34}{one / 1e6:10.0f}")
+    print(f"  {'2 jobs, counted in parts':34}{two / 1e6:10.0f}   speed-up {two / one:.2f}")
 if input_encoding_option == "1":
     auto_times = {}
     for line in open(auto_path):
@@ -449,4 +462,40 @@ if [ -d "$build/python/kazoemi" ] && [ "$jobsOption" = 1 ]; then
   printf '%s\n' "${files[@]}" >"$work/corpus.list"
   /usr/bin/python3 "$root/bench/surveybench.py" "$cli" "$build/python" "$work/corpus.list" "$runs" "$cores" \
     2>/dev/null || echo "run.sh: bench/surveybench.py failed" >&2
+fi
+
+# --- 8. One large file on all cores (by hand: KAZOEMI_BIG=1) -----------------------------------------
+if [ "${KAZOEMI_BIG:-0}" = 1 ] && [ "$jobsOption" = 1 ]; then
+  bigMib=${KAZOEMI_BIG_MIB:-1024}
+  echo "run.sh: writing one file of $bigMib MiB of prose..." >&2
+  "$benchtool" big "$work/big1.txt" "$bigMib" >/dev/null
+  "$benchtool" read "$work/big1.txt" >/dev/null  # warm the page cache
+  bigRuns=${KAZOEMI_BIG_RUNS:-3}
+  : >"$work/big1.times"
+  for ((r = 0; r < bigRuns; ++r)); do
+    echo "jobs1 $(elapsedMs "$cli" --jobs 1 "$work/big1.txt")" >>"$work/big1.times"
+    echo "jobs2 $(elapsedMs "$cli" --jobs 2 "$work/big1.txt")" >>"$work/big1.times"
+  done
+  "$cli" --jobs 1 --log "$work/big1.log1" "$work/big1.txt" >"$work/big1.out1" 2>/dev/null || true
+  "$cli" --jobs 2 --log "$work/big1.log2" "$work/big1.txt" >"$work/big1.out2" 2>/dev/null || true
+  bigSame=DIFFERENT
+  if cmp -s "$work/big1.out1" "$work/big1.out2" && cmp -s "$work/big1.log1" "$work/big1.log2"; then
+    bigSame=identical
+  fi
+  rm -f "$work/big1.txt"
+  python3 - "$work/big1.times" "$bigMib" "$bigSame" <<'PYEOF'
+import statistics, sys
+
+path, mib, same = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+times = {}
+for line in open(path):
+    name, ms = line.split()
+    times.setdefault(name, []).append(int(ms))
+one, two = statistics.median(times["jobs1"]), statistics.median(times["jobs2"])
+print()
+print(f"One {mib} MiB file of prose, kazoemi-cli, warm page cache, median of {len(times['jobs1'])} runs")
+print(f"  {'--jobs 1':34}{one:8.0f} ms{mib * 2**20 / (one / 1000) / 1e6:8.0f} MB/s")
+print(f"  {'--jobs 2':34}{two:8.0f} ms{mib * 2**20 / (two / 1000) / 1e6:8.0f} MB/s")
+print(f"  {'--jobs 1 / --jobs 2':34}{one / two:8.2f}   (target >= 1.70); report and log {same}")
+PYEOF
 fi

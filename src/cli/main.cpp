@@ -277,7 +277,8 @@ int main(int argc, char** argv)
                      "A folder among the paths stands for every file below it, in byte order of their paths; "
                      "links to folders are not followed");
         app.add_option("--jobs,-j", jobs,
-                       "Files read and counted at the same time (default: the number of cores, " +
+                       "Files read and counted at the same time, and parts of a file of 16 MiB or more "
+                       "(default: the number of cores, " +
                            std::to_string(cores) + "); the output is the same for any N")
             ->check(CLI::Range(1, 1024).description(""))
             ->option_text("N");

@@ -21,6 +21,16 @@ void DecodingCounter::Begin(InputEncoding choice, const LineSink& log)
     m_held.clear();
 }
 
+void DecodingCounter::BeginPart(InputEncoding encoding, const LineSink& log, std::uint32_t isoState)
+{
+    m_keys.BeginPart(log);
+    m_detector.Reset();
+    m_choice = encoding;
+    m_held.clear();
+    startDecoding(encoding);
+    m_iso2022Jp.Reset(isoState);
+}
+
 bool DecodingCounter::Feed(const unsigned char* p, std::size_t n)
 {
     route(p, p + n);

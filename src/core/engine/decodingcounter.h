@@ -39,6 +39,20 @@ public:
     // Starts a file read with `choice` (Auto or a named encoding other than Sjis), logging to
     // `log`, which must stay valid until End(). Starts the counter too.
     void Begin(InputEncoding choice, const LineSink& log);
+    // Starts a part of a file (see FileScanner::SetJobs) that begins just after a line feed, in a
+    // file found to be in `encoding`, from a point past the text check: the decoder starts afresh,
+    // as it stands after a line feed (ISO-2022-JP in `isoState`, the state the text before leaves,
+    // which a line feed does not end), and nothing is checked or held. Starts the counter too.
+    void BeginPart(InputEncoding encoding, const LineSink& log, std::uint32_t isoState = Iso2022JpDecoder::Ascii);
+    // True once the encoding is decided (see encoding()) and the text check is over, with no
+    // sequence cut at the end of what was fed: from there on the file may be counted in parts.
+    bool settled() const
+    {
+        return m_phase == Phase::Decode && !m_keys.checking() && !m_keys.notText() &&
+               !(m_encoding == InputEncoding::Iso2022Jp && m_iso2022Jp.pending());
+    }
+    // ISO-2022-JP: the decoder's state after what was fed.
+    std::uint32_t isoState() const { return m_iso2022Jp.state(); }
     // The next piece of the file. False once the text check has failed: the file is not text and
     // the rest of it need not be read.
     bool Feed(const unsigned char* p, std::size_t n);
@@ -46,7 +60,7 @@ public:
     void End();
 
     bool notText() const { return m_keys.notText(); }
-    // The encoding the file was read in; known once End() has run.
+    // The encoding the file was read in; known once End() has run, or once settled().
     InputEncoding encoding() const { return m_encoding; }
     std::int64_t invalidBytes() const { return m_keys.invalidBytes(); }
     const std::unordered_map<char32_t, std::int64_t>& outside() const { return m_keys.outside(); }

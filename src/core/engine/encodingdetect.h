@@ -81,6 +81,12 @@ public:
     // when there is no sign of another one.
     InputEncoding Finish();
 
+    // Whether it has decided: what comes after changes nothing.
+    bool decided() const { return m_phase == Phase::Done; }
+    // Whether it waits for the first byte above 0x7F or ESC, with nothing held: bytes up to that
+    // one change nothing, so they need not be fed.
+    bool waitsForNonPlain() const { return m_phase == Phase::Plain && m_held.empty(); }
+
 private:
     enum class Phase { Start, Plain, Guess, Done };
     const unsigned char* plain(const unsigned char* p, const unsigned char* end);

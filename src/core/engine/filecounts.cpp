@@ -1,5 +1,7 @@
 #include "engine/filecounts.h"
 
+#include <algorithm>
+
 namespace kazoemi {
 
 void FileCounts::AddTo(CharCatalogue& catalogue, HalfWidthTally& half, FullWidthTally& full) const
@@ -24,6 +26,34 @@ void FileCounts::AddDecoded(std::int64_t invalidBytes, const std::unordered_map<
 {
     m_half.invalid += invalidBytes;
     m_outside.assign(outside.begin(), outside.end());
+}
+
+void FileCounts::Add(const FileCounts& other)
+{
+    AddTallies(other.m_half, other.m_full, m_half, m_full);
+    // One record per character, as one counter gives them.
+    m_entries.insert(m_entries.end(), other.m_entries.begin(), other.m_entries.end());
+    std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) { return a.index < b.index; });
+    std::size_t kept = 0;
+    for (const Entry& e : m_entries) {
+        if (kept > 0 && m_entries[kept - 1].index == e.index) {
+            m_entries[kept - 1].count += e.count;
+        } else {
+            m_entries[kept++] = e;
+        }
+    }
+    m_entries.resize(kept);
+    m_outside.insert(m_outside.end(), other.m_outside.begin(), other.m_outside.end());
+    std::sort(m_outside.begin(), m_outside.end());
+    kept = 0;
+    for (const auto& [codePoint, count] : m_outside) {
+        if (kept > 0 && m_outside[kept - 1].first == codePoint) {
+            m_outside[kept - 1].second += count;
+        } else {
+            m_outside[kept++] = {codePoint, count};
+        }
+    }
+    m_outside.resize(kept);
 }
 
 std::int64_t FileCounts::outsideTotal() const

@@ -19,6 +19,9 @@ public:
     // entries) and the file's tallies to `half` and `full`.
     void AddTo(CharCatalogue& catalogue, HalfWidthTally& half, FullWidthTally& full) const;
 
+    // Adds the counts of another part of the same file: as if one counter had counted both.
+    void Add(const FileCounts& other);
+
     const HalfWidthTally& half() const { return m_half; }
     const FullWidthTally& full() const { return m_full; }
 

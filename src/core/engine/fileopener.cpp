@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "util/systemerror.h"
@@ -34,15 +36,21 @@ private:
     int m_fd;
 };
 
+// Reads by position (pread), so that several sources may share one descriptor and read different
+// parts of the file on different threads.
 class FdSource : public ByteSource {
 public:
-    explicit FdSource(UniqueFd fd) : m_fd(std::move(fd)) {}
+    FdSource(std::shared_ptr<const UniqueFd> fd, std::int64_t size, std::int64_t offset)
+        : m_fd(std::move(fd)), m_size(size), m_offset(offset)
+    {
+    }
 
     std::size_t read(char* dst, std::size_t capacity) override
     {
         for (;;) {
-            const ssize_t n = ::read(m_fd.get(), dst, capacity);
+            const ssize_t n = ::pread(m_fd->get(), dst, capacity, static_cast<off_t>(m_offset));
             if (n >= 0) {
+                m_offset += n;
                 return static_cast<std::size_t>(n);
             }
             if (errno != EINTR) {
@@ -51,8 +59,17 @@ public:
         }
     }
 
+    std::int64_t size() const override { return m_size; }
+
+    std::unique_ptr<ByteSource> readerAt(std::int64_t offset) override
+    {
+        return std::make_unique<FdSource>(m_fd, m_size, offset);
+    }
+
 private:
-    UniqueFd m_fd;
+    std::shared_ptr<const UniqueFd> m_fd;
+    std::int64_t m_size;  // as it was when the file was opened
+    std::int64_t m_offset;
 };
 
 class PosixFileOpener : public FileOpener {
@@ -75,11 +92,24 @@ public:
         if (flags >= 0) {
             ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
         }
-        return std::make_unique<FdSource>(std::move(fd));
+        return std::make_unique<FdSource>(std::make_shared<const UniqueFd>(std::move(fd)), static_cast<std::int64_t>(st.st_size), 0);
     }
 };
 
 }  // namespace
+
+std::size_t ReadFull(ByteSource& source, char* buffer, std::size_t capacity)
+{
+    std::size_t filled = 0;
+    while (filled < capacity) {
+        const std::size_t n = source.read(buffer + filled, capacity - filled);
+        if (n == 0) {
+            break;
+        }
+        filled += n;
+    }
+    return filled;
+}
 
 FileOpener& DefaultFileOpener()
 {

@@ -3,25 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <utility>
 
 #include "util/sjistext.h"
 
 namespace kazoemi {
 namespace {
-
-// Fills `buffer` as far as the source allows; fewer bytes only at the end of the file.
-std::size_t readFull(ByteSource& source, char* buffer, std::size_t capacity)
-{
-    std::size_t filled = 0;
-    while (filled < capacity) {
-        const std::size_t n = source.read(buffer + filled, capacity - filled);
-        if (n == 0) {
-            break;
-        }
-        filled += n;
-    }
-    return filled;
-}
 
 // OutOfMemoryError, for the thread that takes the file to throw in its turn; std::bad_alloc when
 // even its text finds no memory.
@@ -58,12 +45,16 @@ FileScanner::FileScanner(CharCatalogue& catalogue, std::size_t chunkSize, FileOp
 {
 }
 
+FileScanner::~FileScanner() = default;
+
 ScanResult FileScanner::ScanFile(const std::string& path, HalfWidthTally& half,
                                  FullWidthTally& full, const LineSink& log)
 {
     try {
         const ScanResult result = readAndCount(path, log, nullptr);
-        if (result.outcome == FileOutcome::Processed) {
+        if (result.outcome == FileOutcome::Processed && m_wasSplit) {
+            m_splitCounts.AddTo(m_catalogue, half, full);
+        } else if (result.outcome == FileOutcome::Processed) {
             m_counter.FoldInto(m_catalogue, half, full);
             if (m_encoding != InputEncoding::Sjis) {
                 half.invalid += m_decoding.invalidBytes();
@@ -88,7 +79,9 @@ void FileScanner::CountFile(const std::string& path, ScannedFile& out, const std
     out.failure = nullptr;
     try {
         out.result = readAndCount(path, [&out](const std::string& line) { out.log.push_back(line); }, cancel);
-        if (out.result.outcome == FileOutcome::Processed) {
+        if (out.result.outcome == FileOutcome::Processed && m_wasSplit) {
+            std::swap(out.counts, m_splitCounts);  // both keep their memory
+        } else if (out.result.outcome == FileOutcome::Processed) {
             m_counter.TakeCounts(out.counts);
             if (m_encoding != InputEncoding::Sjis) {
                 out.counts.AddDecoded(m_decoding.invalidBytes(), m_decoding.outside());
@@ -109,6 +102,7 @@ ScanResult FileScanner::readAndCount(const std::string& path, const LineSink& lo
     static const std::string emptyError = Utf8ToSjis("ファイルが空です");
     static const std::string notTextError = Utf8ToSjis("テキストファイルではありません");
 
+    m_wasSplit = false;
     std::unique_ptr<ByteSource> source = m_opener.open(path);
     if (!source) {
         LogFileError(log, openError);
@@ -116,7 +110,7 @@ ScanResult FileScanner::readAndCount(const std::string& path, const LineSink& lo
     }
 
     // The first chunk holds at least the bytes the text check looks at (or the whole file).
-    std::size_t filled = readFull(*source, m_buffer.data(), m_buffer.size());
+    std::size_t filled = ReadFull(*source, m_buffer.data(), m_buffer.size());
     if (filled == 0) {
         LogFileError(log, emptyError);
         return {FileOutcome::EmptyFile, 0};
@@ -145,7 +139,13 @@ ScanResult FileScanner::readAndCount(const std::string& path, const LineSink& lo
         }
         size += static_cast<std::int64_t>(filled);
         m_counter.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled, log);
-        filled = readFull(*source, m_buffer.data(), m_buffer.size());
+        if (size == static_cast<std::int64_t>(filled) && filled == m_buffer.size() && m_jobs > 1) {
+            // The first chunk is counted (and checked): the rest may go in parts.
+            if (std::optional<ScanResult> split = countSplit(*source, size, InputEncoding::Sjis, log, cancel)) {
+                return *split;
+            }
+        }
+        filled = ReadFull(*source, m_buffer.data(), m_buffer.size());
         if (filled > 0) {
             m_watch.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled);
         }
@@ -162,17 +162,27 @@ ScanResult FileScanner::readDecoded(ByteSource& source, std::size_t filled, cons
                                     const std::atomic<bool>* cancel)
 {
     static const std::string notTextError = Utf8ToSjis("テキストファイルではありません");
-    m_decoding.Begin(m_encoding, log);
+    // The lines go on through m_ownLog, which holds them instead once the file is counted in parts.
+    m_ownLog.Pass(log);
+    m_decoding.Begin(m_encoding, m_ownLog.sink());
     std::int64_t size = 0;
     bool text = true;
+    bool triedSplit = false;
     while (filled > 0 && text) {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
             return {FileOutcome::OpenFailed, 0};
         }
         size += static_cast<std::int64_t>(filled);
         text = m_decoding.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled);
+        if (!triedSplit && text && filled == m_buffer.size() && m_jobs > 1 && m_decoding.settled()) {
+            // The encoding is known and the text check over: the rest may go in parts.
+            triedSplit = true;
+            if (std::optional<ScanResult> split = countSplit(source, size, m_decoding.encoding(), log, cancel)) {
+                return *split;
+            }
+        }
         if (text) {
-            filled = readFull(source, m_buffer.data(), m_buffer.size());
+            filled = ReadFull(source, m_buffer.data(), m_buffer.size());
         }
     }
     if (text) {

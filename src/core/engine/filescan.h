@@ -7,11 +7,14 @@
 // results are identical to decoding the whole file at once: the text check looks at the first 300
 // bytes, and pairs, voiced marks and line numbers carry across chunk edges. A file's counts reach
 // the catalogue only once the whole file has been read, so a read failure half way leaves nothing
-// of that file behind.
+// of that file behind. With jobs to spare, a large file is counted in parts at the same time (see
+// SetJobs).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "engine/encodingdetect.h"
 #include "engine/filecounts.h"
 #include "engine/fileopener.h"
+#include "engine/filesplit.h"
 #include "engine/inputencoding.h"
 #include "engine/linesink.h"
 #include "engine/tallies.h"
@@ -71,6 +75,9 @@ public:
     // in the encoding it turns out to be in) or a named one.
     explicit FileScanner(CharCatalogue& catalogue, std::size_t chunkSize = kDefaultChunkSize,
                          FileOpener& opener = DefaultFileOpener(), InputEncoding encoding = InputEncoding::Sjis);
+    ~FileScanner();
+    FileScanner(const FileScanner&) = delete;
+    FileScanner& operator=(const FileScanner&) = delete;
 
     // Surveys one file: adds to the catalogue and to `half` and `full`, appends error lines to the
     // log, and returns the outcome with the size of a processed file. Throws SystemError when the
@@ -88,12 +95,53 @@ public:
     // How the next files are read (see the constructor).
     void SetInputEncoding(InputEncoding encoding) { m_encoding = encoding; }
 
+    // Jobs for one large file (1, the default: every file is counted in one pass). With more, a
+    // file of at least `splitBytes` bytes whose source tells its size and gives readers of its
+    // own (the default opener's do) is cut into up to `jobs` parts of at least two chunks each,
+    // each starting just after a line feed (see FindSplit). It is counted in one pass until the
+    // text check is over and the encoding is known (in Auto mode, found as one pass finds it;
+    // usually within the first chunk), then in parts at the same time, the first on
+    // the calling thread and each other one on a thread started for it, reading and counting a
+    // chunk at a time. The parts are joined so that the counts, the log lines and their order and
+    // numbers, the lookalike and the encoding read are those of one pass; so is a failed read: the
+    // file's lines up to the chunk that failed, then the failure, nothing of the file counted.
+    // An ISO-2022-JP file is first scanned in parts for its escape sequences and shifts, so that
+    // each part starts in the mode one pass would be in there. Counted in one pass all the same: a
+    // file read in Auto mode that stays undecided (7-bit text) beyond its first part, a file with
+    // no line feed to cut at.
+    // The part threads besides the calling one are taken from `partThreads`, shared by the
+    // scanners of one run (ReadAhead gives its scanners one of jobs - 1 threads); a file is cut into
+    // fewer parts, or none, when fewer are free. Without it the scanner has jobs - 1 of its own.
+    void SetJobs(int jobs, std::int64_t splitBytes = kDefaultSplitBytes,
+                 std::shared_ptr<PartThreads> partThreads = nullptr);
+    int jobs() const { return m_jobs; }
+    std::int64_t splitBytes() const { return m_splitBytes; }
+
 private:
     // Opens, checks and counts the file into m_counter; the counts are left there for the caller
     // (with what decoding adds in m_decoding).
     ScanResult readAndCount(const std::string& path, const LineSink& log, const std::atomic<bool>* cancel);
     ScanResult readDecoded(ByteSource& source, std::size_t filled, const LineSink& log,
                            const std::atomic<bool>* cancel);
+
+    // Counts the rest of a file whose first `counted` bytes (whole chunks) are counted, in parts
+    // (filesplit.cpp); the counts are then in m_splitCounts. Nothing when the file is not to be
+    // split: it goes on in one pass. `encoding`: Sjis in Shift_JIS mode, else the encoding the
+    // file is decoded in.
+    std::optional<ScanResult> countSplit(ByteSource& source, std::int64_t counted, InputEncoding encoding,
+                                         const LineSink& log, const std::atomic<bool>* cancel);
+    // The offsets at most `parts` - 1 parts after the first start at, all past `counted`; empty
+    // when the file is not cut.
+    std::vector<std::int64_t> cutPoints(ByteSource& source, std::int64_t size, std::int64_t counted,
+                                        std::int64_t parts, InputEncoding encoding);
+    // Counts one part read from `source`; the first goes on with the scanner's own counters.
+    void countPart(FilePart& part, ByteSource& source, bool first, InputEncoding encoding,
+                   const std::atomic<bool>* cancel);
+    // ISO-2022-JP: the state each part after the first starts in (FilePart::isoState), from a scan
+    // of the parts before it for escape sequences and shifts; false when a read failed.
+    bool findModes(ByteSource& source, std::size_t count, const std::atomic<bool>* cancel);
+    // Lets the lookalike watch see the parts after the first, as far as it still needs to.
+    void watchParts(ByteSource& source, std::size_t parts);
 
     CharCatalogue& m_catalogue;
     FileOpener& m_opener;
@@ -102,6 +150,14 @@ private:
     ByteCounter m_counter;
     DecodingCounter m_decoding{m_counter};
     LookalikeWatch m_watch;
+
+    int m_jobs = 1;
+    std::int64_t m_splitBytes = kDefaultSplitBytes;
+    std::shared_ptr<PartThreads> m_partThreads;
+    PartLog m_ownLog;  // the first part's lines, while a file is counted in parts
+    std::vector<std::unique_ptr<FilePart>> m_parts;  // of the last file counted in parts
+    FileCounts m_splitCounts;  // that file's counts, joined
+    bool m_wasSplit = false;   // the file just read was counted in parts
 };
 
 }  // namespace kazoemi

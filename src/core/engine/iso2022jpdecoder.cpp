@@ -1,5 +1,7 @@
 #include "engine/iso2022jpdecoder.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -259,6 +261,68 @@ void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, Ke
         keys.SetPairingKana(last);
     }
     slow(end);
+}
+
+void ModeScan::Feed(const unsigned char* p, std::size_t n)
+{
+    const unsigned char* end = p + n;
+    // An escape sequence cut at the end of the last piece: completed with the bytes it needs.
+    while (m_heldSize > 0 && p < end) {
+        m_held[m_heldSize++] = *p++;
+        const Escape e = escapeAt(m_held, m_heldSize);
+        if (e.length > 0) {
+            m_designated = true;
+            m_mode = e.mode;
+            m_heldSize = 0;
+        } else if (e.length < 0) {
+            // Not one: the bytes after the ESC are looked at again.
+            const std::size_t rest = m_heldSize - 1;
+            unsigned char again[4];
+            std::memcpy(again, m_held + 1, rest);
+            m_heldSize = 0;
+            Feed(again, rest);
+        }
+    }
+    while (p < end) {
+        // ESC, SO and SI are rare: look for them 16 bytes at a time.
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i special = _mm_or_si128(
+                _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kEsc))),
+                _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))),
+                               _mm_set1_epi8(static_cast<char>(kShiftOut))));
+            if (_mm_movemask_epi8(special) != 0) {
+                break;
+            }
+            p += 16;
+        }
+#endif
+        while (p < end && *p != kEsc && (*p & 0xFE) != kShiftOut) {
+            ++p;
+        }
+        if (p == end) {
+            return;
+        }
+        if (*p == kShiftOut || *p == kShiftIn) {
+            m_shiftSeen = true;
+            m_shift = *p == kShiftOut ? std::uint32_t{Iso2022JpDecoder::kShifted} : 0;
+            ++p;
+            continue;
+        }
+        const Escape e = escapeAt(p, static_cast<std::size_t>(end - p));
+        if (e.length > 0) {
+            m_designated = true;
+            m_mode = e.mode;
+            p += e.length;
+        } else if (e.length == 0) {
+            m_heldSize = static_cast<std::size_t>(end - p);
+            std::memcpy(m_held, p, m_heldSize);
+            return;
+        } else {
+            ++p;
+        }
+    }
 }
 
 void Iso2022JpDecoder::End(KeyCounter& keys)

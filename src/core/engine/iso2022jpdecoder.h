@@ -26,11 +26,17 @@ public:
     // SO has shifted them to half-width kana (kShifted added).
     enum Mode : std::uint32_t { Ascii, Roman, Katakana, Jis0208, Jis0212, kShifted = 0x100 };
 
-    void Reset()
+    // Starts afresh in `state` (ASCII at the start of a file; a part of a file counted in parts
+    // starts in the state the bytes before it leave, see ModeScan).
+    void Reset(std::uint32_t state = Ascii)
     {
         m_pending.clear();
-        m_state = Ascii;
+        m_state = state;
     }
+    std::uint32_t state() const { return m_state; }
+    // Whether the bytes fed so far end in the start of a sequence (an escape sequence, a
+    // double-byte character) that waits for more.
+    bool pending() const { return !m_pending.empty(); }
     void Feed(const unsigned char* p, const unsigned char* end, KeyCounter& keys);
     void End(KeyCounter& keys);
 
@@ -47,6 +53,33 @@ public:
 private:
     std::uint32_t m_state = Ascii;
     PendingBytes m_pending;
+};
+
+// What a stretch of ISO-2022-JP text does to the decoder's state, found without decoding it: its
+// last escape sequence of those the decoder knows sets the designation, its last SO or SI the
+// shift to kana. Every ESC, SO and SI byte is taken as itself by the decoder whatever comes
+// before it (the second byte of a double-byte character is never one), so these are all that a
+// stretch of text changes: the state after it is Apply(the state before). For a file counted in
+// parts, each part's stretch is scanned, so that the next part starts in the state one pass
+// would be in there. The stretch is fed in pieces from a character's start; an escape sequence
+// cut between pieces is held.
+class ModeScan {
+public:
+    void Feed(const unsigned char* p, std::size_t n);
+    std::uint32_t Apply(std::uint32_t state) const
+    {
+        const std::uint32_t mode = m_designated ? m_mode : state & ~std::uint32_t{Iso2022JpDecoder::kShifted};
+        const std::uint32_t shift = m_shiftSeen ? m_shift : state & Iso2022JpDecoder::kShifted;
+        return mode | shift;
+    }
+
+private:
+    bool m_designated = false;
+    std::uint32_t m_mode = Iso2022JpDecoder::Ascii;
+    bool m_shiftSeen = false;
+    std::uint32_t m_shift = 0;
+    unsigned char m_held[4] = {};  // the start of an escape sequence cut at the end of a piece
+    std::size_t m_heldSize = 0;
 };
 
 }  // namespace kazoemi

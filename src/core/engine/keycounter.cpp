@@ -93,6 +93,12 @@ void KeyCounter::Begin(const LineSink& log)
     m_waiting.clear();
 }
 
+void KeyCounter::BeginPart(const LineSink& log)
+{
+    Begin(log);
+    m_checking = false;
+}
+
 void KeyCounter::logLine(std::string line)
 {
     if (m_checking) {

@@ -45,6 +45,11 @@ public:
 
     // Starts a new file (and the counter). `log` must stay valid until End().
     void Begin(const LineSink& log);
+    // Starts a part of a file that begins after the first line feed past the text check (see
+    // FileScanner::SetJobs): as Begin, but with the check over, so nothing is held or checked.
+    void BeginPart(const LineSink& log);
+    // Whether the text check is still under way (its error lines held).
+    bool checking() const { return m_checking; }
     // What the keys are; set before the first key is counted.
     void SetKeySpace(KeySpace space) { m_space = space; }
 

@@ -7,8 +7,12 @@ namespace kazoemi {
 
 ReadAhead::ReadAhead(const std::vector<std::string>& paths, int jobs, FileScanner& own,
                      const ScannerMaker& makeScanner)
-    : m_paths(paths), m_own(own)
+    : m_paths(paths), m_own(own), m_ownJobs(own.jobs())
 {
+    // A large file is cut into parts for the jobs, whichever thread takes it (see
+    // FileScanner::SetJobs); the run's own scanner is given back its setting at the end.
+    const auto partThreads = std::make_shared<PartThreads>(std::max(jobs, 1) - 1);
+    own.SetJobs(jobs, own.splitBytes(), partThreads);
     // A thread with no file of its own to read would only hold its scanner's memory.
     const std::size_t threads =
         std::min(static_cast<std::size_t>(std::max(jobs, 1)), std::max<std::size_t>(paths.size(), 1));
@@ -17,6 +21,7 @@ ReadAhead::ReadAhead(const std::vector<std::string>& paths, int jobs, FileScanne
         m_scanners.reserve(threads - 1);
         for (std::size_t w = 1; w < threads; ++w) {
             m_scanners.push_back(makeScanner());
+            m_scanners.back()->SetJobs(jobs, own.splitBytes(), partThreads);
         }
         m_threads.reserve(threads - 1);
         for (const std::unique_ptr<FileScanner>& scanner : m_scanners) {
@@ -25,9 +30,11 @@ ReadAhead::ReadAhead(const std::vector<std::string>& paths, int jobs, FileScanne
     } catch (const std::bad_alloc&) {
         // Memory running out ends the run as a failed read does, with the system's words for it.
         stop();
+        m_own.SetJobs(m_ownJobs, m_own.splitBytes());
         throw OutOfMemoryError();
     } catch (...) {
         stop();
+        m_own.SetJobs(m_ownJobs, m_own.splitBytes());
         throw;
     }
 }
@@ -35,6 +42,7 @@ ReadAhead::ReadAhead(const std::vector<std::string>& paths, int jobs, FileScanne
 ReadAhead::~ReadAhead()
 {
     stop();
+    m_own.SetJobs(m_ownJobs, m_own.splitBytes());
 }
 
 ScannedFile& ReadAhead::Take(std::size_t index)

@@ -24,6 +24,11 @@ using ScannerMaker = std::function<std::unique_ptr<FileScanner>()>;
 // to be taken, so the memory held stays bounded however long the list: each thread's scanner, and
 // the small per-file counts of that window.
 //
+// A large file is counted in parts by whichever thread takes it (FileScanner::SetJobs with
+// `jobs`; for the read-ahead's lifetime the run's own scanner is set so too), with part threads
+// taken from jobs - 1 shared by all the scanners: the threads of the run and of parts together are
+// never more than twice the jobs, and far fewer while the list still has many files.
+//
 // Threads wait for each other as seldom as possible, since each wait costs a switch of threads,
 // which on a small file costs more than the file: the run thread counts files itself instead of
 // waiting, and a worker that found the window full sleeps until half of it is free again.
@@ -66,6 +71,7 @@ private:
 
     const std::vector<std::string>& m_paths;
     FileScanner& m_own;
+    int m_ownJobs;  // the own scanner's setting before
     std::vector<Slot> m_slots;  // file i in slot i % size
     std::vector<std::unique_ptr<FileScanner>> m_scanners;  // one per worker
     std::mutex m_mutex;

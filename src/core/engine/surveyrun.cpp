@@ -101,6 +101,8 @@ bool Survey::SurveyFiles()
         LoadCounts(*m_replay, m_catalogue);
     }
     m_scanner.SetInputEncoding(m_runEncoding);
+    // A large file met while no other file is read ahead is counted in parts by the jobs.
+    m_scanner.SetJobs(m_jobs);
     m_state.used = UsedCounts{};
     m_view.ClearReport();
     m_processed = 0;

@@ -96,7 +96,8 @@ public:
     // totals and the events the view sees are those of a run with one job. The opener is then
     // called from the worker threads, and a file that changes while the run is under way may be
     // seen as it was before its turn. Memory running out for the workers ends the run as a failed
-    // read does.
+    // read does. A file of 16 MiB or more is counted in parts by the jobs that are free (see
+    // FileScanner::SetJobs), with the same results.
     void setJobs(int jobs) { m_jobs = jobs < 1 ? 1 : jobs; }
     int jobs() const { return m_jobs; }
 
