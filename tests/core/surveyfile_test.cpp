@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <map>
@@ -265,6 +266,20 @@ TEST(SurveyFile, KeepsEveryField)
     SaveSurvey(other, path);
     EXPECT_EQ(LoadSurvey(path), other);
     EXPECT_EQ(dir.names(), std::set<std::string>{"s.kzs"});
+}
+
+TEST(SurveyFile, NamesSqliteWouldReadOtherwiseAreFiles)
+{
+    TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.root());
+    // Relative names that SQLite takes for an in-memory database or a URI (with URIs on).
+    for (const std::string name : {":memory:", "file:s.kzs?mode=memory"}) {
+        SaveSurvey(awkwardRecord(), name);
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir.path(name))) << name;
+        EXPECT_EQ(LoadSurvey(name), awkwardRecord()) << name;
+    }
+    std::filesystem::current_path(before);
 }
 
 void sql(const std::string& path, const std::string& statements)

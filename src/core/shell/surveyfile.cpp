@@ -178,12 +178,20 @@ std::optional<std::tm> parseHeading(const std::string& text)
     return t;
 }
 
-// One connection; every call that fails throws SystemError with SQLite's own text after `what`.
+// A file's path as SQLite is to open it: a name that SQLite would read otherwise (":memory:", or
+// "file:..." as a URI where URIs are on) gets "./" before it, so a path always names a file.
+std::string sqliteFileName(const std::string& path)
+{
+    return path.empty() || path.front() == '/' ? path : "./" + path;
+}
+
+// One connection; every call that fails throws SystemError with SQLite's own text.
 class Database {
 public:
-    Database(const std::string& path, int flags)
+    // `name`: a path through sqliteFileName, or ":memory:".
+    Database(const std::string& name, int flags)
     {
-        if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
             const std::string text = m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory";
             sqlite3_close(m_db);
             throw SystemError(text);
@@ -563,7 +571,7 @@ void SaveSurvey(const SurveyRecord& record, const std::string& path)
 {
     TempFile temp(path);
     {
-        Database db(temp.path(), SQLITE_OPEN_READWRITE);
+        Database db(sqliteFileName(temp.path()), SQLITE_OPEN_READWRITE);
         // The file is new and only put in place once complete, so a rollback journal would guard
         // nothing; the commit still syncs the file to the disk before it is renamed.
         db.exec("PRAGMA journal_mode = OFF");
@@ -600,7 +608,7 @@ SurveyRecord LoadSurvey(const std::string& path)
     if (!regular) {
         throw SystemError(NotASurveyText());
     }
-    Database db(path, SQLITE_OPEN_READONLY);
+    Database db(sqliteFileName(path), SQLITE_OPEN_READONLY);
     return readDatabase(db);
 }
 
