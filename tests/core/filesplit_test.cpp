@@ -20,6 +20,7 @@
 #include "engine/filesplit.h"
 #include "failingopener.h"
 #include "scantestutil.h"
+#include "util/sjistext.h"
 
 namespace kazoemi {
 namespace {
@@ -63,25 +64,6 @@ constexpr std::size_t kBroken = kLetter + 1;         // a broken sequence of the
 constexpr std::size_t kOutside = kLetter + 2;        // a character CP932 cannot hold
 constexpr std::size_t kBrokenLine = kLetter + 3;     // a sequence cut short by a line feed
 constexpr std::size_t kControl = kLetter + 4;        // a control code (not text at a file's start)
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 void appendUnit(std::string& out, unsigned unit, bool bigEndian)
 {
@@ -177,7 +159,7 @@ private:
     void unicode(char32_t c)
     {
         if (m_form == Form::Utf8) {
-            appendUtf8(m_out, c);
+            m_out += CodePointUtf8(c);
         } else {
             appendUtf16(m_out, c, m_form == Form::Utf16Be);
         }

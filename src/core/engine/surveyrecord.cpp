@@ -34,6 +34,20 @@ std::vector<CharTotal> mergedTotals(const std::vector<CharTotal>& a, const std::
     return out;
 }
 
+// Adds the files of `next` after those of `into`, and its totals to `into`'s.
+void appendRecord(SurveyRecord& into, const SurveyRecord& next)
+{
+    if (next.mode != into.mode) {
+        if (next.mode == InputEncoding::Sjis || into.mode == InputEncoding::Sjis) {
+            throw MergeError(Utf8ToSjis("Shift_JIS で読んだ調査とほかの文字コードで読んだ調査は合わせられません"));
+        }
+        into.mode = InputEncoding::Auto;
+    }
+    into.files.insert(into.files.end(), next.files.begin(), next.files.end());
+    into.chars = mergedTotals(into.chars, next.chars);
+    into.outside = mergedTotals(into.outside, next.outside);
+}
+
 }  // namespace
 
 bool SurveyRecord::operator==(const SurveyRecord& other) const
@@ -78,7 +92,10 @@ void LoadCounts(const SurveyRecord& record, CharCatalogue& catalogue)
 
 SurveyRecord MergeRecords(const SurveyRecord& first, const SurveyRecord& second, const std::tm& heading)
 {
-    return MergeRecords(std::vector<SurveyRecord>{first, second}, heading);
+    SurveyRecord merged = first;
+    merged.heading = heading;
+    appendRecord(merged, second);
+    return merged;
 }
 
 SurveyRecord MergeRecords(const std::vector<SurveyRecord>& records, const std::tm& heading)
@@ -89,16 +106,7 @@ SurveyRecord MergeRecords(const std::vector<SurveyRecord>& records, const std::t
     }
     merged.heading = heading;
     for (std::size_t i = 1; i < records.size(); ++i) {
-        const SurveyRecord& next = records[i];
-        if (next.mode != merged.mode) {
-            if (next.mode == InputEncoding::Sjis || merged.mode == InputEncoding::Sjis) {
-                throw MergeError(Utf8ToSjis("Shift_JIS で読んだ調査とほかの文字コードで読んだ調査は合わせられません"));
-            }
-            merged.mode = InputEncoding::Auto;
-        }
-        merged.files.insert(merged.files.end(), next.files.begin(), next.files.end());
-        merged.chars = mergedTotals(merged.chars, next.chars);
-        merged.outside = mergedTotals(merged.outside, next.outside);
+        appendRecord(merged, records[i]);
     }
     return merged;
 }

@@ -13,6 +13,8 @@
 #include <optional>
 #include <utility>
 
+#include "engine/decodestep.h"
+#include "engine/utf8decoder.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 
@@ -68,16 +70,16 @@ CREATE TABLE outside (
 );
 )sql";
 
-// The tally columns of `files`, in the order of the schema.
-struct TallyColumns {
-    static std::array<std::int64_t*, 25> of(HalfWidthTally& h, FullWidthTally& f)
-    {
-        return {&h.control, &h.tab,    &h.cr,     &h.lf,       &h.symbol,   &h.space,    &h.digit,
-                &h.upper,   &h.lower,  &h.kana,   &h.voiced,   &h.invalid,  &f.space,    &f.symbol,
-                &f.digit,   &f.upper,  &f.lower,  &f.hiragana, &f.katakana, &f.greek,    &f.cyrillic,
-                &f.special, &f.kanji1, &f.kanji2, &f.gaiji};
-    }
-};
+// The tally columns of `files`, in the order of the schema: pointers to the counters of `h` and
+// `f` (const ones for const tallies).
+template <typename Half, typename Full>
+auto tallyColumns(Half& h, Full& f)
+{
+    return std::array{&h.control, &h.tab,    &h.cr,     &h.lf,       &h.symbol,   &h.space,    &h.digit,
+                      &h.upper,   &h.lower,  &h.kana,   &h.voiced,   &h.invalid,  &f.space,    &f.symbol,
+                      &f.digit,   &f.upper,  &f.lower,  &f.hiragana, &f.katakana, &f.greek,    &f.cyrillic,
+                      &f.special, &f.kanji1, &f.kanji2, &f.gaiji};
+}
 
 constexpr std::array<std::pair<FileOutcome, const char*>, 4> kOutcomes{{
     {FileOutcome::Processed, "processed"},
@@ -96,65 +98,19 @@ std::string damagedText(const std::string& why)
     return Utf8ToSjis("調査ファイルが壊れています（" + why + "）");
 }
 
+// Whether `s` is well-formed UTF-8, as the UTF-8 decoder takes it.
 bool validUtf8(std::string_view s)
 {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::size_t n = 0;
-        char32_t c = 0;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            n = 1;
-            c = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            n = 2;
-            c = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            n = 3;
-            c = b & 0x07;
-        } else {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        const DecodeStep step = Utf8Decoder::Step(p, static_cast<std::size_t>(end - p), true);
+        if (step.kind != DecodeStep::Char) {
             return false;
         }
-        if (i + n >= s.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= n; ++k) {
-            const auto t = static_cast<unsigned char>(s[i + k]);
-            if ((t & 0xC0) != 0x80) {
-                return false;
-            }
-            c = (c << 6) | (t & 0x3F);
-        }
-        if ((n == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (n == 3 && (c < 0x10000 || c > 0x10FFFF))) {
-            return false;
-        }
-        i += n + 1;
+        p += step.length;
     }
     return true;
-}
-
-std::string utf8Of(char32_t c)
-{
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
 }
 
 std::string headingText(const std::tm& t)
@@ -396,10 +352,8 @@ void writeRecord(Database& db, const SurveyRecord& record)
             file.bindNull(6);
         }
         file.bind(7, f.result.outsideCp932);
-        HalfWidthTally half = f.half;
-        FullWidthTally full = f.full;
         int column = 8;
-        for (const std::int64_t* value : TallyColumns::of(half, full)) {
+        for (const std::int64_t* value : tallyColumns(f.half, f.full)) {
             file.bind(column++, *value);
         }
         file.run();
@@ -424,7 +378,7 @@ void writeRecord(Database& db, const SurveyRecord& record)
     Statement out(db, "INSERT INTO outside VALUES (?, ?, ?, ?)");
     for (const CharTotal& total : record.outside) {
         out.bind(1, total.code);
-        out.bindText(2, utf8Of(static_cast<char32_t>(total.code)));
+        out.bindText(2, CodePointUtf8(static_cast<char32_t>(total.code)));
         out.bind(3, total.count);
         out.bind(4, total.docs);
         out.run();
@@ -492,7 +446,7 @@ SurveyRecord readRecord(Database& db)
             }
             file.result.outsideCp932 = f.integer(6);
             int column = 7;
-            for (std::int64_t* value : TallyColumns::of(file.half, file.full)) {
+            for (std::int64_t* value : tallyColumns(file.half, file.full)) {
                 *value = f.integer(column++);
             }
             line.bind(1, expected);

@@ -33,27 +33,6 @@ std::optional<char32_t> CodePointOfCell(std::string_view cell)
     return static_cast<char32_t>(value);
 }
 
-std::string Utf8Of(char32_t c)
-{
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 // A cell as UTF-8, and the places it takes in a fixed-width line (its CP932 bytes: one per
 // half-width character, two per full-width one). In the character column a character CP932
 // cannot hold is itself (two places); a label that names no character (a code CP932 leaves
@@ -67,7 +46,7 @@ Utf8Cell ToUtf8Cell(const std::string& cell, bool characterColumn)
 {
     if (characterColumn) {
         if (const std::optional<char32_t> c = CodePointOfCell(cell)) {
-            return {Utf8Of(*c), 2};
+            return {CodePointUtf8(*c), 2};
         }
     }
     if (std::optional<std::string> utf8 = SjisToUtf8Exact(cell)) {

@@ -24,6 +24,9 @@ std::string SjisToUtf8(std::string_view sjis);
 // unassigned (0x8240, 0x81AD...): for telling a character from bytes that only look like one.
 std::optional<std::string> SjisToUtf8Exact(std::string_view sjis);
 
+// One code point as UTF-8 (1 to 4 bytes); any value up to U+10FFFF is written as its bytes.
+std::string CodePointUtf8(char32_t c);
+
 // `text` right-aligned in a field of `width` bytes ("%*s"): never cut.
 std::string PadLeft(std::string_view text, std::size_t width);
 
