@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/blockloop.h"
+#include "engine/keybatches.h"
 #include "engine/unicodecp932.h"
 
 #if KAZOEMI_BLOCK_DISPATCH
@@ -24,19 +25,19 @@ bool DecodeLoopsAvailable(BlockLoopChoice loop)
 
 #if KAZOEMI_BLOCK_DISPATCH
 
-#define KAZOEMI_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi,bmi2")))
+#define KAZOEMI_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2")))
 
 namespace {
 
 // 32 bytes from `p`, one per 16-bit lane.
-KAZOEMI_TARGET_AVX512 inline __m512i widen(const unsigned char* p)
+KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i widen(const unsigned char* p)
 {
     return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
 }
 
 // A block of nothing but ASCII: each byte in the copy chosen by its position, so that repeats
 // close together do not wait on each other's increments.
-inline void countAsciiKeys(KeyCounter& keys, const unsigned char* p)
+KAZOEMI_ALWAYS_INLINE void countAsciiKeys(KeyCounter& keys, const unsigned char* p)
 {
     std::uint32_t* copies[KeyCounter::kAsciiCopies];
     for (unsigned c = 0; c < KeyCounter::kAsciiCopies; ++c) {
@@ -49,117 +50,155 @@ inline void countAsciiKeys(KeyCounter& keys, const unsigned char* p)
     }
 }
 
-// The keys of the blocks, counted one block behind: read right after the vector stores that wrote
-// them, they would wait for those stores to complete. A half-width kana mark (`mark`, its key with
-// the low bit cleared) goes to the KeyCounter with the key before it, which it may pair with; an
-// EUC-JP key that names no character (`valid` given) is an error of its two bytes there.
-class KeyBatch {
+// What turns the key of an ASCII byte in lane j into its key in copy j % 8: added to it.
+KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i asciiCopyOffsets(const KeyCounter& keys)
+{
+    const __m512i copy = _mm512_set_epi32(0x07000600, 0x05000400, 0x03000200, 0x01000000, 0x07000600, 0x05000400,
+                                          0x03000200, 0x01000000, 0x07000600, 0x05000400, 0x03000200, 0x01000000,
+                                          0x07000600, 0x05000400, 0x03000200, 0x01000000);
+    return _mm512_add_epi16(copy, _mm512_set1_epi16(static_cast<short>(keys.asciiCopyKey(0, 0))));
+}
+
+// The block loops of both decoders: what they share from block to block. A block's keys are
+// written to the batches, which count them a batch later (see KeyBatches); a half-width kana mark
+// among them that pairs with the key before it is turned into the pair's key there, and the key
+// before into a spare one, so the counting loop needs no branch for them.
+class DecodeWalk {
 public:
-    KeyBatch(KeyCounter& keys, unsigned mark, unsigned last, const std::bitset<0x10000>* valid)
-        : m_keys(keys), m_cells(keys.cells()), m_mark(mark), m_last(last), m_valid(valid)
+    DecodeWalk(KeyCounter& keys, const unsigned char* p, unsigned last)
+        : m_keys(keys), m_batches(keys.spareKey(0)), m_start(p),
+          m_before(last == kViaKeys ? keys.pairingKana() : last)
     {
     }
 
-    // Where the next block's keys go.
-    std::uint16_t* out() { return m_batch[m_filling]; }
-    // The next block's keys are in (`marks` when a mark is among them); the block before them is
-    // counted.
-    void endBlock(unsigned n, bool marks)
+    KAZOEMI_ALWAYS_INLINE std::uint16_t* out() { return m_batches.out(); }
+    // A block of nothing but ASCII, counted at once.
+    KAZOEMI_ALWAYS_INLINE void asciiBlock(const unsigned char* p)
     {
-        countWaiting();
-        m_waiting = n;
-        m_waitingMarks = marks;
-        m_filling ^= 1;
+        countAsciiKeys(m_keys, p);
+        m_before = p[63];
+        m_beforeAt = nullptr;
     }
-    // Counts what waits; returns the key counted last.
-    unsigned finish()
+    // The block's `n` keys are at out(); bit i of `marks` is set when key i is a mark.
+    KAZOEMI_ALWAYS_INLINE void endBlock(unsigned n, std::uint64_t marks)
     {
-        countWaiting();
-        return m_last;
+        std::uint16_t* const keys = m_batches.out();
+        if (marks != 0) {
+            pairMarks(keys, marks);
+        }
+        m_beforeAt = keys + n - 1;
+        m_batches.endBlock(m_keys.cells(), keys + n);
     }
-    // For a block counted some other way: what waits is counted first.
-    void setLast(unsigned last)
+    // Counts what waits. `last` becomes the key counted last, unless no block was counted.
+    const unsigned char* finish(const unsigned char* p, unsigned& last)
     {
-        countWaiting();
-        m_last = last;
+        m_batches.finish(m_keys.cells());
+        if (p != m_start) {
+            last = before();
+        }
+        return p;
     }
 
 private:
-    void countWaiting()
+    unsigned before() const { return m_beforeAt != nullptr ? *m_beforeAt : m_before; }
+
+    void pairMarks(std::uint16_t* keys, std::uint64_t marks)
     {
-        const std::uint16_t* const batch = m_batch[m_filling ^ 1];
-        const unsigned n = m_waiting;
-        m_waiting = 0;
-        if (n == 0) {
-            return;
-        }
-        // No branch per key: what nearly every block takes. A key that names no character is
-        // seen afterwards; the block's counts are then taken back and it is counted carefully.
-        std::uint64_t anyInvalid = 0;
-        for (unsigned j = 0; j < n; ++j) {
-            const unsigned key = batch[j];
-            ++m_cells[key];
-            if (m_valid != nullptr) {
-                anyInvalid |= (*m_valid)[key] ? 0u : 1u;
-            }
-        }
-        if (anyInvalid == 0) {
-            if (m_waitingMarks) {
-                // Each mark, counted on its own above, is taken back and given to the KeyCounter
-                // with the key before it, which it may pair with. Pairing only moves counts
-                // between cells, so it may come after the keys that follow it are counted.
-                unsigned before = m_last;
-                for (unsigned j = 0; j < n; ++j) {
-                    const unsigned key = batch[j];
-                    if ((key & ~1u) == m_mark) {
-                        --m_cells[key];
-                        if (before != kViaKeys) {
-                            m_keys.SetPairingKana(before);
-                        }
-                        m_keys.Char(key);
-                    }
-                    before = key;
-                }
-            }
-            m_last = batch[n - 1];
-            return;
-        }
-        for (unsigned j = 0; j < n; ++j) {
-            --m_cells[batch[j]];
-        }
-        unsigned last = m_last;
-        for (unsigned j = 0; j < n; ++j) {
-            const unsigned key = batch[j];
-            const bool mark = (key & ~1u) == m_mark;
-            const bool invalid = m_valid != nullptr && !(*m_valid)[key];
-            if (mark || invalid) {
-                if (last != kViaKeys) {
-                    m_keys.SetPairingKana(last);
-                }
-                if (invalid) {
-                    m_keys.Error(2);
-                } else {
-                    m_keys.Char(key);
-                }
-                last = kViaKeys;
+        for (; marks != 0; marks &= marks - 1) {
+            const auto i = static_cast<unsigned>(std::countr_zero(marks));
+            const unsigned base = i == 0 ? before() : keys[i - 1];
+            const unsigned pair = m_keys.pairKey(base, keys[i]);
+            if (pair == 0) {
                 continue;
             }
-            ++m_cells[key];
-            last = key;
+            keys[i] = static_cast<std::uint16_t>(pair);
+            if (i == 0) {
+                // The kana was counted with the block before: taken back.
+                --m_keys.cells()[base];
+            } else {
+                keys[i - 1] = static_cast<std::uint16_t>(m_keys.spareKey(0));
+            }
         }
-        m_last = last;
     }
 
     KeyCounter& m_keys;
-    std::uint32_t* m_cells;
-    unsigned m_mark;
-    unsigned m_last;
-    const std::bitset<0x10000>* m_valid;
-    alignas(64) std::uint16_t m_batch[2][64];
-    unsigned m_filling = 0;
-    unsigned m_waiting = 0;
-    bool m_waitingMarks = false;
+    KeyBatches m_batches;
+    const unsigned char* const m_start;
+    unsigned m_before;                           // the key before the block, when m_beforeAt is null
+    const std::uint16_t* m_beforeAt = nullptr;  // where the key before the block waits to be counted
 };
+
+// The marks among the keys of a block, compressed into two halves of n0 and n1 keys.
+KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE std::uint64_t marksOf(__m512i keys0, __m512i keys1, unsigned n0,
+                                                                  unsigned markKey)
+{
+    const __m512i markBits = _mm512_set1_epi16(static_cast<short>(0xFFFE));
+    const __m512i mark = _mm512_set1_epi16(static_cast<short>(markKey));
+    const std::uint64_t m0 = _mm512_cmpeq_epi16_mask(_mm512_and_si512(keys0, markBits), mark);
+    const std::uint64_t m1 = _mm512_cmpeq_epi16_mask(_mm512_and_si512(keys1, markBits), mark);
+    return m0 | m1 << n0;
+}
+
+// Compresses the keys of each half to out(), then ends the block.
+KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE void storeBlock(DecodeWalk& walk, __m512i key0, __m512i key1,
+                                                            std::uint64_t take, unsigned markKey)
+{
+    const auto take0 = static_cast<__mmask32>(take);
+    const auto take1 = static_cast<__mmask32>(take >> 32);
+    const auto n0 = static_cast<unsigned>(_mm_popcnt_u32(take0));
+    const auto n = n0 + static_cast<unsigned>(_mm_popcnt_u32(take1));
+    const __m512i c0 = _mm512_maskz_compress_epi16(take0, key0);
+    const __m512i c1 = _mm512_maskz_compress_epi16(take1, key1);
+    std::uint16_t* const out = walk.out();
+    _mm512_storeu_si512(out, c0);
+    _mm512_storeu_si512(out + n0, c1);
+    walk.endBlock(n, marksOf(c0, c1, n0, markKey));
+}
+
+// For each first byte of a two-byte EUC-JP character, by its index (the byte minus 0xA1, taken
+// modulo 128: 0..93, and 109 for 0x8E), the longest run of second bytes that make a character
+// with it: its first (minus 0xA1) and how many follow it. A pair in its run is a character; one
+// outside it is looked up.
+struct EucJpRuns {
+    alignas(64) std::uint8_t first[128];
+    alignas(64) std::uint8_t after[128];
+};
+
+const EucJpRuns& eucJpRuns()
+{
+    static const EucJpRuns runs = [] {
+        const std::bitset<0x10000>& valid = Cp932Tables::Get().eucJpKeys;
+        EucJpRuns r;
+        std::memset(r.first, 0xFF, sizeof r.first);
+        std::memset(r.after, 0, sizeof r.after);
+        for (unsigned lead = 0x8E; lead <= 0xFE; ++lead) {
+            if (lead > 0x8E && lead < 0xA1) {
+                continue;
+            }
+            unsigned bestFirst = 0;
+            unsigned bestLength = 0;
+            unsigned length = 0;
+            for (unsigned trail = 0xA1; trail <= 0xFF; ++trail) {
+                if (trail <= 0xFE && valid[lead << 8 | trail]) {
+                    ++length;
+                    continue;
+                }
+                if (length > bestLength) {
+                    bestLength = length;
+                    bestFirst = trail - length;
+                }
+                length = 0;
+            }
+            if (bestLength > 0) {
+                const unsigned index = (lead - 0xA1) & 0x7F;
+                r.first[index] = static_cast<std::uint8_t>(bestFirst - 0xA1);
+                r.after[index] = static_cast<std::uint8_t>(bestLength - 1);
+            }
+        }
+        return r;
+    }();
+    return runs;
+}
 
 }  // namespace
 
@@ -169,14 +208,16 @@ private:
 KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& keys, const unsigned char* p,
                                                                   const unsigned char* end, unsigned& last)
 {
-    KeyBatch batch(keys, 0xFF9E, last, nullptr);
+    DecodeWalk walk(keys, p, last);
     const __m512i contLimit = _mm512_set1_epi8(static_cast<char>(0xC0));
+    const __m512i copies = asciiCopyOffsets(keys);
     while (end - p >= 66) {
+        // Far enough ahead that the block is in cache when its turn comes.
+        __builtin_prefetch(p + 1024);
         const __m512i v = _mm512_loadu_si512(p);
         const std::uint64_t high = _mm512_movepi8_mask(v);
         if (high == 0) {
-            batch.setLast(p[63]);
-            countAsciiKeys(keys, p);
+            walk.asciiBlock(p);
             p += 64;
             continue;
         }
@@ -214,12 +255,8 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& key
             break;
         }
         // Code points at every position, as if each byte were a lead; the leads pick them out.
-        const std::uint64_t starts = ~cont;
         const __m512i x3f = _mm512_set1_epi16(0x3F);
-        const __m512i markBits = _mm512_set1_epi16(static_cast<short>(0xFFFE));
-        const __m512i markKey = _mm512_set1_epi16(static_cast<short>(0xFF9E));
-        bool marks = false;
-        unsigned n = 0;
+        __m512i key[2];
         for (unsigned half = 0; half < 2; ++half) {
             const unsigned char* const q = p + 32 * half;
             const __m512i b0 = widen(q);
@@ -227,73 +264,84 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& key
             const __m512i b2 = _mm512_and_si512(widen(q + 2), x3f);
             const auto l2 = static_cast<__mmask32>(lead2 >> (32 * half));
             const auto l3 = static_cast<__mmask32>(lead3 >> (32 * half));
+            const auto ascii = static_cast<__mmask32>(~high >> (32 * half));
             const __m512i cp2 = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b0, _mm512_set1_epi16(0x1F)), 6), b1);
             const __m512i cp3 = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(b0, 12), _mm512_slli_epi16(b1, 6)), b2);
-            __m512i key = _mm512_mask_blend_epi16(l2, b0, cp2);
-            key = _mm512_mask_blend_epi16(l3, key, cp3);
-            const auto take = static_cast<__mmask32>(starts >> (32 * half));
-            marks |= _mm512_mask_cmpeq_epi16_mask(take, _mm512_and_si512(key, markBits), markKey) != 0;
-            _mm512_storeu_si512(batch.out() + n, _mm512_maskz_compress_epi16(take, key));
-            n += static_cast<unsigned>(_mm_popcnt_u32(take));
+            key[half] = _mm512_mask_blend_epi16(l2, _mm512_mask_add_epi16(b0, ascii, b0, copies), cp2);
+            key[half] = _mm512_mask_blend_epi16(l3, key[half], cp3);
         }
-        batch.endBlock(n, marks);
+        storeBlock(walk, key[0], key[1], ~cont, 0xFF9E);
         p += 64 + extra;
     }
-    last = batch.finish();
-    return p;
+    return walk.finish(p, last);
 }
 
 // EUC-JP of ASCII, two-byte characters and half-width kana: the bytes above 0x7F come in pairs
 // from the start of each run of them, as Shift-JIS lead bytes do, so the same bit arithmetic finds
-// the characters. A block with the third plane (0x8F), a byte that starts nothing, a pair with no
-// character or a lead before an ASCII byte is left to the plain steps.
+// the characters. A block with the third plane (0x8F), a byte that starts nothing or a pair with
+// no character is left to the plain steps.
 KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& keys, const unsigned char* p,
                                                                    const unsigned char* end, unsigned& last)
 {
-    KeyBatch batch(keys, 0x8EDE, last, &Cp932Tables::Get().eucJpKeys);
+    const std::bitset<0x10000>& valid = Cp932Tables::Get().eucJpKeys;
+    const EucJpRuns& runs = eucJpRuns();
+    const __m512i firstLow = _mm512_load_si512(runs.first);
+    const __m512i firstHigh = _mm512_load_si512(runs.first + 64);
+    const __m512i afterLow = _mm512_load_si512(runs.after);
+    const __m512i afterHigh = _mm512_load_si512(runs.after + 64);
+    const __m512i a1 = _mm512_set1_epi8(static_cast<char>(0xA1));
+    const __m512i copies = asciiCopyOffsets(keys);
+    DecodeWalk walk(keys, p, last);
     while (end - p >= 66) {
+        __builtin_prefetch(p + 1024);
         const __m512i v = _mm512_loadu_si512(p);
         const std::uint64_t high = _mm512_movepi8_mask(v);
         if (high == 0) {
-            batch.setLast(p[63]);
-            countAsciiKeys(keys, p);
+            walk.asciiBlock(p);
             p += 64;
             continue;
         }
         const std::uint64_t ss2 = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0x8E)));
-        const std::uint64_t belowA1 = _mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xA1)));
+        const std::uint64_t belowA1 = _mm512_cmplt_epu8_mask(v, a1);
         const std::uint64_t ff = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xFF)));
         if (((high & belowA1 & ~ss2) | ff) != 0) {
             break;
         }
         // Pairs from the start of every run of bytes above 0x7F, as Shift-JIS lead bytes take theirs.
         const std::uint64_t leads = charsOf(high).doubleStarts;
-        // A second byte must be above 0xA0 (0x8E is a first byte only), also after the block. A pair
-        // with no character is an error of its two bytes, which the counting takes.
+        // A second byte must be above 0xA0 (0x8E is a first byte only), also after the block.
         const unsigned extra = static_cast<unsigned>(leads >> 63);
         if (((leads << 1) & (~high | ss2)) != 0 || (extra != 0 && p[64] < 0xA1)) {
             break;
         }
+        // Whether each pair names a character: in its first byte's run, or else looked up.
+        const __m512i index = _mm512_sub_epi8(v, a1);
+        const __m512i first = _mm512_permutex2var_epi8(firstLow, index, firstHigh);
+        const __m512i after = _mm512_permutex2var_epi8(afterLow, index, afterHigh);
+        const __m512i second = _mm512_sub_epi8(_mm512_loadu_si512(p + 1), a1);
+        const std::uint64_t inRun = _mm512_cmple_epu8_mask(_mm512_sub_epi8(second, first), after);
+        bool named = true;
+        for (std::uint64_t outside = leads & ~inRun; outside != 0; outside &= outside - 1) {
+            const auto i = static_cast<unsigned>(std::countr_zero(outside));
+            named = named && valid[static_cast<unsigned>(p[i]) << 8 | p[i + 1]];
+        }
+        if (!named) {
+            break;
+        }
         const std::uint64_t starts = (high & leads) | ~high;
-        const __m512i markBits = _mm512_set1_epi16(static_cast<short>(0xFFFE));
-        const __m512i markKey = _mm512_set1_epi16(static_cast<short>(0x8EDE));
-        bool marks = false;
-        unsigned n = 0;
+        __m512i key[2];
         for (unsigned half = 0; half < 2; ++half) {
             const unsigned char* const q = p + 32 * half;
             const __m512i b0 = widen(q);
             const __m512i pair = _mm512_or_si512(_mm512_slli_epi16(b0, 8), widen(q + 1));
-            const __m512i key = _mm512_mask_blend_epi16(static_cast<__mmask32>(leads >> (32 * half)), b0, pair);
-            const auto take = static_cast<__mmask32>(starts >> (32 * half));
-            marks |= _mm512_mask_cmpeq_epi16_mask(take, _mm512_and_si512(key, markBits), markKey) != 0;
-            _mm512_storeu_si512(batch.out() + n, _mm512_maskz_compress_epi16(take, key));
-            n += static_cast<unsigned>(_mm_popcnt_u32(take));
+            const auto ascii = static_cast<__mmask32>(~high >> (32 * half));
+            key[half] = _mm512_mask_blend_epi16(static_cast<__mmask32>(leads >> (32 * half)),
+                                                _mm512_mask_add_epi16(b0, ascii, b0, copies), pair);
         }
-        batch.endBlock(n, marks);
+        storeBlock(walk, key[0], key[1], starts, 0x8EDE);
         p += 64 + extra;
     }
-    last = batch.finish();
-    return p;
+    return walk.finish(p, last);
 }
 
 #else

@@ -14,6 +14,14 @@ namespace kazoemi::detail {
 // round that runs past the last number counts spare cells instead.
 class KeyBatches {
 public:
+    // The spare cells are kSpareRow and the seven after it; the decoders' loops give their own.
+    KAZOEMI_ALWAYS_INLINE explicit KeyBatches(unsigned spareBase = kSpareRow)
+    {
+        for (unsigned k = 0; k < 8; ++k) {
+            m_spareKeys[k] = static_cast<std::uint16_t>(spareBase + k);
+        }
+    }
+
     // Where the current block's cell numbers go.
     KAZOEMI_ALWAYS_INLINE std::uint16_t* out() { return m_keys[m_filling] + m_filled; }
     // The block's numbers end before `next`.
@@ -33,8 +41,6 @@ public:
 
 private:
     static constexpr unsigned kBatchBlocks = 4;
-    static constexpr std::uint16_t kSpareKeys[8] = {kSpareRow,     kSpareRow + 1, kSpareRow + 2, kSpareRow + 3,
-                                                    kSpareRow + 4, kSpareRow + 5, kSpareRow + 6, kSpareRow + 7};
 
     KAZOEMI_ALWAYS_INLINE void countPending(std::uint32_t* cells)
     {
@@ -49,7 +55,7 @@ private:
     KAZOEMI_ALWAYS_INLINE void endBatch(std::uint32_t* cells)
     {
         countPending(cells);
-        std::memcpy(m_keys[m_filling] + m_filled, kSpareKeys, sizeof kSpareKeys);
+        std::memcpy(m_keys[m_filling] + m_filled, m_spareKeys, sizeof m_spareKeys);
         m_pending = m_filled;
         m_filling ^= 1;
         m_filled = 0;
@@ -62,6 +68,7 @@ private:
     unsigned m_filled = 0;   // how many it has
     unsigned m_blocks = 0;   // blocks in the current batch
     unsigned m_pending = 0;  // numbers of the previous batch still to count, in m_keys[m_filling ^ 1]
+    std::uint16_t m_spareKeys[8];
 };
 
 }  // namespace kazoemi::detail

@@ -18,23 +18,6 @@ constexpr bool isLeadByte(unsigned b)
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-// Pseudo code of the voiced pair that `mark` forms after the half-width kana `base`, or 0.
-constexpr unsigned voicedCode(unsigned base, unsigned mark)
-{
-    if (base >= 0xCA && base <= 0xCE) {
-        return mark == 0xDE ? base - 0xCA + 240 : base - 0xCA + 245;
-    }
-    if (mark == 0xDE) {
-        if (base == 0xB3) {
-            return 224;
-        }
-        if (base >= 0xB6 && base <= 0xC4) {
-            return base - 0xB6 + 225;
-        }
-    }
-    return 0;
-}
-
 // The first key at or after `key` whose cell is not zero, or KeyCounter::kKeys.
 std::size_t nextUsed(const std::uint32_t* cells, std::size_t key)
 {
@@ -64,7 +47,7 @@ std::size_t nextUsed(const std::uint32_t* cells, std::size_t key)
 }  // namespace
 
 KeyCounter::KeyCounter(ByteCounter& counter)
-    : m_counter(counter), m_cells(kKeys, 0), m_ascii(kAsciiCopies * 128, 0)
+    : m_counter(counter), m_cells(kKeys, 0)
 {
     m_counterLog = [this](const std::string& line) { logLine(line); };
 }
@@ -76,12 +59,10 @@ void KeyCounter::Begin(const LineSink& log)
     // left the cells empty.
     if (m_counted) {
         std::fill(m_cells.begin(), m_cells.end(), std::uint32_t{0});
-        std::fill(m_ascii.begin(), m_ascii.end(), std::uint32_t{0});
-        std::fill(std::begin(m_pairs), std::end(m_pairs), std::uint32_t{0});
         m_counted = false;
     }
     m_log = &log;
-    m_space = KeySpace::Unicode;
+    SetKeySpace(KeySpace::Unicode);
     m_sinceFold = 0;
     m_pairingKana = 0;
     m_invalid = 0;
@@ -170,11 +151,11 @@ void KeyCounter::Char(unsigned key)
     m_counted = true;
     const unsigned kana = kanaOf(key);
     if ((kana == 0xDE || kana == 0xDF) && m_pairingKana != 0) {
-        const unsigned pair = voicedCode(kanaOf(m_pairingKana), kana);
+        const unsigned pair = pairKey(m_pairingKana, key);
         if (pair != 0) {
             // The base kana was counted on its own one step earlier; the pair replaces it.
             --m_cells[m_pairingKana];
-            ++m_pairs[pair - 224];
+            ++m_cells[pair];
             m_pairingKana = 0;
             return;
         }
@@ -199,7 +180,7 @@ std::int64_t KeyCounter::lineFeeds() const
 {
     std::uint32_t recent = m_cells[0x0A];
     for (unsigned copy = 0; copy < kAsciiCopies; ++copy) {
-        recent += m_ascii[copy * 128 + 0x0A];
+        recent += m_cells[asciiCopyKey(copy, 0x0A)];
     }
     return m_counter.lineFeeds() + recent;
 }
@@ -244,17 +225,21 @@ void KeyCounter::fold()
         std::uint32_t sum = m_cells[key];
         m_cells[key] = 0;
         for (unsigned copy = 0; copy < kAsciiCopies; ++copy) {
-            sum += m_ascii[copy * 128 + key];
-            m_ascii[copy * 128 + key] = 0;
+            sum += m_cells[asciiCopyKey(copy, key)];
+            m_cells[asciiCopyKey(copy, key)] = 0;
         }
         if (sum != 0) {
             m_counter.AddCount(key, static_cast<std::int32_t>(sum));
         }
     }
     for (unsigned k = 0; k < 26; ++k) {
-        if (m_pairs[k] != 0) {
-            m_counter.AddCount(224 + k, take(m_pairs[k]));
+        std::uint32_t& cell = m_cells[m_extraBase + 0x80 + k];
+        if (cell != 0) {
+            m_counter.AddCount(224 + k, take(cell));
         }
+    }
+    for (unsigned k = 0; k < kSpareKeys; ++k) {
+        m_cells[spareKey(k)] = 0;
     }
     for (std::size_t key = nextUsed(m_cells.data(), 0x80); key < kKeys; key = nextUsed(m_cells.data(), key + 1)) {
         const std::int32_t n = take(m_cells[key]);

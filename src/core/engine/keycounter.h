@@ -37,6 +37,7 @@ public:
     enum class KeySpace { Unicode, EucJp };
     static constexpr std::size_t kKeys = 0x10000;
     static constexpr unsigned kAsciiCopies = 8;
+    static constexpr unsigned kSpareKeys = 8;
 
     // `counter` takes the counts and must outlive this object.
     explicit KeyCounter(ByteCounter& counter);
@@ -51,7 +52,11 @@ public:
     // Whether the text check is still under way (its error lines held).
     bool checking() const { return m_checking; }
     // What the keys are; set before the first key is counted.
-    void SetKeySpace(KeySpace space) { m_space = space; }
+    void SetKeySpace(KeySpace space)
+    {
+        m_space = space;
+        m_extraBase = space == KeySpace::Unicode ? kUnicodeExtraBase : kEucJpExtraBase;
+    }
 
     // Bytes that are CP932 text already (ASCII, or a file read as Shift_JIS): checked like
     // decoded units and counted by the counter itself, which logs broken Shift-JIS sequences.
@@ -69,18 +74,57 @@ public:
 
     // The fast loops may run once the text check is over; they then count keys of 0x80 and above
     // in cells() (any key there, in fact) and ASCII in cells() or in one of the copies
-    // ascii(copy) (so that repeats close together do not wait on each other). A loop may not count
-    // a mark, and leaves the kana a mark after it would pair with in `pairingKana` (0 for none).
+    // ascii(copy) (so that repeats close together do not wait on each other). A loop that counts
+    // a mark itself counts the voiced pair it makes under pairKey() instead of the kana before
+    // it, and a mark that pairs with nothing as itself; or it leaves marks to Char(), with the kana
+    // before in SetPairingKana(). The spare cells spareKey(0..kSpareKeys-1) count nothing: a loop
+    // may add to them where it has no key to count.
+    //
+    // The copies, the pairs and the spare cells lie where no key of the key space is: in the
+    // surrogates for Unicode (which no decoder counts), below 0x0900 for EUC-JP (no character's
+    // first byte there is above 0x7F or between 0x21 and 0x7E).
     bool fast() const { return !m_checking && !m_notText; }
     // Whether the decoders use their vector loops (see decodeloops.h).
     bool vectorLoops() const { return m_vectorLoops; }
     void SetVectorLoops(bool use) { m_vectorLoops = use; }
     std::uint32_t* cells() { return m_cells.data(); }
-    std::uint32_t* ascii(unsigned copy) { return m_ascii.data() + copy * 128; }
+    std::uint32_t* ascii(unsigned copy) { return m_cells.data() + asciiCopyKey(copy, 0); }
+    // The key of ASCII byte `b` in copy `copy`.
+    unsigned asciiCopyKey(unsigned copy, unsigned b) const { return m_extraBase + copy * 256 + b; }
+    unsigned spareKey(unsigned k) const { return m_extraBase + 0xC0 + k; }
+    // The key of the voiced pair the mark `mark` (a key) makes after `base` (a key), or 0 when it
+    // makes none.
+    unsigned pairKey(unsigned base, unsigned mark) const
+    {
+        const unsigned pair = VoicedCode(kanaOf(base), kanaOf(mark));
+        return pair != 0 ? m_extraBase + 0x80 + pair - 224 : 0;
+    }
     void SetPairingKana(unsigned key)
     {
         const unsigned kana = kanaOf(key);
         m_pairingKana = kana >= 0xA1 && kana <= 0xDD ? key : 0;
+    }
+    // The kana decoded last, which a mark after it may pair with, as a key; 0 for none.
+    unsigned pairingKana() const { return m_pairingKana; }
+    // The pseudo code (224..249) of the voiced pair that the half-width kana mark `mark` (0xDE,
+    // 0xDF) forms after the half-width kana `base` (CP932 bytes), or 0.
+    static constexpr unsigned VoicedCode(unsigned base, unsigned mark)
+    {
+        if (mark != 0xDE && mark != 0xDF) {
+            return 0;
+        }
+        if (base >= 0xCA && base <= 0xCE) {
+            return mark == 0xDE ? base - 0xCA + 240 : base - 0xCA + 245;
+        }
+        if (mark == 0xDE) {
+            if (base == 0xB3) {
+                return 224;
+            }
+            if (base >= 0xB6 && base <= 0xC4) {
+                return base - 0xB6 + 225;
+            }
+        }
+        return 0;
     }
 
     // The file has ended: ends the text check and hands the counts to the counter.
@@ -91,6 +135,9 @@ public:
     const std::unordered_map<char32_t, std::int64_t>& outside() const { return m_outside; }
 
 private:
+    static constexpr unsigned kUnicodeExtraBase = 0xD800;
+    static constexpr unsigned kEucJpExtraBase = 0x0100;
+
     // The half-width kana a key is (its CP932 byte 0xA1..0xDF), or 0.
     unsigned kanaOf(unsigned key) const
     {
@@ -113,8 +160,7 @@ private:
     LineSink m_counterLog;  // the counter's own lines, held like ours during the check
     std::vector<std::uint32_t> m_cells;  // by key; may wrap below zero for a while (a base kana
                                          // taken back by its pair), read as signed
-    std::vector<std::uint32_t> m_ascii;  // kAsciiCopies copies of the keys 0..0x7F
-    std::uint32_t m_pairs[26] = {};      // voiced pairs, by pseudo code - 224
+    unsigned m_extraBase = kUnicodeExtraBase;  // where the copies, pairs and spare cells start
     std::size_t m_sinceFold = 0;         // input bytes counted since the last fold
     bool m_counted = false;              // keys may have been counted since the last fold
     unsigned m_pairingKana = 0;          // the kana decoded just before, as a key, or 0
