@@ -232,28 +232,25 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& key
         if ((high & ~cont & ~leads) != 0 || (leads << 1 | lead3 << 2) != cont) {
             break;
         }
-        // After 0xE0 no overlong form (0x80..0x9F), after 0xED no surrogate (0xA0..0xBF).
+        // After 0xE0 no overlong form (0x80..0x9F), after 0xED no surrogate (0xA0..0xBF). The last
+        // character may end one or two bytes after the block: those bytes must fit too. Worked out
+        // without a branch: where a block ends within a character is anybody's guess.
         const std::uint64_t belowA0 = _mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xA0)));
         const std::uint64_t e0 = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
         const std::uint64_t ed = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xED)));
-        if (((e0 << 1) & belowA0) != 0 || ((ed << 1) & cont & ~belowA0) != 0) {
+        const unsigned after0 = p[64];
+        const unsigned after1 = p[65];
+        const std::uint64_t want0 = ((lead2 | lead3) >> 63) | ((lead3 >> 62) & 1);  // p[64] continues
+        const std::uint64_t want1 = lead3 >> 63;                                     // p[65] continues
+        const std::uint64_t cont0 = (after0 & 0xC0) == 0x80;
+        const std::uint64_t cont1 = (after1 & 0xC0) == 0x80;
+        const std::uint64_t a0Below = after0 < 0xA0;
+        const std::uint64_t edge = (want0 & ~cont0) | (want1 & ~cont1) | ((e0 >> 63) & a0Below) |
+                                   ((ed >> 63) & cont0 & ~a0Below);
+        if ((((e0 << 1) & belowA0) | ((ed << 1) & cont & ~belowA0) | edge) != 0) {
             break;
         }
-        // The last character may end one or two bytes after the block: those bytes must fit.
-        unsigned extra = 0;
-        bool fits = true;
-        if ((lead3 >> 63) != 0) {
-            extra = 2;
-            const unsigned lower = p[63] == 0xE0 ? 0xA0 : 0x80;
-            const unsigned upper = p[63] == 0xED ? 0x9F : 0xBF;
-            fits = p[64] >= lower && p[64] <= upper && (p[65] & 0xC0) == 0x80;
-        } else if ((lead2 >> 63) != 0 || ((lead3 >> 62) & 1) != 0) {
-            extra = 1;
-            fits = (p[64] & 0xC0) == 0x80;
-        }
-        if (!fits) {
-            break;
-        }
+        const auto extra = static_cast<unsigned>(want0 + want1);
         // Code points at every position, as if each byte were a lead; the leads pick them out.
         const __m512i x3f = _mm512_set1_epi16(0x3F);
         __m512i key[2];
