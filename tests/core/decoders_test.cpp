@@ -318,6 +318,29 @@ std::string randomEncodedText(std::mt19937& rng, InputEncoding encoding, std::si
     static const std::vector<std::string> iso = {
         "a", "abcdefghijklmnopqrstuvwxyz", "\n", "\x1B$B", "\x1B(B", "\x1B(I", "\x1B(J", "\x1B$(D", "\x0E", "\x0F",
         "0!", "$\"", "6", "^", "_", "\\", ")!", "\x1B[", "\xA4", "0!0\"0#0$0%0&0'0(0)"};
+    if (wellFormed && encoding == InputEncoding::Iso2022Jp) {
+        // Each piece valid in the mode it is written in: ASCII with controls; kana with marks
+        // after kana that take them, after kana that do not, and on their own; JIS X 0208 pairs
+        // of common rows, of rows with gaps (row 2, row 13) and a space or line feed between them.
+        static const std::vector<std::string> ascii = {"a", "abcdefghijklmnopqrstuvwxyz", "\n", " ", "\t", "\\"};
+        static const std::vector<std::string> kana = {"6", "6^", "J_", "3^", "1", "^", "_", " ", "\n", "!"};
+        static const std::vector<std::string> jis = {"0!", "$\"", "!!", "\"!", "\"(", "-!", "-5", "%v", "\n", " ",
+                                                     "0!0\"0#0$0%0&0'0(0)"};
+        static const std::vector<std::pair<std::string, const std::vector<std::string>*>> modes = {
+            {"\x1B(B", &ascii}, {"\x1B(I", &kana}, {"\x1B$B", &jis}, {"\x1B$@", &jis}};
+        std::uniform_int_distribution<std::size_t> pickMode(0, modes.size() - 1);
+        std::string text;
+        const std::vector<std::string>* pool = &ascii;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            if (rng() % 6 == 0) {
+                const auto& m = modes[pickMode(rng)];
+                text += m.first;
+                pool = m.second;
+            }
+            text += (*pool)[std::uniform_int_distribution<std::size_t>(0, pool->size() - 1)(rng)];
+        }
+        return text + "\x1B(B";
+    }
     const std::vector<std::string>& pool = encoding == InputEncoding::Utf8    ? utf8
                                            : encoding == InputEncoding::EucJp ? eucJp
                                            : encoding == InputEncoding::Iso2022Jp ? iso

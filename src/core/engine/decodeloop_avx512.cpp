@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/blockloop.h"
+#include "engine/iso2022jpdecoder.h"
 #include "engine/keybatches.h"
 #include "engine/unicodecp932.h"
 
@@ -341,6 +342,109 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& ke
     return walk.finish(p, last);
 }
 
+// ISO-2022-JP in ASCII, half-width kana (ESC ( I) and JIS X 0208 (ESC $ B, ESC $ @): each byte's
+// mode is the one the last escape sequence before it chose, found for the whole block at once with
+// a subtraction per mode (it borrows from the next escape that chooses another mode, which sets
+// every bit in between). Then as EUC-JP: the printable bytes in JIS X 0208 mode in pairs from the
+// start of each run of them, kana one a byte; controls and space stand for themselves in every
+// mode. Anything else (another escape, a shift, a byte above 0x7F, a byte or pair that names no
+// character in its mode, an escape cut by the block's end) is left to the plain steps.
+KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter& keys, const unsigned char* p,
+                                                                       const unsigned char* end, unsigned& last,
+                                                                       std::uint32_t& mode)
+{
+    constexpr std::uint64_t kTopTwo = std::uint64_t{3} << 62;
+    const std::bitset<0x10000>& valid = Cp932Tables::Get().eucJpKeys;
+    const EucJpRuns& runs = eucJpRuns();
+    const __m512i firstLow = _mm512_load_si512(runs.first);
+    const __m512i firstHigh = _mm512_load_si512(runs.first + 64);
+    const __m512i afterLow = _mm512_load_si512(runs.after);
+    const __m512i afterHigh = _mm512_load_si512(runs.after + 64);
+    const __m512i x21 = _mm512_set1_epi8(0x21);
+    const __m512i copies = asciiCopyOffsets(keys);
+    const __m512i kanaOffset = _mm512_set1_epi16(static_cast<short>(0x8E80));
+    const __m512i pairBits = _mm512_set1_epi16(static_cast<short>(0x8080));
+    DecodeWalk walk(keys, p, last);
+    while (end - p >= 66) {
+        __builtin_prefetch(p + 1024);
+        const __m512i v = _mm512_loadu_si512(p);
+        const __m512i v1 = _mm512_loadu_si512(p + 1);
+        const __m512i v2 = _mm512_loadu_si512(p + 2);
+        const std::uint64_t high = _mm512_movepi8_mask(v);
+        const std::uint64_t esc = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x1B));
+        const std::uint64_t shifts = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(static_cast<char>(0xFE))),
+                                                            _mm512_set1_epi8(0x0E));
+        if ((high | shifts) != 0) {
+            break;
+        }
+        if (esc == 0 && mode == Iso2022JpDecoder::Ascii) {
+            walk.asciiBlock(p);
+            p += 64;
+            continue;
+        }
+        const std::uint64_t paren = _mm512_cmpeq_epi8_mask(v1, _mm512_set1_epi8('('));
+        const std::uint64_t dollar = _mm512_cmpeq_epi8_mask(v1, _mm512_set1_epi8('$'));
+        const std::uint64_t thirdB = _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('B'));
+        const std::uint64_t toAscii = esc & paren & thirdB;
+        const std::uint64_t toKana = esc & paren & _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('I'));
+        const std::uint64_t toJis = esc & dollar & (thirdB | _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('@')));
+        if ((esc & ~(toAscii | toKana | toJis)) != 0 || (esc & kTopTwo) != 0) {
+            break;
+        }
+        const std::uint64_t escBytes = esc | esc << 1 | esc << 2;
+        const std::uint64_t jisStarts = toJis | static_cast<std::uint64_t>(mode == Iso2022JpDecoder::Jis0208);
+        const std::uint64_t kanaStarts = toKana | static_cast<std::uint64_t>(mode == Iso2022JpDecoder::Katakana);
+        const std::uint64_t notJis = toAscii | toKana;
+        const std::uint64_t notKana = toAscii | toJis;
+        const std::uint64_t jisMode = ((notJis - jisStarts) & ~notJis) | jisStarts;
+        const std::uint64_t kanaMode = ((notKana - kanaStarts) & ~notKana) | kanaStarts;
+        // Printable: 0x21..0x7E, read by the mode; the rest (controls, space, DEL) are themselves.
+        const std::uint64_t printable = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, x21), _mm512_set1_epi8(0x7E - 0x21)) &
+                                        ~escBytes;
+        const std::uint64_t kana = kanaMode & printable;
+        if ((kana & ~_mm512_cmple_epu8_mask(v, _mm512_set1_epi8(0x5F))) != 0) {
+            break;
+        }
+        const std::uint64_t jis = jisMode & printable;
+        const std::uint64_t pairs = charsOf(jis).doubleStarts;
+        const auto extra = static_cast<unsigned>(pairs >> 63);
+        const unsigned next = p[64];
+        if (((pairs << 1) & ~jis) != 0 || (extra != 0 && (next < 0x21 || next > 0x7E))) {
+            break;
+        }
+        // Whether each pair names a character: in its first byte's run, or else looked up.
+        const __m512i index = _mm512_sub_epi8(v, x21);
+        const __m512i first = _mm512_permutex2var_epi8(firstLow, index, firstHigh);
+        const __m512i after = _mm512_permutex2var_epi8(afterLow, index, afterHigh);
+        const std::uint64_t inRun =
+            _mm512_cmple_epu8_mask(_mm512_sub_epi8(_mm512_sub_epi8(v1, x21), first), after);
+        bool named = true;
+        for (std::uint64_t outside = pairs & ~inRun; outside != 0; outside &= outside - 1) {
+            const auto i = static_cast<unsigned>(std::countr_zero(outside));
+            named = named && valid[static_cast<unsigned>(p[i] | 0x80) << 8 | (p[i + 1] | 0x80)];
+        }
+        if (!named) {
+            break;
+        }
+        const std::uint64_t take = (~escBytes & ~jis & ~kana) | kana | pairs;
+        __m512i key[2];
+        for (unsigned half = 0; half < 2; ++half) {
+            const unsigned char* const q = p + 32 * half;
+            const __m512i b0 = widen(q);
+            const __m512i pair = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(b0, 8), widen(q + 1)), pairBits);
+            const __m512i single = _mm512_mask_add_epi16(_mm512_add_epi16(b0, copies),
+                                                         static_cast<__mmask32>(kana >> (32 * half)), b0, kanaOffset);
+            key[half] = _mm512_mask_blend_epi16(static_cast<__mmask32>(pairs >> (32 * half)), single, pair);
+        }
+        storeBlock(walk, key[0], key[1], take, 0x8EDE);
+        mode = (jisMode >> 63) != 0    ? std::uint32_t{Iso2022JpDecoder::Jis0208}
+               : (kanaMode >> 63) != 0 ? std::uint32_t{Iso2022JpDecoder::Katakana}
+                                       : std::uint32_t{Iso2022JpDecoder::Ascii};
+        p += 64 + extra;
+    }
+    return walk.finish(p, last);
+}
+
 #else
 
 const unsigned char* CountUtf8BlocksAvx512(KeyCounter&, const unsigned char* p, const unsigned char*, unsigned&)
@@ -349,6 +453,12 @@ const unsigned char* CountUtf8BlocksAvx512(KeyCounter&, const unsigned char* p, 
 }
 
 const unsigned char* CountEucJpBlocksAvx512(KeyCounter&, const unsigned char* p, const unsigned char*, unsigned&)
+{
+    return p;
+}
+
+const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter&, const unsigned char* p, const unsigned char*, unsigned&,
+                                                std::uint32_t&)
 {
     return p;
 }

@@ -8,6 +8,7 @@
 // every processor that has them. Internal to the engine.
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -30,6 +31,10 @@ const unsigned char* CountUtf8BlocksAvx512(KeyCounter& keys, const unsigned char
                                            unsigned& last);
 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& keys, const unsigned char* p, const unsigned char* end,
                                             unsigned& last);
+// ISO-2022-JP without a shift to kana, from p in `mode` (Iso2022JpDecoder's Ascii, Katakana or
+// Jis0208), which becomes the mode at the point where they stopped.
+const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter& keys, const unsigned char* p, const unsigned char* end,
+                                                unsigned& last, std::uint32_t& mode);
 
 // The previous unit went through the KeyCounter, which knows what a mark after it pairs with.
 inline constexpr unsigned kViaKeys = 0xFFFFFFFF;

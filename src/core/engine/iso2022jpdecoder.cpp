@@ -172,7 +172,14 @@ void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, Ke
     std::uint32_t* const cells = keys.cells();
     const auto* const jis0208 = tables.jis0208.data();
     unsigned last = kViaKeys;  // the key the fast loops counted last
+    const bool vector = keys.vectorLoops();
     while (end - p >= 4) {
+        if (vector && end - p >= 66 && (m_state == Ascii || m_state == Katakana || m_state == Jis0208)) {
+            p = detail::CountIso2022JpBlocksAvx512(keys, p, end, last, m_state);
+            if (end - p < 4) {
+                break;
+            }
+        }
         const std::uint32_t state = m_state;
         if ((state & kShifted) != 0 || state == Katakana) {
             while (p < end && static_cast<unsigned>(*p) - 0x21u <= 0x5Fu - 0x21u) {
