@@ -382,16 +382,20 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter
             p += 64;
             continue;
         }
+        // An escape sequence that starts in the last two bytes ends the block before it.
+        const unsigned length = (esc & kTopTwo) != 0 ? static_cast<unsigned>(std::countr_zero(esc & kTopTwo)) : 64;
+        const std::uint64_t inBlock = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
         const std::uint64_t paren = _mm512_cmpeq_epi8_mask(v1, _mm512_set1_epi8('('));
         const std::uint64_t dollar = _mm512_cmpeq_epi8_mask(v1, _mm512_set1_epi8('$'));
         const std::uint64_t thirdB = _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('B'));
-        const std::uint64_t toAscii = esc & paren & thirdB;
-        const std::uint64_t toKana = esc & paren & _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('I'));
-        const std::uint64_t toJis = esc & dollar & (thirdB | _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('@')));
-        if ((esc & ~(toAscii | toKana | toJis)) != 0 || (esc & kTopTwo) != 0) {
+        const std::uint64_t escapes = esc & inBlock;
+        const std::uint64_t toAscii = escapes & paren & thirdB;
+        const std::uint64_t toKana = escapes & paren & _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('I'));
+        const std::uint64_t toJis = escapes & dollar & (thirdB | _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('@')));
+        if ((escapes & ~(toAscii | toKana | toJis)) != 0) {
             break;
         }
-        const std::uint64_t escBytes = esc | esc << 1 | esc << 2;
+        const std::uint64_t escBytes = escapes | escapes << 1 | escapes << 2 | ~inBlock;
         const std::uint64_t jisStarts = toJis | static_cast<std::uint64_t>(mode == Iso2022JpDecoder::Jis0208);
         const std::uint64_t kanaStarts = toKana | static_cast<std::uint64_t>(mode == Iso2022JpDecoder::Katakana);
         const std::uint64_t notJis = toAscii | toKana;
@@ -407,7 +411,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter
         }
         const std::uint64_t jis = jisMode & printable;
         const std::uint64_t pairs = charsOf(jis).doubleStarts;
-        const auto extra = static_cast<unsigned>(pairs >> 63);
+        const auto extra = static_cast<unsigned>(pairs >> 63);  // only in a whole block
         const unsigned next = p[64];
         if (((pairs << 1) & ~jis) != 0 || (extra != 0 && (next < 0x21 || next > 0x7E))) {
             break;
@@ -437,10 +441,11 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter
             key[half] = _mm512_mask_blend_epi16(static_cast<__mmask32>(pairs >> (32 * half)), single, pair);
         }
         storeBlock(walk, key[0], key[1], take, 0x8EDE);
-        mode = (jisMode >> 63) != 0    ? std::uint32_t{Iso2022JpDecoder::Jis0208}
-               : (kanaMode >> 63) != 0 ? std::uint32_t{Iso2022JpDecoder::Katakana}
-                                       : std::uint32_t{Iso2022JpDecoder::Ascii};
-        p += 64 + extra;
+        const unsigned lastByte = length - 1;
+        mode = ((jisMode >> lastByte) & 1) != 0    ? std::uint32_t{Iso2022JpDecoder::Jis0208}
+               : ((kanaMode >> lastByte) & 1) != 0 ? std::uint32_t{Iso2022JpDecoder::Katakana}
+                                                   : std::uint32_t{Iso2022JpDecoder::Ascii};
+        p += length + extra;
     }
     return walk.finish(p, last);
 }
