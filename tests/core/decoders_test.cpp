@@ -311,10 +311,14 @@ std::string randomEncodedText(std::mt19937& rng, InputEncoding encoding, std::si
         "\xA9\xA1", "\x8E" "A", "\xA4", "\xA4\n", "\x80", "\xFF", "\xFE\xFE"};
     static constexpr std::size_t kWellFormedUtf8 = 17;
     static constexpr std::size_t kWellFormedEucJp = 15;
+    static constexpr std::size_t kNoSurrogatesUtf16 = 8;
+    // UTF-16LE; swapped for UTF-16BE.
     static const std::vector<std::string> utf16 = {
         std::string("a\0", 2), std::string("\n\0", 2), std::string("\x42\x30", 2), std::string("\x76\xFF", 2),
-        std::string("\x9E\xFF", 2), std::string("\x42\xD8\xB7\xDF", 4), std::string("\x00\xDC", 2),
-        std::string("\x42\xD8", 2), std::string("\x9C\x4E", 2), std::string("\xD8\x00", 2)};
+        std::string("\x9E\xFF", 2), std::string("\x8A\xFF\x9F\xFF", 4), std::string("\x9C\x4E", 2),
+        std::string("\xD8\x00", 2),
+        // surrogates from here
+        std::string("\x42\xD8\xB7\xDF", 4), std::string("\x00\xDC", 2), std::string("\x42\xD8", 2)};
     static const std::vector<std::string> iso = {
         "a", "abcdefghijklmnopqrstuvwxyz", "\n", "\x1B$B", "\x1B(B", "\x1B(I", "\x1B(J", "\x1B$(D", "\x0E", "\x0F",
         "0!", "$\"", "6", "^", "_", "\\", ")!", "\x1B[", "\xA4", "0!0\"0#0$0%0&0'0(0)"};
@@ -350,11 +354,18 @@ std::string randomEncodedText(std::mt19937& rng, InputEncoding encoding, std::si
         size = kWellFormedUtf8;
     } else if (wellFormed && encoding == InputEncoding::EucJp) {
         size = kWellFormedEucJp;
+    } else if (wellFormed) {
+        size = kNoSurrogatesUtf16;
     }
     std::uniform_int_distribution<std::size_t> pick(0, size - 1);
     std::string text;
     for (std::size_t i = 0; i < pieces; ++i) {
         text += pool[pick(rng)];
+    }
+    if (encoding == InputEncoding::Utf16Be) {
+        for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+            std::swap(text[i], text[i + 1]);
+        }
     }
     return text;
 }
@@ -365,7 +376,7 @@ TEST(DecoderLoops, VectorLoopsCountAsThePlainOnes)
         GTEST_SKIP() << "this processor has no AVX-512";
     }
     std::mt19937 rng(20261216);
-    for (const InputEncoding encoding : {kUtf8, kUtf16Le, kEucJp, kIso}) {
+    for (const InputEncoding encoding : {kUtf8, kUtf16Le, kUtf16Be, kEucJp, kIso}) {
         for (int round = 0; round < 80; ++round) {
             // Past the text check, so that the fast loops count most of it.
             std::string text = checkedPrefix(encoding) +

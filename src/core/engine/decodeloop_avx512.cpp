@@ -450,6 +450,42 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter
     return walk.finish(p, last);
 }
 
+// UTF-16 without surrogates: every unit is its own key, 64 of them (two 64-byte blocks) at a time.
+KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf16BlocksAvx512(KeyCounter& keys, const unsigned char* p,
+                                                                   const unsigned char* end, unsigned& last,
+                                                                   bool bigEndian)
+{
+    // Each 16-bit lane read in the machine's order holds a UTF-16BE unit with its bytes swapped.
+    const __m512i swap = _mm512_set4_epi32(0x0E0F0C0D, 0x0A0B0809, 0x06070405, 0x02030001);
+    const __m512i surrogateBits = _mm512_set1_epi16(static_cast<short>(0xF800));
+    const __m512i surrogate = _mm512_set1_epi16(static_cast<short>(0xD800));
+    const __m512i asciiEnd = _mm512_set1_epi16(0x80);
+    const __m512i copies = asciiCopyOffsets(keys);
+    DecodeWalk walk(keys, p, last);
+    while (end - p >= 128) {
+        __builtin_prefetch(p + 1024);
+        __m512i key[2];
+        bool surrogates = false;
+        for (unsigned half = 0; half < 2; ++half) {
+            __m512i u = _mm512_loadu_si512(p + 64 * half);
+            if (bigEndian) {
+                u = _mm512_shuffle_epi8(u, swap);
+            }
+            surrogates = surrogates || _mm512_cmpeq_epi16_mask(_mm512_and_si512(u, surrogateBits), surrogate) != 0;
+            key[half] = _mm512_mask_add_epi16(u, _mm512_cmplt_epu16_mask(u, asciiEnd), u, copies);
+        }
+        if (surrogates) {
+            break;
+        }
+        std::uint16_t* const out = walk.out();
+        _mm512_storeu_si512(out, key[0]);
+        _mm512_storeu_si512(out + 32, key[1]);
+        walk.endBlock(64, marksOf(key[0], key[1], 32, 0xFF9E));
+        p += 128;
+    }
+    return walk.finish(p, last);
+}
+
 #else
 
 const unsigned char* CountUtf8BlocksAvx512(KeyCounter&, const unsigned char* p, const unsigned char*, unsigned&)
@@ -464,6 +500,11 @@ const unsigned char* CountEucJpBlocksAvx512(KeyCounter&, const unsigned char* p,
 
 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter&, const unsigned char* p, const unsigned char*, unsigned&,
                                                 std::uint32_t&)
+{
+    return p;
+}
+
+const unsigned char* CountUtf16BlocksAvx512(KeyCounter&, const unsigned char* p, const unsigned char*, unsigned&, bool)
 {
     return p;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The vector loops of the decoders: 64-byte blocks of UTF-8 or EUC-JP text counted by key at once
+// The vector loops of the decoders: 64-byte blocks of text counted by key at once
 // where the processor has AVX-512 (BW, VBMI2), the instructions of the Shift-JIS scan's AVX-512
 // block loop, and run when that loop is the one chosen (BlockLoopChoice, KAZOEMI_BLOCK_LOOP). Each
 // stops at a block it does not take (an error, a character the KeyCounter must see on its own, a
@@ -35,6 +35,9 @@ const unsigned char* CountEucJpBlocksAvx512(KeyCounter& keys, const unsigned cha
 // Jis0208), which becomes the mode at the point where they stopped.
 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter& keys, const unsigned char* p, const unsigned char* end,
                                                 unsigned& last, std::uint32_t& mode);
+// UTF-16 (big-endian or not) from p, a unit's start, while at least 128 bytes are left.
+const unsigned char* CountUtf16BlocksAvx512(KeyCounter& keys, const unsigned char* p, const unsigned char* end,
+                                            unsigned& last, bool bigEndian);
 
 // The previous unit went through the KeyCounter, which knows what a mark after it pairs with.
 inline constexpr unsigned kViaKeys = 0xFFFFFFFF;

@@ -104,7 +104,14 @@ void Utf16Decoder::Feed(const unsigned char* p, const unsigned char* end, KeyCou
     // goes to the KeyCounter, which pairs it with the kana before it.
     std::uint32_t* const cells = keys.cells();
     unsigned last = kViaKeys;  // the unit the fast loop counted last
+    const bool vector = keys.vectorLoops();
     while (end - p >= static_cast<std::ptrdiff_t>(2 * kBlockUnits + 2)) {
+        if (vector && end - p >= 128) {
+            p = detail::CountUtf16BlocksAvx512(keys, p, end, last, bigEndian);
+            if (end - p < static_cast<std::ptrdiff_t>(2 * kBlockUnits + 2)) {
+                break;
+            }
+        }
         if (!noSurrogates(p, bigEndian)) {
             if (last != kViaKeys) {
                 keys.SetPairingKana(last);
