@@ -10,9 +10,9 @@
 // ByteCounter, which makes the catalogue counts and the category tallies from them exactly as it
 // does from a Shift-JIS file. Keys below 0x80 are ASCII in every key space.
 //
-// The decoders' fast loops write the cells themselves; everything else (the first 300 units,
-// which the text check looks at, errors, half-width kana marks, characters above the BMP) goes
-// through Char, Outside and Error one unit at a time:
+// The decoders' fast loops write the cells themselves (their vector loops the voiced pairs too);
+// everything else (the first 300 units, which the text check looks at, errors, the marks of the
+// plain loops, characters above the BMP) goes through Char, Outside and Error one unit at a time:
 // - a mark pairs with the half-width kana decoded just before it, as in Shift-JIS text; anything
 //   else in between (an error, a character CP932 cannot hold) keeps them apart;
 // - an error's bytes are counted as invalid, and it gets a progress-log line with the number of
