@@ -66,7 +66,7 @@ KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i asciiCopyOffsets(const KeyCo
 // before into a spare one, so the counting loop needs no branch for them.
 class DecodeWalk {
 public:
-    DecodeWalk(KeyCounter& keys, const unsigned char* p, unsigned last)
+    KAZOEMI_ALWAYS_INLINE DecodeWalk(KeyCounter& keys, const unsigned char* p, unsigned last)
         : m_keys(keys), m_batches(keys.spareKey(0)), m_start(p),
           m_before(last == kViaKeys ? keys.pairingKana() : last)
     {
@@ -91,7 +91,7 @@ public:
         m_batches.endBlock(m_keys.cells(), keys + n);
     }
     // Counts what waits. `last` becomes the key counted last, unless no block was counted.
-    const unsigned char* finish(const unsigned char* p, unsigned& last)
+    KAZOEMI_ALWAYS_INLINE const unsigned char* finish(const unsigned char* p, unsigned& last)
     {
         m_batches.finish(m_keys.cells());
         if (p != m_start) {
@@ -101,9 +101,9 @@ public:
     }
 
 private:
-    unsigned before() const { return m_beforeAt != nullptr ? *m_beforeAt : m_before; }
+    KAZOEMI_ALWAYS_INLINE unsigned before() const { return m_beforeAt != nullptr ? *m_beforeAt : m_before; }
 
-    void pairMarks(std::uint16_t* keys, std::uint64_t marks)
+    KAZOEMI_ALWAYS_INLINE void pairMarks(std::uint16_t* keys, std::uint64_t marks)
     {
         for (; marks != 0; marks &= marks - 1) {
             const auto i = static_cast<unsigned>(std::countr_zero(marks));
