@@ -156,6 +156,43 @@ KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE void storeBlock(DecodeWalk& walk, __
     walk.endBlock(n, marksOf(c0, c1, n0, markKey));
 }
 
+// The bits of `a` where `mask` has them, else those of `b`.
+KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i select(__m512i mask, __m512i a, __m512i b)
+{
+    // The truth table of "mask ? a : b" with the operands in the order (a, b, mask).
+    constexpr int kSelect = 0xE4;
+    return _mm512_ternarylogic_epi32(a, b, mask, kSelect);
+}
+
+// The high byte of the key of an ASCII byte at each position of a block, in its copy by position
+// (the low byte is the byte itself).
+KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i asciiCopyHighBytes(const KeyCounter& keys)
+{
+    alignas(64) std::uint8_t high[64];
+    for (unsigned j = 0; j < 64; ++j) {
+        high[j] = static_cast<std::uint8_t>(keys.asciiCopyKey(j % KeyCounter::kAsciiCopies, 0) >> 8);
+    }
+    return _mm512_load_si512(high);
+}
+
+// The keys of a block whose low and high bytes are packed in `low` and `high` (n of them), paired
+// into keys at out(); then the block ends.
+KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE void storePacked(DecodeWalk& walk, __m512i low, __m512i high, unsigned n,
+                                                             unsigned markKey)
+{
+    // Byte 2j of a key pair takes low byte j, byte 2j + 1 high byte j (64 and up: the second table).
+    const __m512i first = _mm512_set_epi64(0x5F1F5E1E5D1D5C1C, 0x5B1B5A1A59195818, 0x5717561655155414,
+                                           0x5313521251115010, 0x4F0F4E0E4D0D4C0C, 0x4B0B4A0A49094808,
+                                           0x4707460645054404, 0x4303420241014000);
+    const __m512i second = _mm512_add_epi8(first, _mm512_set1_epi8(0x20));
+    const __m512i key0 = _mm512_permutex2var_epi8(low, first, high);
+    const __m512i key1 = _mm512_permutex2var_epi8(low, second, high);
+    std::uint16_t* const out = walk.out();
+    _mm512_storeu_si512(out, key0);
+    _mm512_storeu_si512(out + 32, key1);
+    walk.endBlock(n, marksOf(key0, key1, 32, markKey));
+}
+
 // For each first byte of a two-byte EUC-JP character, by its index (the byte minus 0xA1, taken
 // modulo 128: 0..93, and 109 for 0x8E), the longest run of second bytes that make a character
 // with it: its first (minus 0xA1) and how many follow it. A pair in its run is a character; one
@@ -211,7 +248,9 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& key
 {
     DecodeWalk walk(keys, p, last);
     const __m512i contLimit = _mm512_set1_epi8(static_cast<char>(0xC0));
-    const __m512i copies = asciiCopyOffsets(keys);
+    const __m512i asciiHigh = asciiCopyHighBytes(keys);
+    const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
+    const __m512i top4 = _mm512_set1_epi8(static_cast<char>(0xF0));
     while (end - p >= 66) {
         // Far enough ahead that the block is in cache when its turn comes.
         __builtin_prefetch(p + 1024);
@@ -252,23 +291,21 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& key
             break;
         }
         const auto extra = static_cast<unsigned>(want0 + want1);
-        // Code points at every position, as if each byte were a lead; the leads pick them out.
-        const __m512i x3f = _mm512_set1_epi16(0x3F);
-        __m512i key[2];
-        for (unsigned half = 0; half < 2; ++half) {
-            const unsigned char* const q = p + 32 * half;
-            const __m512i b0 = widen(q);
-            const __m512i b1 = _mm512_and_si512(widen(q + 1), x3f);
-            const __m512i b2 = _mm512_and_si512(widen(q + 2), x3f);
-            const auto l2 = static_cast<__mmask32>(lead2 >> (32 * half));
-            const auto l3 = static_cast<__mmask32>(lead3 >> (32 * half));
-            const auto ascii = static_cast<__mmask32>(~high >> (32 * half));
-            const __m512i cp2 = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b0, _mm512_set1_epi16(0x1F)), 6), b1);
-            const __m512i cp3 = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(b0, 12), _mm512_slli_epi16(b1, 6)), b2);
-            key[half] = _mm512_mask_blend_epi16(l2, _mm512_mask_add_epi16(b0, ascii, b0, copies), cp2);
-            key[half] = _mm512_mask_blend_epi16(l3, key[half], cp3);
-        }
-        storeBlock(walk, key[0], key[1], ~cont, 0xFF9E);
+        // The two bytes of the code point at every position, as if each byte were a lead; the
+        // leads pick them out, and each is packed before they are paired into keys.
+        const __m512i v1 = _mm512_loadu_si512(p + 1);
+        const __m512i v2 = _mm512_loadu_si512(p + 2);
+        // 1110aaaa 10bbbbcc 10dddddd: aaaabbbb ccdddddd; 110aaabb 10cccccc: 00000aaa bbcccccc.
+        const __m512i low3 = select(top2, _mm512_slli_epi16(v1, 6), v2);
+        const __m512i high3 = select(top4, _mm512_slli_epi16(v, 4), _mm512_srli_epi16(v1, 2));
+        const __m512i low2 = select(top2, _mm512_slli_epi16(v, 6), v1);
+        const __m512i high2 = _mm512_and_si512(_mm512_srli_epi16(v, 2), _mm512_set1_epi8(0x07));
+        const __m512i lowBytes = _mm512_mask_blend_epi8(lead3, _mm512_mask_blend_epi8(lead2, v, low2), low3);
+        const __m512i highBytes =
+            _mm512_mask_blend_epi8(lead3, _mm512_mask_blend_epi8(lead2, asciiHigh, high2), high3);
+        const std::uint64_t starts = ~cont;
+        storePacked(walk, _mm512_maskz_compress_epi8(starts, lowBytes), _mm512_maskz_compress_epi8(starts, highBytes),
+                    static_cast<unsigned>(_mm_popcnt_u64(starts)), 0xFF9E);
         p += 64 + extra;
     }
     return walk.finish(p, last);
