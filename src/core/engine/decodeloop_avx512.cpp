@@ -30,12 +30,6 @@ bool DecodeLoopsAvailable(BlockLoopChoice loop)
 
 namespace {
 
-// 32 bytes from `p`, one per 16-bit lane.
-KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i widen(const unsigned char* p)
-{
-    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-}
-
 // A block of nothing but ASCII: each byte in the copy chosen by its position, so that repeats
 // close together do not wait on each other's increments.
 KAZOEMI_ALWAYS_INLINE void countAsciiKeys(KeyCounter& keys, const unsigned char* p)
@@ -129,31 +123,15 @@ private:
     const std::uint16_t* m_beforeAt = nullptr;  // where the key before the block waits to be counted
 };
 
-// The marks among the keys of a block, compressed into two halves of n0 and n1 keys.
-KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE std::uint64_t marksOf(__m512i keys0, __m512i keys1, unsigned n0,
-                                                                  unsigned markKey)
+// The half-width kana marks (`markKey` and the key after it) among 64 keys, the first 32 in
+// `keys0`: bit i for key i.
+KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE std::uint64_t marksOf(__m512i keys0, __m512i keys1, unsigned markKey)
 {
     const __m512i markBits = _mm512_set1_epi16(static_cast<short>(0xFFFE));
     const __m512i mark = _mm512_set1_epi16(static_cast<short>(markKey));
     const std::uint64_t m0 = _mm512_cmpeq_epi16_mask(_mm512_and_si512(keys0, markBits), mark);
     const std::uint64_t m1 = _mm512_cmpeq_epi16_mask(_mm512_and_si512(keys1, markBits), mark);
-    return m0 | m1 << n0;
-}
-
-// Compresses the keys of each half to out(), then ends the block.
-KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE void storeBlock(DecodeWalk& walk, __m512i key0, __m512i key1,
-                                                            std::uint64_t take, unsigned markKey)
-{
-    const auto take0 = static_cast<__mmask32>(take);
-    const auto take1 = static_cast<__mmask32>(take >> 32);
-    const auto n0 = static_cast<unsigned>(_mm_popcnt_u32(take0));
-    const auto n = n0 + static_cast<unsigned>(_mm_popcnt_u32(take1));
-    const __m512i c0 = _mm512_maskz_compress_epi16(take0, key0);
-    const __m512i c1 = _mm512_maskz_compress_epi16(take1, key1);
-    std::uint16_t* const out = walk.out();
-    _mm512_storeu_si512(out, c0);
-    _mm512_storeu_si512(out + n0, c1);
-    walk.endBlock(n, marksOf(c0, c1, n0, markKey));
+    return m0 | m1 << 32;
 }
 
 // The bits of `a` where `mask` has them, else those of `b`.
@@ -190,7 +168,7 @@ KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE void storePacked(DecodeWalk& walk, _
     std::uint16_t* const out = walk.out();
     _mm512_storeu_si512(out, key0);
     _mm512_storeu_si512(out + 32, key1);
-    walk.endBlock(n, marksOf(key0, key1, 32, markKey));
+    walk.endBlock(n, marksOf(key0, key1, markKey));
 }
 
 // For each first byte of a two-byte EUC-JP character, by its index (the byte minus 0xA1, taken
@@ -325,7 +303,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& ke
     const __m512i afterLow = _mm512_load_si512(runs.after);
     const __m512i afterHigh = _mm512_load_si512(runs.after + 64);
     const __m512i a1 = _mm512_set1_epi8(static_cast<char>(0xA1));
-    const __m512i copies = asciiCopyOffsets(keys);
+    const __m512i asciiHigh = asciiCopyHighBytes(keys);
     DecodeWalk walk(keys, p, last);
     while (end - p >= 66) {
         __builtin_prefetch(p + 1024);
@@ -364,16 +342,11 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& ke
             break;
         }
         const std::uint64_t starts = (high & leads) | ~high;
-        __m512i key[2];
-        for (unsigned half = 0; half < 2; ++half) {
-            const unsigned char* const q = p + 32 * half;
-            const __m512i b0 = widen(q);
-            const __m512i pair = _mm512_or_si512(_mm512_slli_epi16(b0, 8), widen(q + 1));
-            const auto ascii = static_cast<__mmask32>(~high >> (32 * half));
-            key[half] = _mm512_mask_blend_epi16(static_cast<__mmask32>(leads >> (32 * half)),
-                                                _mm512_mask_add_epi16(b0, ascii, b0, copies), pair);
-        }
-        storeBlock(walk, key[0], key[1], starts, 0x8EDE);
+        // A pair's key is its two bytes; a single byte's, the byte in its copy.
+        const __m512i lowBytes = _mm512_mask_blend_epi8(leads, v, _mm512_loadu_si512(p + 1));
+        const __m512i highBytes = _mm512_mask_blend_epi8(leads, asciiHigh, v);
+        storePacked(walk, _mm512_maskz_compress_epi8(starts, lowBytes), _mm512_maskz_compress_epi8(starts, highBytes),
+                    static_cast<unsigned>(_mm_popcnt_u64(starts)), 0x8EDE);
         p += 64 + extra;
     }
     return walk.finish(p, last);
@@ -398,9 +371,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter
     const __m512i afterLow = _mm512_load_si512(runs.after);
     const __m512i afterHigh = _mm512_load_si512(runs.after + 64);
     const __m512i x21 = _mm512_set1_epi8(0x21);
-    const __m512i copies = asciiCopyOffsets(keys);
-    const __m512i kanaOffset = _mm512_set1_epi16(static_cast<short>(0x8E80));
-    const __m512i pairBits = _mm512_set1_epi16(static_cast<short>(0x8080));
+    const __m512i asciiHigh = asciiCopyHighBytes(keys);
     DecodeWalk walk(keys, p, last);
     while (end - p >= 66) {
         __builtin_prefetch(p + 1024);
@@ -468,16 +439,16 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter
             break;
         }
         const std::uint64_t take = (~escBytes & ~jis & ~kana) | kana | pairs;
-        __m512i key[2];
-        for (unsigned half = 0; half < 2; ++half) {
-            const unsigned char* const q = p + 32 * half;
-            const __m512i b0 = widen(q);
-            const __m512i pair = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(b0, 8), widen(q + 1)), pairBits);
-            const __m512i single = _mm512_mask_add_epi16(_mm512_add_epi16(b0, copies),
-                                                         static_cast<__mmask32>(kana >> (32 * half)), b0, kanaOffset);
-            key[half] = _mm512_mask_blend_epi16(static_cast<__mmask32>(pairs >> (32 * half)), single, pair);
-        }
-        storeBlock(walk, key[0], key[1], take, 0x8EDE);
+        // A pair's key is its EUC-JP form, a kana's 0x8E and the byte with its high bit set, a
+        // single byte's the byte in its copy.
+        const __m512i x80 = _mm512_set1_epi8(static_cast<char>(0x80));
+        const __m512i lowBytes =
+            _mm512_mask_blend_epi8(pairs, _mm512_mask_blend_epi8(kana, v, _mm512_or_si512(v, x80)), _mm512_or_si512(v1, x80));
+        const __m512i highBytes = _mm512_mask_blend_epi8(
+            pairs, _mm512_mask_blend_epi8(kana, asciiHigh, _mm512_set1_epi8(static_cast<char>(0x8E))),
+            _mm512_or_si512(v, x80));
+        storePacked(walk, _mm512_maskz_compress_epi8(take, lowBytes), _mm512_maskz_compress_epi8(take, highBytes),
+                    static_cast<unsigned>(_mm_popcnt_u64(take)), 0x8EDE);
         const unsigned lastByte = length - 1;
         mode = ((jisMode >> lastByte) & 1) != 0    ? std::uint32_t{Iso2022JpDecoder::Jis0208}
                : ((kanaMode >> lastByte) & 1) != 0 ? std::uint32_t{Iso2022JpDecoder::Katakana}
@@ -517,7 +488,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf16BlocksAvx512(KeyCounter& ke
         std::uint16_t* const out = walk.out();
         _mm512_storeu_si512(out, key[0]);
         _mm512_storeu_si512(out + 32, key[1]);
-        walk.endBlock(64, marksOf(key[0], key[1], 32, 0xFF9E));
+        walk.endBlock(64, marksOf(key[0], key[1], 0xFF9E));
         p += 128;
     }
     return walk.finish(p, last);
