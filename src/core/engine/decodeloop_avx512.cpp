@@ -45,7 +45,7 @@ KAZOEMI_ALWAYS_INLINE void countAsciiKeys(KeyCounter& keys, const unsigned char*
     }
 }
 
-// What turns the key of an ASCII byte in lane j into its key in copy j % 8: added to it.
+// What turns the key of an ASCII unit in 16-bit lane j into its key in copy j % 8: added to it.
 KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i asciiCopyOffsets(const KeyCounter& keys)
 {
     const __m512i copy = _mm512_set_epi32(0x07000600, 0x05000400, 0x03000200, 0x01000000, 0x07000600, 0x05000400,
@@ -54,7 +54,7 @@ KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i asciiCopyOffsets(const KeyCo
     return _mm512_add_epi16(copy, _mm512_set1_epi16(static_cast<short>(keys.asciiCopyKey(0, 0))));
 }
 
-// The block loops of both decoders: what they share from block to block. A block's keys are
+// The block loops of the decoders: what they share from block to block. A block's keys are
 // written to the batches, which count them a batch later (see KeyBatches); a half-width kana mark
 // among them that pairs with the key before it is turned into the pair's key there, and the key
 // before into a spare one, so the counting loop needs no branch for them.
