@@ -216,6 +216,45 @@ const EucJpRuns& eucJpRuns()
     return runs;
 }
 
+// eucJpRuns() in registers, and the characters' bitset for the pairs outside the runs.
+struct EucJpPairCheck {
+    __m512i firstLow;
+    __m512i firstHigh;
+    __m512i afterLow;
+    __m512i afterHigh;
+    const std::bitset<0x10000>* valid;
+};
+
+KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE EucJpPairCheck eucJpPairCheck()
+{
+    const EucJpRuns& runs = eucJpRuns();
+    return {_mm512_load_si512(runs.first), _mm512_load_si512(runs.first + 64), _mm512_load_si512(runs.after),
+            _mm512_load_si512(runs.after + 64), &Cp932Tables::Get().eucJpKeys};
+}
+
+// True when each pair that starts at a bit of `pairs` names a character: in its first byte's run,
+// or else looked up. `v` and `v1` are the block from p and from p + 1. Every byte is read with its
+// high bit set, which EUC-JP's have already and which turns ISO-2022-JP's JIS X 0208 pairs into
+// their EUC-JP form.
+KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE bool pairsNamed(const EucJpPairCheck& check, const unsigned char* p,
+                                                            std::uint64_t pairs, __m512i v, __m512i v1)
+{
+    const __m512i highBit = _mm512_set1_epi8(static_cast<char>(0x80));
+    const __m512i a1 = _mm512_set1_epi8(static_cast<char>(0xA1));
+    const __m512i index = _mm512_sub_epi8(_mm512_or_si512(v, highBit), a1);
+    const __m512i first = _mm512_permutex2var_epi8(check.firstLow, index, check.firstHigh);
+    const __m512i after = _mm512_permutex2var_epi8(check.afterLow, index, check.afterHigh);
+    const __m512i second = _mm512_sub_epi8(_mm512_or_si512(v1, highBit), a1);
+    const std::uint64_t inRun = _mm512_cmple_epu8_mask(_mm512_sub_epi8(second, first), after);
+    for (std::uint64_t outside = pairs & ~inRun; outside != 0; outside &= outside - 1) {
+        const auto at = static_cast<unsigned>(std::countr_zero(outside));
+        if (!(*check.valid)[static_cast<unsigned>(p[at] | 0x80) << 8 | (p[at + 1] | 0x80)]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // UTF-8 of one, two and three bytes (all of Japanese): the code point of each character is made
@@ -296,12 +335,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& key
 KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& keys, const unsigned char* p,
                                                                    const unsigned char* end, unsigned& last)
 {
-    const std::bitset<0x10000>& valid = Cp932Tables::Get().eucJpKeys;
-    const EucJpRuns& runs = eucJpRuns();
-    const __m512i firstLow = _mm512_load_si512(runs.first);
-    const __m512i firstHigh = _mm512_load_si512(runs.first + 64);
-    const __m512i afterLow = _mm512_load_si512(runs.after);
-    const __m512i afterHigh = _mm512_load_si512(runs.after + 64);
+    const EucJpPairCheck pairCheck = eucJpPairCheck();
     const __m512i a1 = _mm512_set1_epi8(static_cast<char>(0xA1));
     const __m512i asciiHigh = asciiCopyHighBytes(keys);
     DecodeWalk walk(keys, p, last);
@@ -327,23 +361,13 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& ke
         if (((leads << 1) & (~high | ss2)) != 0 || (extra != 0 && p[64] < 0xA1)) {
             break;
         }
-        // Whether each pair names a character: in its first byte's run, or else looked up.
-        const __m512i index = _mm512_sub_epi8(v, a1);
-        const __m512i first = _mm512_permutex2var_epi8(firstLow, index, firstHigh);
-        const __m512i after = _mm512_permutex2var_epi8(afterLow, index, afterHigh);
-        const __m512i second = _mm512_sub_epi8(_mm512_loadu_si512(p + 1), a1);
-        const std::uint64_t inRun = _mm512_cmple_epu8_mask(_mm512_sub_epi8(second, first), after);
-        bool named = true;
-        for (std::uint64_t outside = leads & ~inRun; outside != 0; outside &= outside - 1) {
-            const auto i = static_cast<unsigned>(std::countr_zero(outside));
-            named = named && valid[static_cast<unsigned>(p[i]) << 8 | p[i + 1]];
-        }
-        if (!named) {
+        const __m512i v1 = _mm512_loadu_si512(p + 1);
+        if (!pairsNamed(pairCheck, p, leads, v, v1)) {
             break;
         }
         const std::uint64_t starts = (high & leads) | ~high;
         // A pair's key is its two bytes; a single byte's, the byte in its copy.
-        const __m512i lowBytes = _mm512_mask_blend_epi8(leads, v, _mm512_loadu_si512(p + 1));
+        const __m512i lowBytes = _mm512_mask_blend_epi8(leads, v, v1);
         const __m512i highBytes = _mm512_mask_blend_epi8(leads, asciiHigh, v);
         storePacked(walk, _mm512_maskz_compress_epi8(starts, lowBytes), _mm512_maskz_compress_epi8(starts, highBytes),
                     static_cast<unsigned>(_mm_popcnt_u64(starts)), 0x8EDE);
@@ -364,12 +388,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter
                                                                        std::uint32_t& mode)
 {
     constexpr std::uint64_t kTopTwo = std::uint64_t{3} << 62;
-    const std::bitset<0x10000>& valid = Cp932Tables::Get().eucJpKeys;
-    const EucJpRuns& runs = eucJpRuns();
-    const __m512i firstLow = _mm512_load_si512(runs.first);
-    const __m512i firstHigh = _mm512_load_si512(runs.first + 64);
-    const __m512i afterLow = _mm512_load_si512(runs.after);
-    const __m512i afterHigh = _mm512_load_si512(runs.after + 64);
+    const EucJpPairCheck pairCheck = eucJpPairCheck();
     const __m512i x21 = _mm512_set1_epi8(0x21);
     const __m512i asciiHigh = asciiCopyHighBytes(keys);
     DecodeWalk walk(keys, p, last);
@@ -424,18 +443,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter
         if (((pairs << 1) & ~jis) != 0 || (extra != 0 && (next < 0x21 || next > 0x7E))) {
             break;
         }
-        // Whether each pair names a character: in its first byte's run, or else looked up.
-        const __m512i index = _mm512_sub_epi8(v, x21);
-        const __m512i first = _mm512_permutex2var_epi8(firstLow, index, firstHigh);
-        const __m512i after = _mm512_permutex2var_epi8(afterLow, index, afterHigh);
-        const std::uint64_t inRun =
-            _mm512_cmple_epu8_mask(_mm512_sub_epi8(_mm512_sub_epi8(v1, x21), first), after);
-        bool named = true;
-        for (std::uint64_t outside = pairs & ~inRun; outside != 0; outside &= outside - 1) {
-            const auto i = static_cast<unsigned>(std::countr_zero(outside));
-            named = named && valid[static_cast<unsigned>(p[i] | 0x80) << 8 | (p[i + 1] | 0x80)];
-        }
-        if (!named) {
+        if (!pairsNamed(pairCheck, p, pairs, v, v1)) {
             break;
         }
         const std::uint64_t take = (~escBytes & ~jis & ~kana) | kana | pairs;

@@ -13,11 +13,6 @@
 namespace kazoemi {
 namespace {
 
-constexpr bool isLeadByte(unsigned b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 // The first key at or after `key` whose cell is not zero, or KeyCounter::kKeys.
 std::size_t nextUsed(const std::uint32_t* cells, std::size_t key)
 {
@@ -122,7 +117,7 @@ void KeyCounter::check(const unsigned char* p, const unsigned char* end)
     while (p < end && m_checking) {
         const unsigned b = *p;
         countUnit(b <= 0x06 || (b >= 0x0E && b <= 0x1F));
-        p += isLeadByte(b) ? 2 : 1;
+        p += detail::isLeadByte(b) ? 2 : 1;
     }
     if (p > end) {
         m_checkSkip = static_cast<std::size_t>(p - end);

@@ -28,6 +28,7 @@
 
 #include "engine/bytecounter.h"
 #include "engine/linesink.h"
+#include "engine/sjisbytes.h"
 #include "engine/unicodecp932.h"
 
 namespace kazoemi {
@@ -96,7 +97,11 @@ public:
     // makes none.
     unsigned pairKey(unsigned base, unsigned mark) const
     {
-        const unsigned pair = VoicedCode(kanaOf(base), kanaOf(mark));
+        const unsigned markKana = kanaOf(mark);
+        if (markKana != 0xDE && markKana != 0xDF) {
+            return 0;
+        }
+        const unsigned pair = detail::voicedCode(kanaOf(base), markKana);
         return pair != 0 ? m_extraBase + 0x80 + pair - 224 : 0;
     }
     void SetPairingKana(unsigned key)
@@ -106,26 +111,6 @@ public:
     }
     // The kana decoded last, which a mark after it may pair with, as a key; 0 for none.
     unsigned pairingKana() const { return m_pairingKana; }
-    // The pseudo code (224..249) of the voiced pair that the half-width kana mark `mark` (0xDE,
-    // 0xDF) forms after the half-width kana `base` (CP932 bytes), or 0.
-    static constexpr unsigned VoicedCode(unsigned base, unsigned mark)
-    {
-        if (mark != 0xDE && mark != 0xDF) {
-            return 0;
-        }
-        if (base >= 0xCA && base <= 0xCE) {
-            return mark == 0xDE ? base - 0xCA + 240 : base - 0xCA + 245;
-        }
-        if (mark == 0xDE) {
-            if (base == 0xB3) {
-                return 224;
-            }
-            if (base >= 0xB6 && base <= 0xC4) {
-                return base - 0xB6 + 225;
-            }
-        }
-        return 0;
-    }
 
     // The file has ended: ends the text check and hands the counts to the counter.
     void End();
