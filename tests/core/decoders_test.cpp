@@ -290,33 +290,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 // Random text in each encoding from pieces that matter to the loops: runs of ASCII, kana with and
-// without marks, common and rare characters, characters outside CP932, and (unless `wellFormed`)
-// every kind of ill-formed input, in blocks of every alignment. Ill-formed pieces stop the vector
-// loops at nearly every block, so well-formed text is what keeps them running, over marks and
-// their kana in every place of a block.
+// without marks (ﾓ takes none, but lies close to those that do), common and rare characters,
+// characters outside CP932, and (unless `wellFormed`) every kind of ill-formed input, in blocks of
+// every alignment. Ill-formed pieces stop the vector loops at nearly every block, so well-formed
+// text is what keeps them running, over marks and their kana in every place of a block.
 std::string randomEncodedText(std::mt19937& rng, InputEncoding encoding, std::size_t pieces, bool wellFormed = false)
 {
     static const std::vector<std::string> utf8 = {
         "a", "abcdefghijklmnopqrstuvwxyz0123456789", "\n", "\r\n", " ", "\xE3\x81\x82", "\xE4\xBA\x9C",
-        "\xEF\xBD\xB6", "\xEF\xBE\x9E", "\xEF\xBE\x8A\xEF\xBE\x9F", "\xC2\xA5", "\xE2\x80\x94",
+        "\xEF\xBD\xB6", "\xEF\xBE\x9E", "\xEF\xBE\x8A\xEF\xBE\x9F", "\xEF\xBE\x93", "\xC2\xA5", "\xE2\x80\x94",
         "\xF0\xA0\xAE\xB7", "\xE0\xA4\x85", "\xED\x9F\xBF", "\xEE\x80\x80",
         "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86",
         // ill-formed from here
         "\x80", "\xE3\x81", "\xC0\xAF", "\xE0\x80\x80", "\xED\xA0\x80", "\xFF", "\xF4\x90\x80\x80"};
     static const std::vector<std::string> eucJp = {
         "a", "abcdefghijklmnopqrstuvwxyz0123456789", "\n", " ", "\xA4\xA2", "\xB0\xA1", "\x8E\xB6", "\x8E\xDE",
-        "\x8E\xCA\x8E\xDF", "\xAD\xA1", "\xF9\xA1", "\xF5\xA1", "\x8F\xB0\xA1", "\x8F\xD4\xE3",
+        "\x8E\xCA\x8E\xDF", "\x8E\xD3", "\xAD\xA1", "\xF9\xA1", "\xF5\xA1", "\x8F\xB0\xA1", "\x8F\xD4\xE3",
         "\xA4\xA2\xA4\xA4\xA4\xA6\xA4\xA8",
         // ill-formed from here
         "\xA9\xA1", "\x8E" "A", "\xA4", "\xA4\n", "\x80", "\xFF", "\xFE\xFE"};
-    static constexpr std::size_t kWellFormedUtf8 = 17;
-    static constexpr std::size_t kWellFormedEucJp = 15;
-    static constexpr std::size_t kNoSurrogatesUtf16 = 8;
+    static constexpr std::size_t kWellFormedUtf8 = 18;
+    static constexpr std::size_t kWellFormedEucJp = 16;
+    static constexpr std::size_t kNoSurrogatesUtf16 = 9;
     // UTF-16LE; swapped for UTF-16BE.
     static const std::vector<std::string> utf16 = {
         std::string("a\0", 2), std::string("\n\0", 2), std::string("\x42\x30", 2), std::string("\x76\xFF", 2),
-        std::string("\x9E\xFF", 2), std::string("\x8A\xFF\x9F\xFF", 4), std::string("\x9C\x4E", 2),
-        std::string("\xD8\x00", 2),
+        std::string("\x9E\xFF", 2), std::string("\x8A\xFF\x9F\xFF", 4), std::string("\x93\xFF", 2),
+        std::string("\x9C\x4E", 2), std::string("\xD8\x00", 2),
         // surrogates from here
         std::string("\x42\xD8\xB7\xDF", 4), std::string("\x00\xDC", 2), std::string("\x42\xD8", 2)};
     static const std::vector<std::string> iso = {
@@ -327,7 +327,7 @@ std::string randomEncodedText(std::mt19937& rng, InputEncoding encoding, std::si
         // after kana that take them, after kana that do not, and on their own; JIS X 0208 pairs
         // of common rows, of rows with gaps (row 2, row 13) and a space or line feed between them.
         static const std::vector<std::string> ascii = {"a", "abcdefghijklmnopqrstuvwxyz", "\n", " ", "\t", "\\"};
-        static const std::vector<std::string> kana = {"6", "6^", "J_", "3^", "1", "^", "_", " ", "\n", "!"};
+        static const std::vector<std::string> kana = {"6", "6^", "J_", "3^", "1", "S", "^", "_", " ", "\n", "!"};
         static const std::vector<std::string> jis = {"0!", "$\"", "!!", "\"!", "\"(", "-!", "-5", "%v", "\n", " ",
                                                      "0!0\"0#0$0%0&0'0(0)"};
         static const std::vector<std::pair<std::string, const std::vector<std::string>*>> modes = {

@@ -30,6 +30,10 @@ bool DecodeLoopsAvailable(BlockLoopChoice loop)
 
 namespace {
 
+// The key of the half-width kana mark ﾞ: its code point, and its EUC-JP bytes.
+constexpr unsigned kMarkUnicode = 0xFF9E;
+constexpr unsigned kMarkEucJp = 0x8EDE;
+
 // A block of nothing but ASCII: each byte in the copy chosen by its position, so that repeats
 // close together do not wait on each other's increments.
 KAZOEMI_ALWAYS_INLINE void countAsciiKeys(KeyCounter& keys, const unsigned char* p)
@@ -54,19 +58,39 @@ KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i asciiCopyOffsets(const KeyCo
     return _mm512_add_epi16(copy, _mm512_set1_epi16(static_cast<short>(keys.asciiCopyKey(0, 0))));
 }
 
+// The half-width kana marks (`markKey` and the key after it) among 64 keys, the first 32 in
+// `keys0`: bit i for key i.
+KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE std::uint64_t marksOf(__m512i keys0, __m512i keys1, unsigned markKey)
+{
+    const __m512i markBits = _mm512_set1_epi16(static_cast<short>(0xFFFE));
+    const __m512i mark = _mm512_set1_epi16(static_cast<short>(markKey));
+    const std::uint64_t m0 = _mm512_cmpeq_epi16_mask(_mm512_and_si512(keys0, markBits), mark);
+    const std::uint64_t m1 = _mm512_cmpeq_epi16_mask(_mm512_and_si512(keys1, markBits), mark);
+    return m0 | m1 << 32;
+}
+
 // The block loops of the decoders: what they share from block to block. A block's keys are
 // written to the batches, which count them a batch later (see KeyBatches); a half-width kana mark
 // among them that pairs with the key before it is turned into the pair's key there, and the key
 // before into a spare one, so the counting loop needs no branch for them.
 class DecodeWalk {
 public:
-    KAZOEMI_ALWAYS_INLINE DecodeWalk(KeyCounter& keys, const unsigned char* p, unsigned last)
+    // `markKey` is the key of ﾞ in the decoder's key space (ﾟ's is the one after it).
+    KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE DecodeWalk(KeyCounter& keys, const unsigned char* p, unsigned last,
+                                                           unsigned markKey)
         : m_keys(keys), m_batches(keys.spareKey(0)), m_start(p),
-          m_before(last == kViaKeys ? keys.pairingKana() : last)
+          m_before(last == kViaKeys ? keys.pairingKana() : last), m_markKey(markKey), m_kanaBase(markKey - kToMark)
     {
+        alignas(64) std::uint16_t voiced[32];
+        alignas(64) std::uint16_t semiVoiced[32];
+        for (unsigned d = 0; d < 32; ++d) {
+            voiced[d] = static_cast<std::uint16_t>(keys.pairKey(m_kanaBase + d, markKey));
+            semiVoiced[d] = static_cast<std::uint16_t>(keys.pairKey(m_kanaBase + d, markKey + 1));
+        }
+        m_voiced = _mm512_load_si512(voiced);
+        m_semiVoiced = _mm512_load_si512(semiVoiced);
     }
 
-    KAZOEMI_ALWAYS_INLINE std::uint16_t* out() { return m_batches.out(); }
     // A block of nothing but ASCII, counted at once.
     KAZOEMI_ALWAYS_INLINE void asciiBlock(const unsigned char* p)
     {
@@ -74,15 +98,19 @@ public:
         m_before = p[63];
         m_beforeAt = nullptr;
     }
-    // The block's `n` keys are at out(); bit i of `marks` is set when key i is a mark.
-    KAZOEMI_ALWAYS_INLINE void endBlock(unsigned n, std::uint64_t marks)
+    // A block of `n` keys, the first 32 in `key0` and the rest in `key1` (lanes past `n` zero),
+    // with its marks paired.
+    KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE void storeBlock(__m512i key0, __m512i key1, unsigned n)
     {
-        std::uint16_t* const keys = m_batches.out();
+        const std::uint64_t marks = marksOf(key0, key1, m_markKey);
         if (marks != 0) {
-            pairMarks(keys, marks);
+            pairMarks(key0, key1, marks);
         }
-        m_beforeAt = keys + n - 1;
-        m_batches.endBlock(m_keys.cells(), keys + n);
+        std::uint16_t* const out = m_batches.out();
+        _mm512_storeu_si512(out, key0);
+        _mm512_storeu_si512(out + 32, key1);
+        m_beforeAt = out + n - 1;
+        m_batches.endBlock(m_keys.cells(), out + n);
     }
     // Counts what waits. `last` becomes the key counted last, unless no block was counted.
     KAZOEMI_ALWAYS_INLINE const unsigned char* finish(const unsigned char* p, unsigned& last)
@@ -95,25 +123,48 @@ public:
     }
 
 private:
+    // From ｳ, the first kana that takes a mark, to ﾞ.
+    static constexpr unsigned kToMark = 0xDE - 0xB3;
+
     KAZOEMI_ALWAYS_INLINE unsigned before() const { return m_beforeAt != nullptr ? *m_beforeAt : m_before; }
 
-    KAZOEMI_ALWAYS_INLINE void pairMarks(std::uint16_t* keys, std::uint64_t marks)
+    // Every key after the first is paired with the one before it at once: the pair's key is looked
+    // up by the kana's distance from ｳ (32 of them at most), in the table of its mark. The first
+    // key's kana came with the block before; it is taken back from its cell.
+    KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE void pairMarks(__m512i& key0, __m512i& key1, std::uint64_t marks)
     {
-        for (; marks != 0; marks &= marks - 1) {
-            const auto i = static_cast<unsigned>(std::countr_zero(marks));
-            const unsigned base = i == 0 ? before() : keys[i - 1];
-            const unsigned pair = m_keys.pairKey(base, keys[i]);
-            if (pair == 0) {
-                continue;
-            }
-            keys[i] = static_cast<std::uint16_t>(pair);
-            if (i == 0) {
-                // The kana was counted with the block before: taken back.
+        // Lane j takes the key in lane j - 1 of the 64; lane 0 is paired on its own below.
+        const __m512i down0 = _mm512_set_epi16(30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
+                                               12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
+        const __m512i down1 = _mm512_add_epi16(down0, _mm512_set1_epi16(32));
+        const __m512i before0 = _mm512_permutexvar_epi16(down0, key0);
+        const __m512i before1 =
+            _mm512_permutex2var_epi16(key0, _mm512_mask_mov_epi16(down1, 1, _mm512_set1_epi16(31)), key1);
+        const std::uint64_t paired = pairedIn(key0, before0, static_cast<__mmask32>(marks) & ~__mmask32{1}) |
+                                     std::uint64_t{pairedIn(key1, before1, static_cast<__mmask32>(marks >> 32))} << 32;
+        const __m512i spare = _mm512_set1_epi16(static_cast<short>(m_keys.spareKey(0)));
+        key0 = _mm512_mask_mov_epi16(key0, static_cast<__mmask32>(paired >> 1), spare);
+        key1 = _mm512_mask_mov_epi16(key1, static_cast<__mmask32>(paired >> 33), spare);
+        if ((marks & 1) != 0) {
+            const unsigned base = before();
+            const unsigned pair = m_keys.pairKey(base, static_cast<unsigned>(_mm512_cvtsi512_si32(key0)) & 0xFFFF);
+            if (pair != 0) {
                 --m_keys.cells()[base];
-            } else {
-                keys[i - 1] = static_cast<std::uint16_t>(m_keys.spareKey(0));
+                key0 = _mm512_mask_mov_epi16(key0, 1, _mm512_set1_epi16(static_cast<short>(pair)));
             }
         }
+    }
+    // The marks among `marks` that pair with the keys in `before`, made into the pairs' keys.
+    KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __mmask32 pairedIn(__m512i& key, __m512i before, __mmask32 marks) const
+    {
+        const __m512i d = _mm512_sub_epi16(before, _mm512_set1_epi16(static_cast<short>(m_kanaBase)));
+        const __mmask32 semi = _mm512_cmpeq_epi16_mask(key, _mm512_set1_epi16(static_cast<short>(m_markKey + 1)));
+        const __m512i pair = _mm512_mask_blend_epi16(semi, _mm512_permutexvar_epi16(d, m_voiced),
+                                                     _mm512_permutexvar_epi16(d, m_semiVoiced));
+        const __mmask32 paired =
+            marks & _mm512_cmplt_epu16_mask(d, _mm512_set1_epi16(32)) & _mm512_test_epi16_mask(pair, pair);
+        key = _mm512_mask_mov_epi16(key, paired, pair);
+        return paired;
     }
 
     KeyCounter& m_keys;
@@ -121,18 +172,11 @@ private:
     const unsigned char* const m_start;
     unsigned m_before;                           // the key before the block, when m_beforeAt is null
     const std::uint16_t* m_beforeAt = nullptr;  // where the key before the block waits to be counted
+    const unsigned m_markKey;
+    const unsigned m_kanaBase;  // the key of ｳ
+    __m512i m_voiced;           // the key of the pair ﾞ makes after the key m_kanaBase + i, or 0
+    __m512i m_semiVoiced;       // the same for ﾟ
 };
-
-// The half-width kana marks (`markKey` and the key after it) among 64 keys, the first 32 in
-// `keys0`: bit i for key i.
-KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE std::uint64_t marksOf(__m512i keys0, __m512i keys1, unsigned markKey)
-{
-    const __m512i markBits = _mm512_set1_epi16(static_cast<short>(0xFFFE));
-    const __m512i mark = _mm512_set1_epi16(static_cast<short>(markKey));
-    const std::uint64_t m0 = _mm512_cmpeq_epi16_mask(_mm512_and_si512(keys0, markBits), mark);
-    const std::uint64_t m1 = _mm512_cmpeq_epi16_mask(_mm512_and_si512(keys1, markBits), mark);
-    return m0 | m1 << 32;
-}
 
 // The bits of `a` where `mask` has them, else those of `b`.
 KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i select(__m512i mask, __m512i a, __m512i b)
@@ -153,22 +197,15 @@ KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i asciiCopyHighBytes(const Key
     return _mm512_load_si512(high);
 }
 
-// The keys of a block whose low and high bytes are packed in `low` and `high` (n of them), paired
-// into keys at out(); then the block ends.
-KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE void storePacked(DecodeWalk& walk, __m512i low, __m512i high, unsigned n,
-                                                             unsigned markKey)
+// The block of `n` keys whose low and high bytes are packed in `low` and `high`, paired into keys.
+KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE void storePacked(DecodeWalk& walk, __m512i low, __m512i high, unsigned n)
 {
     // Byte 2j of a key pair takes low byte j, byte 2j + 1 high byte j (64 and up: the second table).
     const __m512i first = _mm512_set_epi64(0x5F1F5E1E5D1D5C1C, 0x5B1B5A1A59195818, 0x5717561655155414,
                                            0x5313521251115010, 0x4F0F4E0E4D0D4C0C, 0x4B0B4A0A49094808,
                                            0x4707460645054404, 0x4303420241014000);
     const __m512i second = _mm512_add_epi8(first, _mm512_set1_epi8(0x20));
-    const __m512i key0 = _mm512_permutex2var_epi8(low, first, high);
-    const __m512i key1 = _mm512_permutex2var_epi8(low, second, high);
-    std::uint16_t* const out = walk.out();
-    _mm512_storeu_si512(out, key0);
-    _mm512_storeu_si512(out + 32, key1);
-    walk.endBlock(n, marksOf(key0, key1, markKey));
+    walk.storeBlock(_mm512_permutex2var_epi8(low, first, high), _mm512_permutex2var_epi8(low, second, high), n);
 }
 
 // For each first byte of a two-byte EUC-JP character, by its index (the byte minus 0xA1, taken
@@ -263,7 +300,7 @@ KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE bool pairsNamed(const EucJpPairCheck
 KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& keys, const unsigned char* p,
                                                                   const unsigned char* end, unsigned& last)
 {
-    DecodeWalk walk(keys, p, last);
+    DecodeWalk walk(keys, p, last, kMarkUnicode);
     const __m512i contLimit = _mm512_set1_epi8(static_cast<char>(0xC0));
     const __m512i asciiHigh = asciiCopyHighBytes(keys);
     const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
@@ -322,7 +359,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& key
             _mm512_mask_blend_epi8(lead3, _mm512_mask_blend_epi8(lead2, asciiHigh, high2), high3);
         const std::uint64_t starts = ~cont;
         storePacked(walk, _mm512_maskz_compress_epi8(starts, lowBytes), _mm512_maskz_compress_epi8(starts, highBytes),
-                    static_cast<unsigned>(_mm_popcnt_u64(starts)), 0xFF9E);
+                    static_cast<unsigned>(_mm_popcnt_u64(starts)));
         p += 64 + extra;
     }
     return walk.finish(p, last);
@@ -338,7 +375,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& ke
     const EucJpPairCheck pairCheck = eucJpPairCheck();
     const __m512i a1 = _mm512_set1_epi8(static_cast<char>(0xA1));
     const __m512i asciiHigh = asciiCopyHighBytes(keys);
-    DecodeWalk walk(keys, p, last);
+    DecodeWalk walk(keys, p, last, kMarkEucJp);
     while (end - p >= 66) {
         __builtin_prefetch(p + 1024);
         const __m512i v = _mm512_loadu_si512(p);
@@ -370,7 +407,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& ke
         const __m512i lowBytes = _mm512_mask_blend_epi8(leads, v, v1);
         const __m512i highBytes = _mm512_mask_blend_epi8(leads, asciiHigh, v);
         storePacked(walk, _mm512_maskz_compress_epi8(starts, lowBytes), _mm512_maskz_compress_epi8(starts, highBytes),
-                    static_cast<unsigned>(_mm_popcnt_u64(starts)), 0x8EDE);
+                    static_cast<unsigned>(_mm_popcnt_u64(starts)));
         p += 64 + extra;
     }
     return walk.finish(p, last);
@@ -391,7 +428,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter
     const EucJpPairCheck pairCheck = eucJpPairCheck();
     const __m512i x21 = _mm512_set1_epi8(0x21);
     const __m512i asciiHigh = asciiCopyHighBytes(keys);
-    DecodeWalk walk(keys, p, last);
+    DecodeWalk walk(keys, p, last, kMarkEucJp);
     while (end - p >= 66) {
         __builtin_prefetch(p + 1024);
         const __m512i v = _mm512_loadu_si512(p);
@@ -456,7 +493,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter
             pairs, _mm512_mask_blend_epi8(kana, asciiHigh, _mm512_set1_epi8(static_cast<char>(0x8E))),
             _mm512_or_si512(v, x80));
         storePacked(walk, _mm512_maskz_compress_epi8(take, lowBytes), _mm512_maskz_compress_epi8(take, highBytes),
-                    static_cast<unsigned>(_mm_popcnt_u64(take)), 0x8EDE);
+                    static_cast<unsigned>(_mm_popcnt_u64(take)));
         const unsigned lastByte = length - 1;
         mode = ((jisMode >> lastByte) & 1) != 0    ? std::uint32_t{Iso2022JpDecoder::Jis0208}
                : ((kanaMode >> lastByte) & 1) != 0 ? std::uint32_t{Iso2022JpDecoder::Katakana}
@@ -477,7 +514,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf16BlocksAvx512(KeyCounter& ke
     const __m512i surrogate = _mm512_set1_epi16(static_cast<short>(0xD800));
     const __m512i asciiEnd = _mm512_set1_epi16(0x80);
     const __m512i copies = asciiCopyOffsets(keys);
-    DecodeWalk walk(keys, p, last);
+    DecodeWalk walk(keys, p, last, kMarkUnicode);
     while (end - p >= 128) {
         __builtin_prefetch(p + 1024);
         __m512i key[2];
@@ -493,10 +530,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf16BlocksAvx512(KeyCounter& ke
         if (surrogates) {
             break;
         }
-        std::uint16_t* const out = walk.out();
-        _mm512_storeu_si512(out, key[0]);
-        _mm512_storeu_si512(out + 32, key[1]);
-        walk.endBlock(64, marksOf(key[0], key[1], 0xFF9E));
+        walk.storeBlock(key[0], key[1], 64);
         p += 128;
     }
     return walk.finish(p, last);
