@@ -30,10 +30,6 @@ bool DecodeLoopsAvailable(BlockLoopChoice loop)
 
 namespace {
 
-// The key of the half-width kana mark ﾞ: its code point, and its EUC-JP bytes.
-constexpr unsigned kMarkUnicode = 0xFF9E;
-constexpr unsigned kMarkEucJp = 0x8EDE;
-
 // A block of nothing but ASCII: each byte in the copy chosen by its position, so that repeats
 // close together do not wait on each other's increments.
 KAZOEMI_ALWAYS_INLINE void countAsciiKeys(KeyCounter& keys, const unsigned char* p)
@@ -58,37 +54,18 @@ KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i asciiCopyOffsets(const KeyCo
     return _mm512_add_epi16(copy, _mm512_set1_epi16(static_cast<short>(keys.asciiCopyKey(0, 0))));
 }
 
-// The half-width kana marks (`markKey` and the key after it) among 64 keys, the first 32 in
-// `keys0`: bit i for key i.
-KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE std::uint64_t marksOf(__m512i keys0, __m512i keys1, unsigned markKey)
-{
-    const __m512i markBits = _mm512_set1_epi16(static_cast<short>(0xFFFE));
-    const __m512i mark = _mm512_set1_epi16(static_cast<short>(markKey));
-    const std::uint64_t m0 = _mm512_cmpeq_epi16_mask(_mm512_and_si512(keys0, markBits), mark);
-    const std::uint64_t m1 = _mm512_cmpeq_epi16_mask(_mm512_and_si512(keys1, markBits), mark);
-    return m0 | m1 << 32;
-}
-
 // The block loops of the decoders: what they share from block to block. A block's keys are
-// written to the batches, which count them a batch later (see KeyBatches); a half-width kana mark
-// among them that pairs with the key before it is turned into the pair's key there, and the key
-// before into a spare one, so the counting loop needs no branch for them.
+// written to the batches, which count them a batch later (see KeyBatches).
 class DecodeWalk {
 public:
-    // `markKey` is the key of ﾞ in the decoder's key space (ﾟ's is the one after it).
-    KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE DecodeWalk(KeyCounter& keys, const unsigned char* p, unsigned last,
-                                                           unsigned markKey)
+    KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE DecodeWalk(KeyCounter& keys, const unsigned char* p, unsigned last)
         : m_keys(keys), m_batches(keys.spareKey(0)), m_start(p),
-          m_before(last == kViaKeys ? keys.pairingKana() : last), m_markKey(markKey), m_kanaBase(markKey - kToMark)
+          m_before(last == kViaKeys ? keys.pairingKana() : last),
+          m_markKey(keys.markKey()),
+          m_firstKana(_mm512_set1_epi16(static_cast<short>(keys.firstMarkKana()))),
+          m_afterVoiced(_mm512_set1_epi16(static_cast<short>(keys.markAfterKey(m_markKey, 0)))),
+          m_afterSemiVoiced(_mm512_set1_epi16(static_cast<short>(keys.markAfterKey(m_markKey + 1, 0))))
     {
-        alignas(64) std::uint16_t voiced[32];
-        alignas(64) std::uint16_t semiVoiced[32];
-        for (unsigned d = 0; d < 32; ++d) {
-            voiced[d] = static_cast<std::uint16_t>(keys.pairKey(m_kanaBase + d, markKey));
-            semiVoiced[d] = static_cast<std::uint16_t>(keys.pairKey(m_kanaBase + d, markKey + 1));
-        }
-        m_voiced = _mm512_load_si512(voiced);
-        m_semiVoiced = _mm512_load_si512(semiVoiced);
     }
 
     // A block of nothing but ASCII, counted at once.
@@ -98,14 +75,21 @@ public:
         m_before = p[63];
         m_beforeAt = nullptr;
     }
-    // A block of `n` keys, the first 32 in `key0` and the rest in `key1` (lanes past `n` zero),
-    // with its marks paired.
+    // A block of `n` keys, the first 32 in `key0` and the rest in `key1` (lanes past `n` zero).
+    // Each mark after a kana that may take one is counted as the mark after that kana (see
+    // KeyCounter::markAfterKey): no branch, however often marks come.
     KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE void storeBlock(__m512i key0, __m512i key1, unsigned n)
     {
-        const std::uint64_t marks = marksOf(key0, key1, m_markKey);
-        if (marks != 0) {
-            pairMarks(key0, key1, marks);
-        }
+        // Lane j takes the key in lane j - 1 of the 64, lane 0 the key before the block.
+        const __m512i down0 = _mm512_set_epi16(30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
+                                               12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
+        const __m512i down1 = _mm512_mask_mov_epi16(_mm512_add_epi16(down0, _mm512_set1_epi16(32)), 1,
+                                                    _mm512_set1_epi16(31));
+        const __m512i before0 =
+            _mm512_mask_set1_epi16(_mm512_permutexvar_epi16(down0, key0), 1, static_cast<short>(before()));
+        const __m512i before1 = _mm512_permutex2var_epi16(key0, down1, key1);
+        key0 = markedAfter(key0, before0);
+        key1 = markedAfter(key1, before1);
         std::uint16_t* const out = m_batches.out();
         _mm512_storeu_si512(out, key0);
         _mm512_storeu_si512(out + 32, key1);
@@ -123,48 +107,19 @@ public:
     }
 
 private:
-    // From ｳ, the first kana that takes a mark, to ﾞ.
-    static constexpr unsigned kToMark = 0xDE - 0xB3;
-
     KAZOEMI_ALWAYS_INLINE unsigned before() const { return m_beforeAt != nullptr ? *m_beforeAt : m_before; }
 
-    // Every key after the first is paired with the one before it at once: the pair's key is looked
-    // up by the kana's distance from ｳ (32 of them at most), in the table of its mark. The first
-    // key's kana came with the block before; it is taken back from its cell.
-    KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE void pairMarks(__m512i& key0, __m512i& key1, std::uint64_t marks)
+    // `key` with each mark whose key in `before` is a kana of the reach made its mark-after key.
+    KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i markedAfter(__m512i key, __m512i before) const
     {
-        // Lane j takes the key in lane j - 1 of the 64; lane 0 is paired on its own below.
-        const __m512i down0 = _mm512_set_epi16(30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
-                                               12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
-        const __m512i down1 = _mm512_add_epi16(down0, _mm512_set1_epi16(32));
-        const __m512i before0 = _mm512_permutexvar_epi16(down0, key0);
-        const __m512i before1 =
-            _mm512_permutex2var_epi16(key0, _mm512_mask_mov_epi16(down1, 1, _mm512_set1_epi16(31)), key1);
-        const std::uint64_t paired = pairedIn(key0, before0, static_cast<__mmask32>(marks) & ~__mmask32{1}) |
-                                     std::uint64_t{pairedIn(key1, before1, static_cast<__mmask32>(marks >> 32))} << 32;
-        const __m512i spare = _mm512_set1_epi16(static_cast<short>(m_keys.spareKey(0)));
-        key0 = _mm512_mask_mov_epi16(key0, static_cast<__mmask32>(paired >> 1), spare);
-        key1 = _mm512_mask_mov_epi16(key1, static_cast<__mmask32>(paired >> 33), spare);
-        if ((marks & 1) != 0) {
-            const unsigned base = before();
-            const unsigned pair = m_keys.pairKey(base, static_cast<unsigned>(_mm512_cvtsi512_si32(key0)) & 0xFFFF);
-            if (pair != 0) {
-                --m_keys.cells()[base];
-                key0 = _mm512_mask_mov_epi16(key0, 1, _mm512_set1_epi16(static_cast<short>(pair)));
-            }
-        }
-    }
-    // The marks among `marks` that pair with the keys in `before`, made into the pairs' keys.
-    KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __mmask32 pairedIn(__m512i& key, __m512i before, __mmask32 marks) const
-    {
-        const __m512i d = _mm512_sub_epi16(before, _mm512_set1_epi16(static_cast<short>(m_kanaBase)));
-        const __mmask32 semi = _mm512_cmpeq_epi16_mask(key, _mm512_set1_epi16(static_cast<short>(m_markKey + 1)));
-        const __m512i pair = _mm512_mask_blend_epi16(semi, _mm512_permutexvar_epi16(d, m_voiced),
-                                                     _mm512_permutexvar_epi16(d, m_semiVoiced));
-        const __mmask32 paired =
-            marks & _mm512_cmplt_epu16_mask(d, _mm512_set1_epi16(32)) & _mm512_test_epi16_mask(pair, pair);
-        key = _mm512_mask_mov_epi16(key, paired, pair);
-        return paired;
+        const __m512i d = _mm512_sub_epi16(before, m_firstKana);
+        const __mmask32 voiced = _mm512_cmpeq_epi16_mask(key, _mm512_set1_epi16(static_cast<short>(m_markKey)));
+        const __mmask32 semiVoiced =
+            _mm512_cmpeq_epi16_mask(key, _mm512_set1_epi16(static_cast<short>(m_markKey + 1)));
+        const __mmask32 afterKana =
+            (voiced | semiVoiced) &
+            _mm512_cmplt_epu16_mask(d, _mm512_set1_epi16(static_cast<short>(KeyCounter::kMarkReach)));
+        return _mm512_mask_add_epi16(key, afterKana, d, _mm512_mask_blend_epi16(semiVoiced, m_afterVoiced, m_afterSemiVoiced));
     }
 
     KeyCounter& m_keys;
@@ -172,10 +127,10 @@ private:
     const unsigned char* const m_start;
     unsigned m_before;                           // the key before the block, when m_beforeAt is null
     const std::uint16_t* m_beforeAt = nullptr;  // where the key before the block waits to be counted
-    const unsigned m_markKey;
-    const unsigned m_kanaBase;  // the key of ｳ
-    __m512i m_voiced;           // the key of the pair ﾞ makes after the key m_kanaBase + i, or 0
-    __m512i m_semiVoiced;       // the same for ﾟ
+    const unsigned m_markKey;                    // ﾞ; ﾟ is the key after it
+    const __m512i m_firstKana;                   // the first kana that takes a mark, in every lane
+    const __m512i m_afterVoiced;                 // the key of ﾞ after that kana, in every lane
+    const __m512i m_afterSemiVoiced;             // the same for ﾟ
 };
 
 // The bits of `a` where `mask` has them, else those of `b`.
@@ -300,7 +255,7 @@ KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE bool pairsNamed(const EucJpPairCheck
 KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& keys, const unsigned char* p,
                                                                   const unsigned char* end, unsigned& last)
 {
-    DecodeWalk walk(keys, p, last, kMarkUnicode);
+    DecodeWalk walk(keys, p, last);
     const __m512i contLimit = _mm512_set1_epi8(static_cast<char>(0xC0));
     const __m512i asciiHigh = asciiCopyHighBytes(keys);
     const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
@@ -375,7 +330,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& ke
     const EucJpPairCheck pairCheck = eucJpPairCheck();
     const __m512i a1 = _mm512_set1_epi8(static_cast<char>(0xA1));
     const __m512i asciiHigh = asciiCopyHighBytes(keys);
-    DecodeWalk walk(keys, p, last, kMarkEucJp);
+    DecodeWalk walk(keys, p, last);
     while (end - p >= 66) {
         __builtin_prefetch(p + 1024);
         const __m512i v = _mm512_loadu_si512(p);
@@ -428,7 +383,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter
     const EucJpPairCheck pairCheck = eucJpPairCheck();
     const __m512i x21 = _mm512_set1_epi8(0x21);
     const __m512i asciiHigh = asciiCopyHighBytes(keys);
-    DecodeWalk walk(keys, p, last, kMarkEucJp);
+    DecodeWalk walk(keys, p, last);
     while (end - p >= 66) {
         __builtin_prefetch(p + 1024);
         const __m512i v = _mm512_loadu_si512(p);
@@ -514,7 +469,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf16BlocksAvx512(KeyCounter& ke
     const __m512i surrogate = _mm512_set1_epi16(static_cast<short>(0xD800));
     const __m512i asciiEnd = _mm512_set1_epi16(0x80);
     const __m512i copies = asciiCopyOffsets(keys);
-    DecodeWalk walk(keys, p, last, kMarkUnicode);
+    DecodeWalk walk(keys, p, last);
     while (end - p >= 128) {
         __builtin_prefetch(p + 1024);
         __m512i key[2];

@@ -227,6 +227,25 @@ void KeyCounter::fold()
             m_counter.AddCount(key, static_cast<std::int32_t>(sum));
         }
     }
+    // The marks the loops counted after kana: a voiced pair each, taken from its kana, where the
+    // kana takes that mark; the mark itself where it does not.
+    for (unsigned mark = markKey(); mark <= markKey() + 1; ++mark) {
+        for (unsigned d = 0; d < kMarkReach; ++d) {
+            std::uint32_t& cell = m_cells[markAfterKey(mark, d)];
+            if (cell == 0) {
+                continue;
+            }
+            const unsigned kana = firstMarkKana() + d;
+            const unsigned pair = pairKey(kana, mark);
+            if (pair != 0) {
+                m_cells[pair] += cell;
+                m_cells[kana] -= cell;
+            } else {
+                m_cells[mark] += cell;
+            }
+            cell = 0;
+        }
+    }
     for (unsigned k = 0; k < 26; ++k) {
         std::uint32_t& cell = m_cells[m_extraBase + 0x80 + k];
         if (cell != 0) {

@@ -76,14 +76,16 @@ public:
     // The fast loops may run once the text check is over; they then count keys of 0x80 and above
     // in cells() (any key there, in fact) and ASCII in cells() or in one of the copies
     // ascii(copy) (so that repeats close together do not wait on each other). A loop that counts
-    // a mark itself counts the voiced pair it makes under pairKey() instead of the kana before
-    // it, and a mark that pairs with nothing as itself; or it leaves marks to Char(), with the kana
-    // before in SetPairingKana(). The spare cells spareKey(0..kSpareKeys-1) count nothing: a loop
-    // may add to them where it has no key to count.
+    // a mark itself counts it under markAfterKey() when the key before it is one of the
+    // kMarkReach kana from firstMarkKana() on, and as itself otherwise; the next fold() makes the
+    // voiced pairs of those counts and takes them from their kana, so the loop needs neither a
+    // table nor a branch for them. Or it leaves marks to Char(), with the kana before in
+    // SetPairingKana(). The spare cells spareKey(0..kSpareKeys-1) count nothing: a loop may add to
+    // them where it has no key to count.
     //
-    // The copies, the pairs and the spare cells lie where no key of the key space is: in the
-    // surrogates for Unicode (which no decoder counts), below 0x0900 for EUC-JP (no character's
-    // first byte there is above 0x7F or between 0x21 and 0x7E).
+    // The copies, the pairs, the marks after kana and the spare cells lie where no key of the key
+    // space is: in the surrogates for Unicode (which no decoder counts), below 0x0900 for EUC-JP
+    // (no character's first byte there is above 0x7F or between 0x21 and 0x7E).
     bool fast() const { return !m_checking && !m_notText; }
     // Whether the decoders use their vector loops (see decodeloops.h).
     bool vectorLoops() const { return m_vectorLoops; }
@@ -93,6 +95,15 @@ public:
     // The key of ASCII byte `b` in copy `copy`.
     unsigned asciiCopyKey(unsigned copy, unsigned b) const { return m_extraBase + copy * 256 + b; }
     unsigned spareKey(unsigned k) const { return m_extraBase + 0xC0 + k; }
+    // The key of ﾞ (ﾟ's is the one after it), and of ｳ, the first kana that takes it.
+    unsigned markKey() const { return m_space == KeySpace::Unicode ? 0xFF9E : 0x8EDE; }
+    unsigned firstMarkKana() const { return markKey() - (0xDE - 0xB3); }
+    static constexpr unsigned kMarkReach = 32;
+    // Where a loop counts the mark `mark` (a key) after the key firstMarkKana() + d, d < kMarkReach.
+    unsigned markAfterKey(unsigned mark, unsigned d) const
+    {
+        return m_extraBase + 0x180 + (mark - markKey()) * kMarkReach + d;
+    }
     // The key of the voiced pair the mark `mark` (a key) makes after `base` (a key), or 0 when it
     // makes none.
     unsigned pairKey(unsigned base, unsigned mark) const
