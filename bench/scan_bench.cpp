@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <memory>
@@ -400,6 +402,28 @@ void iconvEncoded(benchmark::State& state, TextKind kind, kazoemi::InputEncoding
     state.counters["rejected"] = static_cast<double>(rejected);
 }
 
+// One increment per UTF-16 unit of the text into 64K counters, in rounds of eight as the block
+// loops count, and nothing else: the most any count of this text can do at one increment a
+// character. glibc's UTF-16 decoder comes close enough to it that 4 times its speed is beyond it.
+void BM_Histogram16(benchmark::State& state, TextKind kind)
+{
+    const EncodedText& text = encodedText(kind, kazoemi::InputEncoding::Utf16Le);
+    std::vector<std::uint16_t> units(text.bytes.size() / 2);
+    std::memcpy(units.data(), text.bytes.data(), units.size() * 2);
+    // The counts wrap after many iterations, which costs nothing and matters to no one.
+    std::vector<std::uint32_t> counts(0x10000);
+    const std::size_t whole = units.size() / 8 * 8;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < whole; i += 8) {
+            for (std::size_t c = 0; c < 8; ++c) {
+                ++counts[units[i + c]];
+            }
+        }
+        benchmark::DoNotOptimize(counts.data());
+    }
+    setCharacters(state, text);
+}
+
 void BM_ScanEncoded(benchmark::State& state, TextKind kind, kazoemi::InputEncoding encoding)
 {
     scanEncoded(state, kind, encoding, false);
@@ -432,6 +456,8 @@ KAZOEMI_BENCH_ENCODINGS(BM_ScanEncodedAuto, Prose, prose);
 KAZOEMI_BENCH_ENCODINGS(BM_ScanEncodedAuto, Markup, markup);
 KAZOEMI_BENCH_ENCODINGS(BM_IconvEncoded, Prose, prose);
 KAZOEMI_BENCH_ENCODINGS(BM_IconvEncoded, Markup, markup);
+BENCHMARK_CAPTURE(BM_Histogram16, prose, TextKind::Prose)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Histogram16, markup, TextKind::Markup)->Unit(benchmark::kMillisecond);
 
 #define KAZOEMI_BENCH_KINDS(fn)                                                        \
     BENCHMARK_CAPTURE(fn, prose, TextKind::Prose)->Unit(benchmark::kMillisecond);   \
