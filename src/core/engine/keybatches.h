@@ -20,15 +20,16 @@ public:
         for (unsigned k = 0; k < 8; ++k) {
             m_spareKeys[k] = static_cast<std::uint16_t>(spareBase + k);
         }
+        startBatch(m_keys[0]);
     }
 
     // Where the current block's cell numbers go.
-    KAZOEMI_ALWAYS_INLINE std::uint16_t* out() { return m_keys[m_filling] + m_filled; }
+    KAZOEMI_ALWAYS_INLINE std::uint16_t* out() { return m_out; }
     // The block's numbers end before `next`.
-    KAZOEMI_ALWAYS_INLINE void endBlock(std::uint32_t* cells, const std::uint16_t* next)
+    KAZOEMI_ALWAYS_INLINE void endBlock(std::uint32_t* cells, std::uint16_t* next)
     {
-        m_filled = static_cast<unsigned>(next - m_keys[m_filling]);
-        if (++m_blocks == kBatchBlocks) {
+        m_out = next;
+        if (next > m_last) {
             endBatch(cells);
         }
     }
@@ -42,32 +43,40 @@ public:
 private:
     static constexpr unsigned kBatchBlocks = 4;
 
+    // A batch ends once it has no room for another whole block: every block writes its numbers
+    // and whatever it likes after them up to kBlockBytes, so the one counter (where the numbers
+    // end) is all a block has to update.
+    KAZOEMI_ALWAYS_INLINE void startBatch(std::uint16_t* keys)
+    {
+        m_out = keys;
+        m_last = keys + (kBatchBlocks - 1) * kBlockBytes;
+    }
     KAZOEMI_ALWAYS_INLINE void countPending(std::uint32_t* cells)
     {
-        const std::uint16_t* k = m_keys[m_filling ^ 1];
-        for (const std::uint16_t* const stop = k + m_pending; k < stop; k += 8) {
+        for (const std::uint16_t* k = m_pending; k < m_pendingEnd; k += 8) {
             for (std::size_t c = 0; c < 8; ++c) {
                 ++cells[k[c]];
             }
         }
-        m_pending = 0;
+        m_pendingEnd = m_pending;
     }
     KAZOEMI_ALWAYS_INLINE void endBatch(std::uint32_t* cells)
     {
         countPending(cells);
-        std::memcpy(m_keys[m_filling] + m_filled, m_spareKeys, sizeof m_spareKeys);
-        m_pending = m_filled;
-        m_filling ^= 1;
-        m_filled = 0;
-        m_blocks = 0;
+        std::memcpy(m_out, m_spareKeys, sizeof m_spareKeys);
+        std::uint16_t* const batch = m_last - (kBatchBlocks - 1) * kBlockBytes;
+        m_pending = batch;
+        m_pendingEnd = m_out;
+        startBatch(batch == m_keys[0] ? m_keys[1] : m_keys[0]);
     }
 
-    // A block adds at most 64 numbers; the last round of a batch reads up to 8 past them.
+    // A batch holds at most kBatchBlocks * kBlockBytes numbers; its last round reads up to 8
+    // past them.
     alignas(64) std::uint16_t m_keys[2][kBatchBlocks * kBlockBytes + 8];
-    unsigned m_filling = 0;  // m_keys[m_filling] takes the numbers of the current batch
-    unsigned m_filled = 0;   // how many it has
-    unsigned m_blocks = 0;   // blocks in the current batch
-    unsigned m_pending = 0;  // numbers of the previous batch still to count, in m_keys[m_filling ^ 1]
+    std::uint16_t* m_out;   // where the current batch's next numbers go
+    std::uint16_t* m_last;  // once m_out is past this, the batch ends
+    const std::uint16_t* m_pending = m_keys[1];     // the previous batch's numbers, still to count,
+    const std::uint16_t* m_pendingEnd = m_keys[1];  // up to here
     std::uint16_t m_spareKeys[8];
 };
 
