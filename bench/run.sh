@@ -347,6 +347,10 @@ if median_chars:
             an = f"{named / auto:11.2f}" if auto else f"{'-':>11}"
             print(f"  {name:14}{fmt(named)}{fmt(auto)}{fmt(iconv)}{xs}{xi}{an}"
                   f"   (targets: x sjis >= {target}, x iconv >= 4)")
+        bare = median_chars.get(f"BM_Histogram16/{kind}")
+        if bare:
+            print(f"  {'bare count':14}{bare / 1e6:8.0f}   (one increment per UTF-16 unit, nothing else:"
+                  " the most a count of this text can do)")
 one = median.get("BM_OneLargeFile/jobs:1/real_time")
 two = median.get("BM_OneLargeFile/jobs:2/real_time")
 if one and two:
