@@ -337,8 +337,9 @@ std::string randomEncodedText(std::mt19937& rng, InputEncoding encoding, std::si
         const std::vector<std::string>* pool = &ascii;
         for (std::size_t i = 0; i < pieces; ++i) {
             if (rng() % 6 == 0) {
+                // Now and then a block of nothing but escape sequences.
                 const auto& m = modes[pickMode(rng)];
-                text += m.first;
+                text += rng() % 8 == 0 ? repeat(m.first, 24) : m.first;
                 pool = m.second;
             }
             text += (*pool)[std::uniform_int_distribution<std::size_t>(0, pool->size() - 1)(rng)];
@@ -388,6 +389,22 @@ TEST(DecoderLoops, VectorLoopsCountAsThePlainOnes)
                     << EncodingName(encoding) << " round " << round << " pieces of " << piece;
             }
         }
+    }
+}
+
+// A block of nothing but escape sequences has no key: a mark after it pairs with the kana before
+// it, wherever the block falls among the loop's batches.
+TEST(DecoderLoops, AMarkPairsAcrossABlockOfEscapes)
+{
+    if (!BlockLoopAvailable(BlockLoopChoice::Avx512)) {
+        GTEST_SKIP() << "this processor has no AVX-512";
+    }
+    for (int pairs = 0; pairs < 300; ++pairs) {
+        const std::string text = checkedPrefix(kIso) + "\x1B$B" + repeat("0!", pairs) + "\x1B(I6" +
+                                 repeat("\x1B(I", 24) + "^\x1B(B\n";
+        ASSERT_EQ(surveyDecoded(kIso, text, testing::kWhole, BlockLoopChoice::Avx512),
+                  surveyDecoded(kIso, text, testing::kWhole, BlockLoopChoice::Portable))
+            << pairs << " pairs before";
     }
 }
 

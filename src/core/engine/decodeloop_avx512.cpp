@@ -93,7 +93,9 @@ public:
         std::uint16_t* const out = m_batches.out();
         _mm512_storeu_si512(out, key0);
         _mm512_storeu_si512(out + 32, key1);
-        m_beforeAt = out + n - 1;
+        // A block may have no key at all (ISO-2022-JP's escape sequences, one after another):
+        // the key before the next one is then the one before this.
+        m_beforeAt = n != 0 ? out + n - 1 : m_beforeAt;
         m_batches.endBlock(m_keys.cells(), out + n);
     }
     // Counts what waits. `last` becomes the key counted last, unless no block was counted.
@@ -119,7 +121,8 @@ private:
         const __mmask32 afterKana =
             (voiced | semiVoiced) &
             _mm512_cmplt_epu16_mask(d, _mm512_set1_epi16(static_cast<short>(KeyCounter::kMarkReach)));
-        return _mm512_mask_add_epi16(key, afterKana, d, _mm512_mask_blend_epi16(semiVoiced, m_afterVoiced, m_afterSemiVoiced));
+        const __m512i after = _mm512_mask_blend_epi16(semiVoiced, m_afterVoiced, m_afterSemiVoiced);
+        return _mm512_mask_add_epi16(key, afterKana, d, after);
     }
 
     KeyCounter& m_keys;
