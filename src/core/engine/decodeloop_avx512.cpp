@@ -155,9 +155,14 @@ KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i asciiCopyHighBytes(const Key
     return _mm512_load_si512(high);
 }
 
-// The block of `n` keys whose low and high bytes are packed in `low` and `high`, paired into keys.
-KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE void storePacked(DecodeWalk& walk, __m512i low, __m512i high, unsigned n)
+// The block of the keys whose low and high bytes are at the bits of `starts` in `lowBytes` and
+// `highBytes`: the bytes packed, then paired into keys.
+KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE void storePacked(DecodeWalk& walk, __m512i lowBytes, __m512i highBytes,
+                                                             std::uint64_t starts)
 {
+    const __m512i low = _mm512_maskz_compress_epi8(starts, lowBytes);
+    const __m512i high = _mm512_maskz_compress_epi8(starts, highBytes);
+    const auto n = static_cast<unsigned>(_mm_popcnt_u64(starts));
     // Byte 2j of a key pair takes low byte j, byte 2j + 1 high byte j (64 and up: the second table).
     const __m512i first = _mm512_set_epi64(0x5F1F5E1E5D1D5C1C, 0x5B1B5A1A59195818, 0x5717561655155414,
                                            0x5313521251115010, 0x4F0F4E0E4D0D4C0C, 0x4B0B4A0A49094808,
@@ -316,8 +321,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& key
         const __m512i highBytes =
             _mm512_mask_blend_epi8(lead3, _mm512_mask_blend_epi8(lead2, asciiHigh, high2), high3);
         const std::uint64_t starts = ~cont;
-        storePacked(walk, _mm512_maskz_compress_epi8(starts, lowBytes), _mm512_maskz_compress_epi8(starts, highBytes),
-                    static_cast<unsigned>(_mm_popcnt_u64(starts)));
+        storePacked(walk, lowBytes, highBytes, starts);
         p += 64 + extra;
     }
     return walk.finish(p, last);
@@ -364,8 +368,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& ke
         // A pair's key is its two bytes; a single byte's, the byte in its copy.
         const __m512i lowBytes = _mm512_mask_blend_epi8(leads, v, v1);
         const __m512i highBytes = _mm512_mask_blend_epi8(leads, asciiHigh, v);
-        storePacked(walk, _mm512_maskz_compress_epi8(starts, lowBytes), _mm512_maskz_compress_epi8(starts, highBytes),
-                    static_cast<unsigned>(_mm_popcnt_u64(starts)));
+        storePacked(walk, lowBytes, highBytes, starts);
         p += 64 + extra;
     }
     return walk.finish(p, last);
@@ -450,8 +453,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter
         const __m512i highBytes = _mm512_mask_blend_epi8(
             pairs, _mm512_mask_blend_epi8(kana, asciiHigh, _mm512_set1_epi8(static_cast<char>(0x8E))),
             _mm512_or_si512(v, x80));
-        storePacked(walk, _mm512_maskz_compress_epi8(take, lowBytes), _mm512_maskz_compress_epi8(take, highBytes),
-                    static_cast<unsigned>(_mm_popcnt_u64(take)));
+        storePacked(walk, lowBytes, highBytes, take);
         const unsigned lastByte = length - 1;
         mode = ((jisMode >> lastByte) & 1) != 0    ? std::uint32_t{Iso2022JpDecoder::Jis0208}
                : ((kanaMode >> lastByte) & 1) != 0 ? std::uint32_t{Iso2022JpDecoder::Katakana}
