@@ -404,7 +404,8 @@ void iconvEncoded(benchmark::State& state, TextKind kind, kazoemi::InputEncoding
 
 // One increment per UTF-16 unit of the text into 64K counters, in rounds of eight as the block
 // loops count, and nothing else: the most any count of this text can do at one increment a
-// character. glibc's UTF-16 decoder comes close enough to it that 4 times its speed is beyond it.
+// character. glibc's UTF-16 decoder runs at nearly a quarter of it, so 4 times its speed leaves
+// the UTF-16 loop next to nothing beyond the increments.
 void BM_Histogram16(benchmark::State& state, TextKind kind)
 {
     const EncodedText& text = encodedText(kind, kazoemi::InputEncoding::Utf16Le);
