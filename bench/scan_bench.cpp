@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -312,45 +313,70 @@ void setCharacters(benchmark::State& state, const EncodedText& text)
 
 // The survey of one encoding as FileScanner runs it: pieces of one read chunk through the
 // decoding counter, then the fold. Shift_JIS takes the scan's own path, as in a run.
-void scanEncoded(benchmark::State& state, TextKind kind, kazoemi::InputEncoding encoding, bool automatic)
-{
-    const EncodedText& text = encodedText(kind, encoding);
-    const auto catalogue = std::make_unique<kazoemi::CharCatalogue>();
-    kazoemi::ByteCounter counter;
-    kazoemi::DecodingCounter decoding(counter);
-    std::int64_t logLines = 0;
-    const kazoemi::LineSink log = [&](const std::string&) { ++logLines; };
-    const std::string& bytes = automatic ? text.found : text.bytes;
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t size = bytes.size();
-    bool readAsNamed = true;
-    for (auto _ : state) {
+class EncodedSurvey {
+public:
+    EncodedSurvey(TextKind kind, kazoemi::InputEncoding encoding, bool automatic)
+        : m_encoding(encoding), m_automatic(automatic), m_text(encodedText(kind, encoding)),
+          m_bytes(automatic ? m_text.found : m_text.bytes)
+    {
+    }
+
+    // One survey of the whole text.
+    void run()
+    {
+        const auto* data = reinterpret_cast<const unsigned char*>(m_bytes.data());
+        const std::size_t size = m_bytes.size();
         kazoemi::HalfWidthTally half;
         kazoemi::FullWidthTally full;
-        if (encoding == kazoemi::InputEncoding::Sjis && !automatic) {
-            counter.Begin();
+        if (m_encoding == kazoemi::InputEncoding::Sjis && !m_automatic) {
+            m_counter.Begin();
             for (std::size_t pos = 0; pos < size; pos += kazoemi::kDefaultChunkSize) {
-                counter.Feed(data + pos, std::min(kazoemi::kDefaultChunkSize, size - pos), log);
+                m_counter.Feed(data + pos, std::min(kazoemi::kDefaultChunkSize, size - pos), m_log);
             }
-            counter.End(log);
+            m_counter.End(m_log);
         } else {
-            decoding.Begin(automatic ? kazoemi::InputEncoding::Auto : encoding, log);
+            m_decoding.Begin(m_automatic ? kazoemi::InputEncoding::Auto : m_encoding, m_log);
             for (std::size_t pos = 0; pos < size; pos += kazoemi::kDefaultChunkSize) {
-                decoding.Feed(data + pos, std::min(kazoemi::kDefaultChunkSize, size - pos));
+                m_decoding.Feed(data + pos, std::min(kazoemi::kDefaultChunkSize, size - pos));
             }
-            decoding.End();
-            readAsNamed = readAsNamed && decoding.encoding() == encoding;
+            m_decoding.End();
+            m_readAsNamed = m_readAsNamed && m_decoding.encoding() == m_encoding;
         }
-        counter.FoldInto(*catalogue, half, full);
+        m_counter.FoldInto(*m_catalogue, half, full);
         benchmark::DoNotOptimize(half);
         benchmark::DoNotOptimize(full);
     }
-    if (!readAsNamed) {
+
+    const EncodedText& text() const { return m_text; }
+    std::int64_t logLines() const { return m_logLines; }
+    // Whether every survey read the text in the encoding it was made in.
+    bool readAsNamed() const { return m_readAsNamed; }
+
+private:
+    const kazoemi::InputEncoding m_encoding;
+    const bool m_automatic;
+    const EncodedText& m_text;
+    const std::string& m_bytes;
+    const std::unique_ptr<kazoemi::CharCatalogue> m_catalogue = std::make_unique<kazoemi::CharCatalogue>();
+    kazoemi::ByteCounter m_counter;
+    kazoemi::DecodingCounter m_decoding{m_counter};
+    std::int64_t m_logLines = 0;
+    const kazoemi::LineSink m_log = [this](const std::string&) { ++m_logLines; };
+    bool m_readAsNamed = true;
+};
+
+void scanEncoded(benchmark::State& state, TextKind kind, kazoemi::InputEncoding encoding, bool automatic)
+{
+    EncodedSurvey survey(kind, encoding, automatic);
+    for (auto _ : state) {
+        survey.run();
+    }
+    if (!survey.readAsNamed()) {
         state.SkipWithError("the automatic choice read the text in another encoding");
         return;
     }
-    setCharacters(state, text);
-    state.counters["log_lines"] = static_cast<double>(logLines);
+    setCharacters(state, survey.text());
+    state.counters["log_lines"] = static_cast<double>(survey.logLines());
 }
 
 const char* iconvNameOf(kazoemi::InputEncoding encoding)
@@ -371,35 +397,101 @@ const char* iconvNameOf(kazoemi::InputEncoding encoding)
     }
 }
 
-// glibc iconv decoding the same text in that encoding to UTF-32, through a 16 MiB buffer.
+// glibc iconv decoding the text of an encoding to UTF-32, through a 16 MiB buffer.
+class IconvDecoding {
+public:
+    IconvDecoding(TextKind kind, kazoemi::InputEncoding encoding)
+        : m_text(encodedText(kind, encoding)), m_cd(iconv_open("UTF-32LE", iconvNameOf(encoding))),
+          m_out(std::size_t{16} << 20)
+    {
+    }
+    ~IconvDecoding()
+    {
+        if (opened()) {
+            iconv_close(m_cd);
+        }
+    }
+    IconvDecoding(const IconvDecoding&) = delete;
+    IconvDecoding& operator=(const IconvDecoding&) = delete;
+
+    bool opened() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    // Decodes the whole text once.
+    void run()
+    {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(m_text.bytes.data());
+        std::size_t inLeft = m_text.bytes.size();
+        while (inLeft > 0) {
+            char* o = m_out.data();
+            std::size_t outLeft = m_out.size();
+            if (iconv(m_cd, &in, &inLeft, &o, &outLeft) == static_cast<std::size_t>(-1) && errno != E2BIG) {
+                ++in;
+                --inLeft;
+                ++m_rejected;
+            }
+            benchmark::DoNotOptimize(m_out.data());
+        }
+    }
+    const EncodedText& text() const { return m_text; }
+    std::int64_t rejected() const { return m_rejected; }
+
+private:
+    const EncodedText& m_text;
+    const iconv_t m_cd;
+    std::vector<char> m_out;
+    std::int64_t m_rejected = 0;
+};
+
 void iconvEncoded(benchmark::State& state, TextKind kind, kazoemi::InputEncoding encoding)
 {
-    const EncodedText& text = encodedText(kind, encoding);
-    const iconv_t cd = iconv_open("UTF-32LE", iconvNameOf(encoding));
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    IconvDecoding decoding(kind, encoding);
+    if (!decoding.opened()) {
         state.SkipWithError("iconv_open failed");
         return;
     }
-    std::vector<char> out(std::size_t{16} << 20);
-    std::int64_t rejected = 0;
     for (auto _ : state) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(text.bytes.data());
-        std::size_t inLeft = text.bytes.size();
-        while (inLeft > 0) {
-            char* o = out.data();
-            std::size_t outLeft = out.size();
-            if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<std::size_t>(-1) && errno != E2BIG) {
-                ++in;
-                --inLeft;
-                ++rejected;
-            }
-            benchmark::DoNotOptimize(out.data());
-        }
+        decoding.run();
     }
-    iconv_close(cd);
-    setCharacters(state, text);
-    state.counters["rejected"] = static_cast<double>(rejected);
+    setCharacters(state, decoding.text());
+    state.counters["rejected"] = static_cast<double>(decoding.rejected());
+}
+
+// The survey of an encoding, the Shift-JIS scan of the same text and iconv decoding it, timed in
+// turns within each iteration. This machine's speed can change by a third from one minute to the
+// next (a shared host), so speeds measured minutes apart, as the benchmarks above are, can be far
+// from their true ratio; measured in turns, whatever changes slows all three alike. Reports
+// the survey's speed as multiples of the other two's: x_sjis and x_iconv.
+void BM_InTurns(benchmark::State& state, TextKind kind, kazoemi::InputEncoding encoding)
+{
+    EncodedSurvey survey(kind, encoding, false);
+    EncodedSurvey sjis(kind, kazoemi::InputEncoding::Sjis, false);
+    IconvDecoding iconvDecoding(kind, encoding);
+    if (!iconvDecoding.opened()) {
+        state.SkipWithError("iconv_open failed");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration surveyTime{};
+    Clock::duration sjisTime{};
+    Clock::duration iconvTime{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        survey.run();
+        const auto t1 = Clock::now();
+        sjis.run();
+        const auto t2 = Clock::now();
+        iconvDecoding.run();
+        const auto t3 = Clock::now();
+        surveyTime += t1 - t0;
+        sjisTime += t2 - t1;
+        iconvTime += t3 - t2;
+    }
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    // The three count the same characters: the ratio of their speeds is that of their times.
+    state.counters["x_sjis"] = seconds(sjisTime) / seconds(surveyTime);
+    state.counters["x_iconv"] = seconds(iconvTime) / seconds(surveyTime);
+    state.counters["chars_per_second"] =
+        static_cast<double>(survey.text().characters) * static_cast<double>(state.iterations()) / seconds(surveyTime);
 }
 
 // One increment per UTF-16 unit of the text into 64K counters, in rounds of eight as the block
@@ -457,6 +549,8 @@ KAZOEMI_BENCH_ENCODINGS(BM_ScanEncodedAuto, Prose, prose);
 KAZOEMI_BENCH_ENCODINGS(BM_ScanEncodedAuto, Markup, markup);
 KAZOEMI_BENCH_ENCODINGS(BM_IconvEncoded, Prose, prose);
 KAZOEMI_BENCH_ENCODINGS(BM_IconvEncoded, Markup, markup);
+KAZOEMI_BENCH_ENCODINGS(BM_InTurns, Prose, prose);
+KAZOEMI_BENCH_ENCODINGS(BM_InTurns, Markup, markup);
 BENCHMARK_CAPTURE(BM_Histogram16, prose, TextKind::Prose)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Histogram16, markup, TextKind::Markup)->Unit(benchmark::kMillisecond);
 

@@ -105,7 +105,8 @@ KAZOEMI_TARGET_AVX2 const unsigned char* countBlocksAvx2(BlockState& state, cons
                                                      0x000, 0x100, 0x200, 0x300, 0x400, 0x500, 0x600, 0x700);
     const __m256i laneBits = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192,
                                                16384, static_cast<short>(0x8000));
-    KeyBatches batches;
+    KeyBatchStore store;
+    KeyBatches batches(store);
     BlockWalk walk(state, p, end);
 
     while (walk.nextBlock()) {

@@ -44,7 +44,8 @@ KAZOEMI_TARGET_AVX512 const unsigned char* countBlocksAvx512(
         _mm512_set_epi32(0x07000600, 0x05000400, 0x03000200, 0x01000000, 0x07000600, 0x05000400, 0x03000200,
                          0x01000000, 0x07000600, 0x05000400, 0x03000200, 0x01000000, 0x07000600, 0x05000400,
                          0x03000200, 0x01000000);
-    KeyBatches batches;
+    KeyBatchStore store;
+    KeyBatches batches(store);
     BlockWalk walk(state, p, end);
 
     while (walk.nextBlock()) {

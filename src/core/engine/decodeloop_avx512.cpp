@@ -58,9 +58,11 @@ KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i asciiCopyOffsets(const KeyCo
 // written to the batches, which count them a batch later (see KeyBatches).
 class DecodeWalk {
 public:
-    KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE DecodeWalk(KeyCounter& keys, const unsigned char* p, unsigned last)
-        : m_keys(keys), m_batches(keys.spareKey(0)), m_start(p),
-          m_before(last == kViaKeys ? keys.pairingKana() : last),
+    // The caller keeps `store` for the walk's batches, outside it (see KeyBatchStore).
+    KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE DecodeWalk(KeyCounter& keys, KeyBatchStore& store,
+                                                           const unsigned char* p, unsigned last)
+        : m_keys(keys), m_batches(store, keys.spareKey(0)), m_start(p),
+          m_before(_mm512_set1_epi16(static_cast<short>(last == kViaKeys ? keys.pairingKana() : last))),
           m_markKey(keys.markKey()),
           m_firstKana(_mm512_set1_epi16(static_cast<short>(keys.firstMarkKana()))),
           m_afterVoiced(_mm512_set1_epi16(static_cast<short>(keys.markAfterKey(m_markKey, 0)))),
@@ -69,11 +71,10 @@ public:
     }
 
     // A block of nothing but ASCII, counted at once.
-    KAZOEMI_ALWAYS_INLINE void asciiBlock(const unsigned char* p)
+    KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE void asciiBlock(const unsigned char* p)
     {
         countAsciiKeys(m_keys, p);
-        m_before = p[63];
-        m_beforeAt = nullptr;
+        m_before = _mm512_set1_epi16(static_cast<short>(p[63]));
     }
     // A block of `n` keys, the first 32 in `key0` and the rest in `key1` (lanes past `n` zero).
     // Each mark after a kana that may take one is counted as the mark after that kana (see
@@ -86,20 +87,24 @@ public:
         const __m512i down1 = _mm512_mask_mov_epi16(_mm512_add_epi16(down0, _mm512_set1_epi16(32)), 1,
                                                     _mm512_set1_epi16(31));
         const __m512i before0 =
-            _mm512_mask_set1_epi16(_mm512_permutexvar_epi16(down0, key0), 1, static_cast<short>(before()));
+            _mm512_mask_mov_epi16(_mm512_permutexvar_epi16(down0, key0), 1, m_before);
         const __m512i before1 = _mm512_permutex2var_epi16(key0, down1, key1);
         key0 = markedAfter(key0, before0);
         key1 = markedAfter(key1, before1);
+        // The key before the next block, in every lane, kept in a register: read back from the
+        // batch, it would wait on the store that wrote it. A block may have no key at all
+        // (ISO-2022-JP's escape sequences, one after another): the key before the next one is then
+        // the one before this.
+        m_before = _mm512_mask_mov_epi16(
+            m_before, n != 0 ? ~__mmask32{0} : 0,
+            _mm512_permutex2var_epi16(key0, _mm512_set1_epi16(static_cast<short>(n - 1)), key1));
         std::uint16_t* const out = m_batches.out();
         _mm512_storeu_si512(out, key0);
         _mm512_storeu_si512(out + 32, key1);
-        // A block may have no key at all (ISO-2022-JP's escape sequences, one after another):
-        // the key before the next one is then the one before this.
-        m_beforeAt = n != 0 ? out + n - 1 : m_beforeAt;
         m_batches.endBlock(m_keys.cells(), out + n);
     }
     // Counts what waits. `last` becomes the key counted last, unless no block was counted.
-    KAZOEMI_ALWAYS_INLINE const unsigned char* finish(const unsigned char* p, unsigned& last)
+    KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE const unsigned char* finish(const unsigned char* p, unsigned& last)
     {
         m_batches.finish(m_keys.cells());
         if (p != m_start) {
@@ -109,7 +114,10 @@ public:
     }
 
 private:
-    KAZOEMI_ALWAYS_INLINE unsigned before() const { return m_beforeAt != nullptr ? *m_beforeAt : m_before; }
+    KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE unsigned before() const
+    {
+        return static_cast<std::uint16_t>(_mm512_cvtsi512_si32(m_before));
+    }
 
     // `key` with each mark whose key in `before` is a kana of the reach made its mark-after key.
     KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i markedAfter(__m512i key, __m512i before) const
@@ -128,8 +136,7 @@ private:
     KeyCounter& m_keys;
     KeyBatches m_batches;
     const unsigned char* const m_start;
-    unsigned m_before;                           // the key before the block, when m_beforeAt is null
-    const std::uint16_t* m_beforeAt = nullptr;  // where the key before the block waits to be counted
+    __m512i m_before;                            // the key before the block, in every lane
     const unsigned m_markKey;                    // ﾞ; ﾟ is the key after it
     const __m512i m_firstKana;                   // the first kana that takes a mark, in every lane
     const __m512i m_afterVoiced;                 // the key of ﾞ after that kana, in every lane
@@ -263,7 +270,8 @@ KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE bool pairsNamed(const EucJpPairCheck
 KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& keys, const unsigned char* p,
                                                                   const unsigned char* end, unsigned& last)
 {
-    DecodeWalk walk(keys, p, last);
+    KeyBatchStore store;
+    DecodeWalk walk(keys, store, p, last);
     const __m512i contLimit = _mm512_set1_epi8(static_cast<char>(0xC0));
     const __m512i asciiHigh = asciiCopyHighBytes(keys);
     const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
@@ -337,7 +345,8 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& ke
     const EucJpPairCheck pairCheck = eucJpPairCheck();
     const __m512i a1 = _mm512_set1_epi8(static_cast<char>(0xA1));
     const __m512i asciiHigh = asciiCopyHighBytes(keys);
-    DecodeWalk walk(keys, p, last);
+    KeyBatchStore store;
+    DecodeWalk walk(keys, store, p, last);
     while (end - p >= 66) {
         __builtin_prefetch(p + 1024);
         const __m512i v = _mm512_loadu_si512(p);
@@ -389,7 +398,8 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter
     const EucJpPairCheck pairCheck = eucJpPairCheck();
     const __m512i x21 = _mm512_set1_epi8(0x21);
     const __m512i asciiHigh = asciiCopyHighBytes(keys);
-    DecodeWalk walk(keys, p, last);
+    KeyBatchStore store;
+    DecodeWalk walk(keys, store, p, last);
     while (end - p >= 66) {
         __builtin_prefetch(p + 1024);
         const __m512i v = _mm512_loadu_si512(p);
@@ -474,7 +484,8 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf16BlocksAvx512(KeyCounter& ke
     const __m512i surrogate = _mm512_set1_epi16(static_cast<short>(0xD800));
     const __m512i asciiEnd = _mm512_set1_epi16(0x80);
     const __m512i copies = asciiCopyOffsets(keys);
-    DecodeWalk walk(keys, p, last);
+    KeyBatchStore store;
+    DecodeWalk walk(keys, store, p, last);
     while (end - p >= 128) {
         __builtin_prefetch(p + 1024);
         __m512i key[2];

@@ -8,6 +8,16 @@
 
 namespace kazoemi::detail {
 
+// Where the batches' numbers are kept: outside the KeyBatches, and outside whatever holds them,
+// so that the compiler can see that the loops' vector stores change none of their state and keep
+// it in registers.
+struct KeyBatchStore {
+    static constexpr unsigned kBatchBlocks = 4;
+    // A batch holds at most kBatchBlocks * kBlockBytes numbers; its last round reads up to 8
+    // past them.
+    alignas(64) std::uint16_t keys[2][kBatchBlocks * kBlockBytes + 8];
+};
+
 // Read right after the vector stores that wrote them, the cell numbers would wait for those stores
 // to complete, so each batch is counted while the next one is made; and one counting loop per batch
 // rather than per block is one mispredicted loop end less. The counting goes in rounds of eight: a
@@ -15,7 +25,8 @@ namespace kazoemi::detail {
 class KeyBatches {
 public:
     // The spare cells are kSpareRow and the seven after it; the decoders' loops give their own.
-    KAZOEMI_ALWAYS_INLINE explicit KeyBatches(unsigned spareBase = kSpareRow)
+    KAZOEMI_ALWAYS_INLINE explicit KeyBatches(KeyBatchStore& store, unsigned spareBase = kSpareRow)
+        : m_keys(store.keys), m_pending(store.keys[1]), m_pendingEnd(store.keys[1])
     {
         for (unsigned k = 0; k < 8; ++k) {
             m_spareKeys[k] = static_cast<std::uint16_t>(spareBase + k);
@@ -41,7 +52,7 @@ public:
     }
 
 private:
-    static constexpr unsigned kBatchBlocks = 4;
+    static constexpr unsigned kBatchBlocks = KeyBatchStore::kBatchBlocks;
 
     // A batch ends once it has no room for another whole block: every block writes its numbers
     // and whatever it likes after them up to kBlockBytes, so the one counter (where the numbers
@@ -70,13 +81,11 @@ private:
         startBatch(batch == m_keys[0] ? m_keys[1] : m_keys[0]);
     }
 
-    // A batch holds at most kBatchBlocks * kBlockBytes numbers; its last round reads up to 8
-    // past them.
-    alignas(64) std::uint16_t m_keys[2][kBatchBlocks * kBlockBytes + 8];
+    std::uint16_t (*const m_keys)[kBatchBlocks * kBlockBytes + 8];
     std::uint16_t* m_out;   // where the current batch's next numbers go
     std::uint16_t* m_last;  // once m_out is past this, the batch ends
-    const std::uint16_t* m_pending = m_keys[1];     // the previous batch's numbers, still to count,
-    const std::uint16_t* m_pendingEnd = m_keys[1];  // up to here
+    const std::uint16_t* m_pending;     // the previous batch's numbers, still to count,
+    const std::uint16_t* m_pendingEnd;  // up to here
     std::uint16_t m_spareKeys[8];
 };
 
