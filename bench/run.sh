@@ -12,7 +12,9 @@
 #      filled table, against kazoemi-cli's time over the same paths;
 #   6. the other input encodings: the same generated text in UTF-8, UTF-16, EUC-JP and ISO-2022-JP,
 #      surveyed named and found (kazoemi_bench, characters per second), against the Shift-JIS scan
-#      and against iconv decoding each to UTF-32; and the automatic choice against naming the
+#      and against iconv decoding each to UTF-32, from the separate benchmarks and as measured in
+#      turns within each iteration (BM_InTurns: on a shared host whose speed changes from minute to
+#      minute, the ratios that hold); and the automatic choice against naming the
 #      encoding, kazoemi-cli over the 2,000-file corpus in Shift-JIS and in UTF-8;
 #   7. on the 2,000-file corpus: kazoemi-cli --save, kazoemi-cli merge, kazoemi.survey from Python
 #      and kazoemi.dask.survey on a LocalCluster, against kazoemi-cli (bench/surveybench.py; needs
@@ -231,14 +233,21 @@ cores = int(cores)
 data = json.load(open(micro_path))
 rates = {}
 chars = {}
+turns = {}
 for b in data["benchmarks"]:
     if b.get("run_type") != "iteration" or b.get("error_occurred"):
         continue
-    rates.setdefault(b["run_name"], []).append(b["bytes_per_second"])
+    if "bytes_per_second" in b:
+        rates.setdefault(b["run_name"], []).append(b["bytes_per_second"])
     if "chars_per_second" in b:
         chars.setdefault(b["run_name"], []).append(b["chars_per_second"])
+    if "x_iconv" in b:
+        turns.setdefault(b["run_name"], []).append((b["x_sjis"], b["x_iconv"]))
 median = {name: statistics.median(values) for name, values in rates.items()}
 median_chars = {name: statistics.median(values) for name, values in chars.items()}
+# The ratios measured in turns (BM_InTurns): the median of each, and the lowest.
+median_turns = {name: tuple(statistics.median(v[i] for v in values) for i in range(2)) for name, values in turns.items()}
+lowest_turns = {name: tuple(min(v[i] for v in values) for i in range(2)) for name, values in turns.items()}
 kinds = ["prose", "markup", "ascii"]
 ctx = data["context"]
 
@@ -334,7 +343,8 @@ if median_chars:
         print()
         print(f"Input encodings, {kind}: the same text in each, 10^6 characters/s"
               f" (Shift-JIS scan: {sjis / 1e6:.0f})" if sjis else f"Input encodings, {kind}: not measured")
-        print(f"  {'':14}{'named':>8}{'auto':>8}{'iconv':>8}{'x sjis':>8}{'x iconv':>9}{'auto/named':>11}")
+        print(f"  {'':14}{'named':>8}{'auto':>8}{'iconv':>8}{'x sjis':>8}{'x iconv':>9}{'auto/named':>11}"
+              f"{'in turns: x sjis':>18}{'x iconv':>9}{'(lowest)':>17}")
         for name, key, target in encodings:
             named = median_chars.get(f"BM_ScanEncoded/{kind}_{key}")
             auto = median_chars.get(f"BM_ScanEncodedAuto/{kind}_{key}")
@@ -345,7 +355,10 @@ if median_chars:
             xs = f"{named / sjis:8.2f}" if sjis else f"{'-':>8}"
             xi = f"{named / iconv:9.2f}" if iconv else f"{'-':>9}"
             an = f"{named / auto:11.2f}" if auto else f"{'-':>11}"
-            print(f"  {name:14}{fmt(named)}{fmt(auto)}{fmt(iconv)}{xs}{xi}{an}"
+            t = median_turns.get(f"BM_InTurns/{kind}_{key}")
+            low = lowest_turns.get(f"BM_InTurns/{kind}_{key}")
+            tt = f"{t[0]:18.2f}{t[1]:9.2f}   ({low[0]:.2f}, {low[1]:.2f})" if t else f"{'-':>18}{'-':>9}{'':17}"
+            print(f"  {name:14}{fmt(named)}{fmt(auto)}{fmt(iconv)}{xs}{xi}{an}{tt}"
                   f"   (targets: x sjis >= {target}, x iconv >= 4)")
         bare = median_chars.get(f"BM_Histogram16/{kind}")
         if bare:
