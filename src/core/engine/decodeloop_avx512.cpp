@@ -63,11 +63,11 @@ public:
                                                            const unsigned char* p, unsigned last)
         : m_keys(keys), m_batches(store, keys.spareKey(0)), m_start(p),
           m_before(_mm512_set1_epi16(static_cast<short>(last == kViaKeys ? keys.pairingKana() : last))),
-          m_markKey(keys.markKey()),
+          m_markKey(_mm512_set1_epi16(static_cast<short>(keys.markKey()))),
           m_firstKana(_mm512_set1_epi16(static_cast<short>(keys.firstMarkKana()))),
-          m_afterVoiced(_mm512_set1_epi16(static_cast<short>(keys.markAfterKey(m_markKey, 0)))),
-          m_afterSemiVoiced(_mm512_set1_epi16(static_cast<short>(keys.markAfterKey(m_markKey + 1, 0))))
+          m_afterVoiced(_mm512_set1_epi16(static_cast<short>(keys.markAfterKey(keys.markKey(), 0))))
     {
+        static_assert(std::has_single_bit(KeyCounter::kMarkReach));
     }
 
     // A block of nothing but ASCII, counted at once.
@@ -81,13 +81,12 @@ public:
     // KeyCounter::markAfterKey): no branch, however often marks come.
     KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE void storeBlock(__m512i key0, __m512i key1, unsigned n)
     {
-        // Lane j takes the key in lane j - 1 of the 64, lane 0 the key before the block.
-        const __m512i down0 = _mm512_set_epi16(30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
-                                               12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
-        const __m512i down1 = _mm512_mask_mov_epi16(_mm512_add_epi16(down0, _mm512_set1_epi16(32)), 1,
-                                                    _mm512_set1_epi16(31));
-        const __m512i before0 =
-            _mm512_mask_mov_epi16(_mm512_permutexvar_epi16(down0, key0), 1, m_before);
+        // Lane j takes the key in lane j - 1 of the 64, lane 0 the key before the block (which
+        // m_before has in every lane).
+        const __m512i down1 = _mm512_set_epi16(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+                                               44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31);
+        const __m512i down0 = _mm512_mask_mov_epi16(down1, 1, _mm512_setzero_si512());
+        const __m512i before0 = _mm512_permutex2var_epi16(m_before, down0, key0);
         const __m512i before1 = _mm512_permutex2var_epi16(key0, down1, key1);
         key0 = markedAfter(key0, before0);
         key1 = markedAfter(key1, before1);
@@ -122,25 +121,24 @@ private:
     // `key` with each mark whose key in `before` is a kana of the reach made its mark-after key.
     KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE __m512i markedAfter(__m512i key, __m512i before) const
     {
+        // The mark's number (0 for ﾞ, 1 for ﾟ), which picks its row of kMarkReach keys.
+        const __m512i mark = _mm512_sub_epi16(key, m_markKey);
         const __m512i d = _mm512_sub_epi16(before, m_firstKana);
-        const __mmask32 voiced = _mm512_cmpeq_epi16_mask(key, _mm512_set1_epi16(static_cast<short>(m_markKey)));
-        const __mmask32 semiVoiced =
-            _mm512_cmpeq_epi16_mask(key, _mm512_set1_epi16(static_cast<short>(m_markKey + 1)));
-        const __mmask32 afterKana =
-            (voiced | semiVoiced) &
-            _mm512_cmplt_epu16_mask(d, _mm512_set1_epi16(static_cast<short>(KeyCounter::kMarkReach)));
-        const __m512i after = _mm512_mask_blend_epi16(semiVoiced, m_afterVoiced, m_afterSemiVoiced);
-        return _mm512_mask_add_epi16(key, afterKana, d, after);
+        const __mmask32 afterKana = _mm512_mask_cmplt_epu16_mask(
+            _mm512_cmplt_epu16_mask(mark, _mm512_set1_epi16(2)), d,
+            _mm512_set1_epi16(static_cast<short>(KeyCounter::kMarkReach)));
+        const __m512i offset = _mm512_add_epi16(_mm512_slli_epi16(mark, std::countr_zero(KeyCounter::kMarkReach)), d);
+        return _mm512_mask_add_epi16(key, afterKana, offset, m_afterVoiced);
     }
 
     KeyCounter& m_keys;
     KeyBatches m_batches;
     const unsigned char* const m_start;
     __m512i m_before;                            // the key before the block, in every lane
-    const unsigned m_markKey;                    // ﾞ; ﾟ is the key after it
+    const __m512i m_markKey;                     // ﾞ in every lane; ﾟ is the key after it
     const __m512i m_firstKana;                   // the first kana that takes a mark, in every lane
-    const __m512i m_afterVoiced;                 // the key of ﾞ after that kana, in every lane
-    const __m512i m_afterSemiVoiced;             // the same for ﾟ
+    const __m512i m_afterVoiced;                 // the key of ﾞ after that kana, in every lane; ﾟ's
+                                                 // are kMarkReach keys on (markAfterKey)
 };
 
 // The bits of `a` where `mask` has them, else those of `b`.
