@@ -26,12 +26,12 @@ class KeyBatches {
 public:
     // The spare cells are kSpareRow and the seven after it; the decoders' loops give their own.
     KAZOEMI_ALWAYS_INLINE explicit KeyBatches(KeyBatchStore& store, unsigned spareBase = kSpareRow)
-        : m_keys(store.keys), m_pending(store.keys[1]), m_pendingEnd(store.keys[1])
+        : m_store(store), m_pending(store.keys[1]), m_pendingEnd(store.keys[1])
     {
         for (unsigned k = 0; k < 8; ++k) {
             m_spareKeys[k] = static_cast<std::uint16_t>(spareBase + k);
         }
-        startBatch(m_keys[0]);
+        startBatch(m_store.keys[0]);
     }
 
     // Where the current block's cell numbers go.
@@ -78,10 +78,10 @@ private:
         std::uint16_t* const batch = m_last - (kBatchBlocks - 1) * kBlockBytes;
         m_pending = batch;
         m_pendingEnd = m_out;
-        startBatch(batch == m_keys[0] ? m_keys[1] : m_keys[0]);
+        startBatch(batch == m_store.keys[0] ? m_store.keys[1] : m_store.keys[0]);
     }
 
-    std::uint16_t (*const m_keys)[kBatchBlocks * kBlockBytes + 8];
+    KeyBatchStore& m_store;
     std::uint16_t* m_out;   // where the current batch's next numbers go
     std::uint16_t* m_last;  // once m_out is past this, the batch ends
     const std::uint16_t* m_pending;     // the previous batch's numbers, still to count,
