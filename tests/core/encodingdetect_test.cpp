@@ -95,6 +95,28 @@ TEST(AutomaticChoice, SevenBitTextIsAscii)
     EXPECT_EQ(survey.half.invalid, 0);
 }
 
+TEST(AutomaticChoice, AStrayByteBeforeTheFileShowsItsEncodingIsReadInThatEncoding)
+{
+    // An ESC that starts no escape sequence, SO and SI read otherwise in ISO-2022-JP (an error, a
+    // shift) than in the rest: the file, cut into pieces of any size, reads as if it were named.
+    const std::string kanji = encode(kForms[6], proseLines()[1]);
+    const std::string euc = encode(kForms[5], proseLines()[1]);
+    struct Case {
+        std::string text;
+        InputEncoding readAs;
+    };
+    for (const Case& c : {Case{std::string(400, 'a') + "\x1B\x08" "B\n" + kanji, InputEncoding::Iso2022Jp},
+                          Case{"a\x0E" "12\x0F" "3\n" + kanji, InputEncoding::Iso2022Jp},
+                          Case{"a\x1B" "$" + kanji, InputEncoding::Iso2022Jp},
+                          Case{std::string(400, 'a') + "\x1B[1m\x0E\n" + euc, InputEncoding::EucJp}}) {
+        const auto named = surveyDecoded(c.readAs, c.text);
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{37}, c.text.size()}) {
+            const auto survey = surveyDecoded(InputEncoding::Auto, c.text, piece);
+            EXPECT_EQ(survey, named) << piece << ": " << c.text;
+        }
+    }
+}
+
 TEST(AutomaticChoice, DecidesAtTheFirstByteAboveAsciiHoweverLateItComes)
 {
     // 100 KB of ASCII, then a line of EUC-JP: the ASCII does not use up the bytes the guess sees.

@@ -65,6 +65,9 @@ void DecodingCounter::route(const unsigned char* p, const unsigned char* end)
         case Phase::Plain:
             p = plain(p, end);
             break;
+        case Phase::Stray:
+            p = stray(p, end);
+            break;
         case Phase::Guess:
             p = guess(p, end);
             break;
@@ -85,23 +88,6 @@ void DecodingCounter::replayHeld()
 
 const unsigned char* DecodingCounter::plain(const unsigned char* p, const unsigned char* end)
 {
-    if (!m_held.empty()) {
-        // An escape sequence cut at the end of the last piece: one more byte.
-        m_held.push_back(*p++);
-        const int length = Iso2022JpDecoder::EscapeLength(m_held.data(), m_held.size());
-        if (length == 0) {
-            return p;
-        }
-        if (length > 0) {
-            startDecoding(InputEncoding::Iso2022Jp);
-        } else {
-            // Not one: the ESC is a control code, the bytes after it are read again.
-            m_keys.FeedRaw(m_held.data(), 1);
-            m_held.erase(m_held.begin());
-        }
-        replayHeld();
-        return p;
-    }
     const std::size_t plainBytes = FirstNonPlainByte(p, static_cast<std::size_t>(end - p));
     if (plainBytes > 0) {
         m_keys.FeedRaw(p, plainBytes);
@@ -114,17 +100,56 @@ const unsigned char* DecodingCounter::plain(const unsigned char* p, const unsign
         m_phase = Phase::Guess;
         return p;
     }
-    const int length = Iso2022JpDecoder::EscapeLength(p, static_cast<std::size_t>(end - p));
-    if (length > 0) {
-        startDecoding(InputEncoding::Iso2022Jp);
-        return p;
+    // An ESC, SO or SI: an escape sequence makes the file ISO-2022-JP; anything else waits.
+    m_phase = Phase::Stray;
+    m_strayChecked = 0;
+    return p;
+}
+
+// Until an escape sequence shows the file to be ISO-2022-JP, a stray byte cannot be counted: as
+// ISO-2022-JP it is an error (an ESC) or a shift (SO, SI), as anything else a control code. So the
+// file is read as the encoding it turns out to be, exactly as if that had been named.
+const unsigned char* DecodingCounter::stray(const unsigned char* p, const unsigned char* end)
+{
+    const std::size_t take = std::min(kDetectWindow - m_held.size(), static_cast<std::size_t>(end - p));
+    m_held.insert(m_held.end(), p, p + take);
+    p += take;
+    for (; m_strayChecked < m_held.size(); ++m_strayChecked) {
+        const unsigned char b = m_held[m_strayChecked];
+        if (b >= 0x80) {
+            // The guess decides from here on; the bytes before wait with the ones it looks at.
+            const std::vector<unsigned char> rest(m_held.begin() + static_cast<std::ptrdiff_t>(m_strayChecked),
+                                                  m_held.end());
+            m_held.resize(m_strayChecked);
+            m_phase = Phase::Guess;
+            route(rest.data(), rest.data() + rest.size());
+            return p;
+        }
+        if (b == 0x1B) {
+            const int length =
+                Iso2022JpDecoder::EscapeLength(m_held.data() + m_strayChecked, m_held.size() - m_strayChecked);
+            if (length > 0) {
+                startDecoding(InputEncoding::Iso2022Jp);
+                replayHeld();
+                return p;
+            }
+            if (length == 0) {
+                break;  // cut by the end of the piece: the next one tells
+            }
+        }
     }
-    if (length == 0) {
-        m_held.assign(p, end);
-        return end;
+    if (m_held.size() >= kDetectWindow) {
+        // A window's worth of ASCII after it and still no sign of ISO-2022-JP: plain text.
+        releaseStray();
     }
-    m_keys.FeedRaw(p, 1);
-    return p + 1;
+    return p;
+}
+
+void DecodingCounter::releaseStray()
+{
+    m_keys.FeedRaw(m_held.data(), m_held.size());
+    m_held.clear();
+    m_phase = Phase::Plain;
 }
 
 const unsigned char* DecodingCounter::guess(const unsigned char* p, const unsigned char* end)
@@ -209,11 +234,9 @@ void DecodingCounter::End()
         }
         replayHeld();
     }
-    while (m_phase == Phase::Plain && !m_held.empty()) {
-        // The start of an escape sequence at the end of the file: no escape sequence after all.
-        m_keys.FeedRaw(m_held.data(), 1);
-        m_held.erase(m_held.begin());
-        replayHeld();
+    if (m_phase == Phase::Stray) {
+        // No escape sequence came (one cut by the end of the file is none): plain text.
+        releaseStray();
     }
     if (m_phase == Phase::Guess) {
         startDecoding(m_detector.Finish());

@@ -66,11 +66,17 @@ public:
     const std::unordered_map<char32_t, std::int64_t>& outside() const { return m_keys.outside(); }
 
 private:
-    enum class Phase { Start, Plain, Guess, Decode };
+    // Plain: ASCII so far, fed as it is. Stray: ASCII with a byte that ISO-2022-JP reads otherwise
+    // (an ESC that starts no escape sequence, SO, SI), held from there on until the file shows
+    // whether it is ISO-2022-JP.
+    enum class Phase { Start, Plain, Stray, Guess, Decode };
 
     void route(const unsigned char* p, const unsigned char* end);
     const unsigned char* plain(const unsigned char* p, const unsigned char* end);
+    const unsigned char* stray(const unsigned char* p, const unsigned char* end);
     const unsigned char* guess(const unsigned char* p, const unsigned char* end);
+    // The held bytes of the Stray phase read as the ASCII they are, and the Plain phase again.
+    void releaseStray();
     void startDecoding(InputEncoding encoding);
     void decode(const unsigned char* p, const unsigned char* end);
     // Runs the held bytes through route() again, from the start.
@@ -86,9 +92,10 @@ private:
     InputEncoding m_choice = InputEncoding::Auto;
     InputEncoding m_encoding = InputEncoding::Ascii;
     Phase m_phase = Phase::Start;
-    // Bytes waiting for a decision: the start of a byte-order mark, of an escape sequence, or the
-    // bytes the guess looks at.
+    // Bytes waiting for a decision: the start of a byte-order mark, the bytes from a stray byte
+    // on, or the bytes the guess looks at.
     std::vector<unsigned char> m_held;
+    std::size_t m_strayChecked = 0;  // the held bytes of the Stray phase looked at so far
 };
 
 }  // namespace kazoemi

@@ -27,7 +27,8 @@ inline constexpr std::size_t kDetectWindow = std::size_t{64} << 10;
 // none. When the n bytes are the start of a mark but too few to tell, Auto with length 0.
 InputEncoding ByteOrderMark(const unsigned char* p, std::size_t n, std::size_t& length);
 
-// The offset of the first byte that is above 0x7F or ESC (0x1B) in [p, p + n), or n.
+// The offset of the first byte that is above 0x7F, ESC (0x1B), SO (0x0E) or SI (0x0F) in
+// [p, p + n), or n: the bytes an ASCII reading and an ISO-2022-JP one may differ on.
 std::size_t FirstNonPlainByte(const unsigned char* p, std::size_t n);
 
 class EncodingDetector {
