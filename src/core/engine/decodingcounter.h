@@ -7,11 +7,11 @@
 // as they come (they read alike in every candidate but UTF-16), an ISO-2022-JP escape sequence
 // makes the file ISO-2022-JP, the bytes from an ESC that starts none, SO or SI on are held (at most
 // kDetectWindow of them) until one of the others shows, and from the first byte above 0x7F the
-// bytes are held, at most
-// kDetectWindow of them, until EncodingDetector decides; they are then decoded in that encoding. A
-// file with nothing but 7-bit text and no escape sequence is read as ASCII. With a named encoding,
-// a byte-order mark still decides (a UTF-8 or UTF-16 file says what it is), else the named one
-// is used. A file found to be Shift_JIS is counted as the Shift_JIS scan counts it.
+// bytes are held, at most kDetectWindow of them, until EncodingDetector decides; they are then
+// decoded in that encoding. A file with nothing but 7-bit text and no escape sequence is read as
+// ASCII. With a named encoding, a byte-order mark still decides (a UTF-8 or UTF-16 file says what
+// it is), else the named one is used. A file found to be Shift_JIS is counted as the Shift_JIS
+// scan counts it.
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>

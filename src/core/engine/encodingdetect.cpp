@@ -78,13 +78,9 @@ std::size_t FirstNonPlainByte(const unsigned char* p, std::size_t n)
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i esc = _mm_set1_epi8(0x1B);
-    const __m128i shiftBits = _mm_set1_epi8(static_cast<char>(0xFE));
-    const __m128i shift = _mm_set1_epi8(0x0E);
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i state = _mm_or_si128(_mm_cmpeq_epi8(v, esc), _mm_cmpeq_epi8(_mm_and_si128(v, shiftBits), shift));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, state)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, Iso2022JpControlBytes(v))));
         if (mask != 0) {
             return i + static_cast<std::size_t>(std::countr_zero(mask));
         }

@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "engine/decodeloops.h"
 
 namespace kazoemi {
@@ -16,16 +12,6 @@ using detail::kViaKeys;
 constexpr unsigned kEsc = 0x1B;
 constexpr unsigned kShiftOut = 0x0E;
 constexpr unsigned kShiftIn = 0x0F;
-
-#if defined(__SSE2__)
-// The bytes of `v` that change the decoder's state: ESC, SO (0x0E) and SI (0x0F).
-inline __m128i controlBytes(__m128i v)
-{
-    return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kEsc))),
-                        _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))),
-                                       _mm_set1_epi8(static_cast<char>(kShiftOut))));
-}
-#endif
 
 inline DecodeStep character(Cp932Target target, unsigned key, unsigned length)
 {
@@ -202,7 +188,7 @@ void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, Ke
             // No escape, no shift, no byte above 0x7F.
             while (end - p >= 16) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                const __m128i special = controlBytes(v);
+                const __m128i special = Iso2022JpControlBytes(v);
                 if (_mm_movemask_epi8(_mm_or_si128(special, v)) != 0) {
                     break;
                 }
@@ -302,7 +288,7 @@ void ModeScan::Feed(const unsigned char* p, std::size_t n)
 #if defined(__SSE2__)
         while (end - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i special = controlBytes(v);
+            const __m128i special = Iso2022JpControlBytes(v);
             if (_mm_movemask_epi8(special) != 0) {
                 break;
             }

@@ -14,11 +14,24 @@
 // the first byte of a double-byte character followed by a byte that cannot end it is one error (of
 // both bytes when the second is not an ASCII byte, which starts afresh); a well-formed pair with
 // no character is one error of two bytes.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/decodestep.h"
 #include "engine/keycounter.h"
 #include "engine/unicodecp932.h"
 
 namespace kazoemi {
+
+#if defined(__SSE2__)
+// The bytes of `v` that change an ISO-2022-JP decoder's state: ESC, SO (0x0E) and SI (0x0F).
+inline __m128i Iso2022JpControlBytes(__m128i v)
+{
+    return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B)),
+                        _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))), _mm_set1_epi8(0x0E)));
+}
+#endif
 
 class Iso2022JpDecoder {
 public:
