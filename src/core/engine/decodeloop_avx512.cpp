@@ -387,17 +387,22 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& ke
 // every bit in between). Then as EUC-JP: the printable bytes in JIS X 0208 mode in pairs from the
 // start of each run of them, kana one a byte; controls and space stand for themselves in every
 // mode. Anything else (another escape, a shift, a byte above 0x7F, a byte or pair that names no
-// character in its mode, an escape cut by the block's end) is left to the plain steps.
+// character in its mode) is left to the plain steps.
+//
+// Every block is the next 64 bytes. An escape sequence that starts in a block's last two bytes,
+// or a pair in its last byte, is read whole there, and the next block skips the bytes of it that
+// lie in it. Were the block to end before them instead, where the next one starts would wait on
+// all of this block's work, and so would its loads.
 KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter& keys, const unsigned char* p,
                                                                        const unsigned char* end, unsigned& last,
                                                                        std::uint32_t& mode)
 {
-    constexpr std::uint64_t kTopTwo = std::uint64_t{3} << 62;
     const EucJpPairCheck pairCheck = eucJpPairCheck();
     const __m512i x21 = _mm512_set1_epi8(0x21);
     const __m512i asciiHigh = asciiCopyHighBytes(keys);
     KeyBatchStore store;
     DecodeWalk walk(keys, store, p, last);
+    std::uint64_t skip = 0;  // the block's first bytes that the block before has read
     while (end - p >= 66) {
         __builtin_prefetch(p + 1024);
         const __m512i v = _mm512_loadu_si512(p);
@@ -410,25 +415,21 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter
         if ((high | shifts) != 0) {
             break;
         }
-        if (esc == 0 && mode == Iso2022JpDecoder::Ascii) {
+        if ((esc | skip) == 0 && mode == Iso2022JpDecoder::Ascii) {
             walk.asciiBlock(p);
             p += 64;
             continue;
         }
-        // An escape sequence that starts in the last two bytes ends the block before it.
-        const unsigned length = (esc & kTopTwo) != 0 ? static_cast<unsigned>(std::countr_zero(esc & kTopTwo)) : 64;
-        const std::uint64_t inBlock = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
         const std::uint64_t paren = _mm512_cmpeq_epi8_mask(v1, _mm512_set1_epi8('('));
         const std::uint64_t dollar = _mm512_cmpeq_epi8_mask(v1, _mm512_set1_epi8('$'));
         const std::uint64_t thirdB = _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('B'));
-        const std::uint64_t escapes = esc & inBlock;
-        const std::uint64_t toAscii = escapes & paren & thirdB;
-        const std::uint64_t toKana = escapes & paren & _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('I'));
-        const std::uint64_t toJis = escapes & dollar & (thirdB | _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('@')));
-        if ((escapes & ~(toAscii | toKana | toJis)) != 0) {
+        const std::uint64_t toAscii = esc & paren & thirdB;
+        const std::uint64_t toKana = esc & paren & _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('I'));
+        const std::uint64_t toJis = esc & dollar & (thirdB | _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('@')));
+        if ((esc & ~(toAscii | toKana | toJis)) != 0) {
             break;
         }
-        const std::uint64_t escBytes = escapes | escapes << 1 | escapes << 2 | ~inBlock;
+        const std::uint64_t escBytes = esc | esc << 1 | esc << 2 | skip;
         const std::uint64_t jisStarts = toJis | static_cast<std::uint64_t>(mode == Iso2022JpDecoder::Jis0208);
         const std::uint64_t kanaStarts = toKana | static_cast<std::uint64_t>(mode == Iso2022JpDecoder::Katakana);
         const std::uint64_t notJis = toAscii | toKana;
@@ -444,7 +445,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter
         }
         const std::uint64_t jis = jisMode & printable;
         const std::uint64_t pairs = charsOf(jis).doubleStarts;
-        const auto extra = static_cast<unsigned>(pairs >> 63);  // only in a whole block
+        const std::uint64_t extra = pairs >> 63;
         const unsigned next = p[64];
         if (((pairs << 1) & ~jis) != 0 || (extra != 0 && (next < 0x21 || next > 0x7E))) {
             break;
@@ -462,13 +463,18 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter
             pairs, _mm512_mask_blend_epi8(kana, asciiHigh, _mm512_set1_epi8(static_cast<char>(0x8E))),
             _mm512_or_si512(v, x80));
         storePacked(walk, lowBytes, highBytes, take);
-        const unsigned lastByte = length - 1;
-        mode = ((jisMode >> lastByte) & 1) != 0    ? std::uint32_t{Iso2022JpDecoder::Jis0208}
-               : ((kanaMode >> lastByte) & 1) != 0 ? std::uint32_t{Iso2022JpDecoder::Katakana}
-                                                   : std::uint32_t{Iso2022JpDecoder::Ascii};
-        p += length + extra;
+        // The mode of the block's last byte, an escape sequence's own bytes included, goes on.
+        mode = (jisMode >> 63) != 0    ? std::uint32_t{Iso2022JpDecoder::Jis0208}
+               : (kanaMode >> 63) != 0 ? std::uint32_t{Iso2022JpDecoder::Katakana}
+                                       : std::uint32_t{Iso2022JpDecoder::Ascii};
+        // An escape sequence from byte 62 takes the next block's first byte, one from byte 63 its
+        // first two; a pair from byte 63 its first.
+        const std::uint64_t escAtEnd = esc >> 62;
+        skip = escAtEnd | escAtEnd >> 1 | extra;
+        p += 64;
     }
-    return walk.finish(p, last);
+    // The plain steps go on after what the last block read.
+    return walk.finish(p + std::popcount(skip), last);
 }
 
 // UTF-16 without surrogates: every unit is its own key, 64 of them (two 64-byte blocks) at a time.
