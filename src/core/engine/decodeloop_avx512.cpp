@@ -492,6 +492,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf16BlocksAvx512(KeyCounter& ke
     DecodeWalk walk(keys, store, p, last);
     while (end - p >= 128) {
         __builtin_prefetch(p + 1024);
+        __builtin_prefetch(p + 1024 + 64);
         __m512i key[2];
         bool surrogates = false;
         for (unsigned half = 0; half < 2; ++half) {
