@@ -410,23 +410,38 @@ TEST(DecoderLoops, AMarkPairsAcrossABlockOfEscapes)
 
 // An escape sequence that starts in a block's last two bytes, or a pair in its last byte, is read
 // whole by that block; the next block, the plain steps or a block of nothing but ASCII after it
-// must not read its bytes again. Runs of pairs of every length put the escape after them at every
-// place of a block.
+// must not read its bytes again. Runs of pairs of every length put what follows them at every
+// place of a block, and the longer runs fill whole blocks after a pair cut by a block's end.
 TEST(DecoderLoops, AnEscapeOrAPairAcrossABlockEndIsReadOnce)
 {
     if (!BlockLoopAvailable(BlockLoopChoice::Avx512)) {
         GTEST_SKIP() << "this processor has no AVX-512";
     }
     const std::string asciiBlocks = repeat("abcdefgh", 20) + "\n";
-    for (const std::string& after : {"\x1B(B" + asciiBlocks, std::string("\x1B(I6^6_\x1B(B\n"),
-                                         std::string("\x1B$@0!\x1B(B\n"), "\x1B(B\xA4" + asciiBlocks}) {
-        for (int lead = 0; lead < 2; ++lead) {
-            for (int pairs = 0; pairs < 70; ++pairs) {
-                const std::string text =
-                    checkedPrefix(kIso) + repeat("a", lead) + "\x1B$B" + repeat("0!", pairs) + after;
-                ASSERT_EQ(surveyDecoded(kIso, text, testing::kWhole, BlockLoopChoice::Avx512),
-                          surveyDecoded(kIso, text, testing::kWhole, BlockLoopChoice::Portable))
-                    << lead << " + " << pairs << " pairs before " << ::testing::PrintToString(after);
+    struct Case {
+        InputEncoding encoding;
+        std::string opening;  // before the run of pairs
+        std::string pair;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {kIso,
+         "\x1B$B",
+         "0!",
+         {"\x1B(B" + asciiBlocks, "\x1B(I6^6_\x1B(B\n", "\x1B$@0!\x1B(B\n", "\x1B(B\xA4" + asciiBlocks}},
+        {kEucJp, "", "\xA4\xA2", {asciiBlocks, "\x8E\xB6\x8E\xDE\n", "\xA4" + asciiBlocks, "\x8F\xB0\xA1\n"}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& after : c.after) {
+            for (int lead = 0; lead < 2; ++lead) {
+                for (int pairs = 0; pairs < 80; ++pairs) {
+                    const std::string text =
+                        checkedPrefix(c.encoding) + repeat("a", lead) + c.opening + repeat(c.pair, pairs) + after;
+                    ASSERT_EQ(surveyDecoded(c.encoding, text, testing::kWhole, BlockLoopChoice::Avx512),
+                              surveyDecoded(c.encoding, text, testing::kWhole, BlockLoopChoice::Portable))
+                        << EncodingName(c.encoding) << ": " << lead << " + " << pairs << " pairs before "
+                        << ::testing::PrintToString(after);
+                }
             }
         }
     }

@@ -336,7 +336,9 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& key
 // EUC-JP of ASCII, two-byte characters and half-width kana: the bytes above 0x7F come in pairs
 // from the start of each run of them, as Shift-JIS lead bytes do, so the same bit arithmetic finds
 // the characters. A block with the third plane (0x8F), a byte that starts nothing or a pair with
-// no character is left to the plain steps.
+// no character is left to the plain steps. Every block is the next 64 bytes: a pair from a
+// block's last byte is read whole there, and the next block skips its second byte (see the
+// ISO-2022-JP loop for why).
 KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& keys, const unsigned char* p,
                                                                    const unsigned char* end, unsigned& last)
 {
@@ -345,6 +347,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& ke
     const __m512i asciiHigh = asciiCopyHighBytes(keys);
     KeyBatchStore store;
     DecodeWalk walk(keys, store, p, last);
+    std::uint64_t skip = 0;  // 1 when the block's first byte ends the block before's last pair
     while (end - p >= 66) {
         __builtin_prefetch(p + 1024);
         const __m512i v = _mm512_loadu_si512(p);
@@ -361,9 +364,9 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& ke
             break;
         }
         // Pairs from the start of every run of bytes above 0x7F, as Shift-JIS lead bytes take theirs.
-        const std::uint64_t leads = charsOf(high).doubleStarts;
+        const std::uint64_t leads = charsOf(high & ~skip).doubleStarts;
         // A second byte must be above 0xA0 (0x8E is a first byte only), also after the block.
-        const unsigned extra = static_cast<unsigned>(leads >> 63);
+        const std::uint64_t extra = leads >> 63;
         if (((leads << 1) & (~high | ss2)) != 0 || (extra != 0 && p[64] < 0xA1)) {
             break;
         }
@@ -376,9 +379,10 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountEucJpBlocksAvx512(KeyCounter& ke
         const __m512i lowBytes = _mm512_mask_blend_epi8(leads, v, v1);
         const __m512i highBytes = _mm512_mask_blend_epi8(leads, asciiHigh, v);
         storePacked(walk, lowBytes, highBytes, starts);
-        p += 64 + extra;
+        skip = extra;
+        p += 64;
     }
-    return walk.finish(p, last);
+    return walk.finish(p + skip, last);
 }
 
 // ISO-2022-JP in ASCII, half-width kana (ESC ( I) and JIS X 0208 (ESC $ B, ESC $ @): each byte's
