@@ -409,10 +409,11 @@ TEST(DecoderLoops, AMarkPairsAcrossABlockOfEscapes)
 }
 
 // An escape sequence that starts in a block's last two bytes, or a pair in its last byte, is read
-// whole by that block; the next block, the plain steps or a block of nothing but ASCII after it
-// must not read its bytes again. Runs of pairs of every length put what follows them at every
-// place of a block, and the longer runs fill whole blocks after a pair cut by a block's end.
-TEST(DecoderLoops, AnEscapeOrAPairAcrossABlockEndIsReadOnce)
+// whole by that block, and so is a UTF-8 character; the next block, the plain steps or a block of
+// nothing but ASCII after it must not read their bytes again. Runs of characters of every length
+// put what follows them at every place of a block, and the longer runs fill whole blocks after a
+// character cut by a block's end.
+TEST(DecoderLoops, AnEscapeOrACharacterAcrossABlockEndIsReadOnce)
 {
     if (!BlockLoopAvailable(BlockLoopChoice::Avx512)) {
         GTEST_SKIP() << "this processor has no AVX-512";
@@ -420,8 +421,8 @@ TEST(DecoderLoops, AnEscapeOrAPairAcrossABlockEndIsReadOnce)
     const std::string asciiBlocks = repeat("abcdefgh", 20) + "\n";
     struct Case {
         InputEncoding encoding;
-        std::string opening;  // before the run of pairs
-        std::string pair;
+        std::string opening;    // before the run of characters
+        std::string character;  // of two or more bytes
         std::vector<std::string> after;
     };
     const Case cases[] = {
@@ -430,16 +431,18 @@ TEST(DecoderLoops, AnEscapeOrAPairAcrossABlockEndIsReadOnce)
          "0!",
          {"\x1B(B" + asciiBlocks, "\x1B(I6^6_\x1B(B\n", "\x1B$@0!\x1B(B\n", "\x1B(B\xA4" + asciiBlocks}},
         {kEucJp, "", "\xA4\xA2", {asciiBlocks, "\x8E\xB6\x8E\xDE\n", "\xA4" + asciiBlocks, "\x8F\xB0\xA1\n"}},
+        {kUtf8, "", "\xE3\x81\x82", {asciiBlocks, "\xEF\xBD\xB6\xEF\xBE\x9E\n", "\x80" + asciiBlocks, "\xF0\xA0\xAE\xB7\n"}},
+        {kUtf8, "", "\xC2\xA5", {asciiBlocks, "\xE3\x81" + asciiBlocks}},
     };
     for (const Case& c : cases) {
         for (const std::string& after : c.after) {
             for (int lead = 0; lead < 2; ++lead) {
-                for (int pairs = 0; pairs < 80; ++pairs) {
+                for (int count = 0; count < 80; ++count) {
                     const std::string text =
-                        checkedPrefix(c.encoding) + repeat("a", lead) + c.opening + repeat(c.pair, pairs) + after;
+                        checkedPrefix(c.encoding) + repeat("a", lead) + c.opening + repeat(c.character, count) + after;
                     ASSERT_EQ(surveyDecoded(c.encoding, text, testing::kWhole, BlockLoopChoice::Avx512),
                               surveyDecoded(c.encoding, text, testing::kWhole, BlockLoopChoice::Portable))
-                        << EncodingName(c.encoding) << ": " << lead << " + " << pairs << " pairs before "
+                        << EncodingName(c.encoding) << ": " << lead << " + " << count << " characters before "
                         << ::testing::PrintToString(after);
                 }
             }

@@ -265,6 +265,8 @@ KAZOEMI_TARGET_AVX512 KAZOEMI_ALWAYS_INLINE bool pairsNamed(const EucJpPairCheck
 // UTF-8 of one, two and three bytes (all of Japanese): the code point of each character is made
 // at its lead byte's position from the bytes there and after it, and the leads' positions pick
 // them out. A block with a four-byte sequence or anything ill-formed is left to the plain steps.
+// Every block is the next 64 bytes: a character that starts in a block is read whole there, and
+// the next block skips its bytes (see the ISO-2022-JP loop for why).
 KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& keys, const unsigned char* p,
                                                                   const unsigned char* end, unsigned& last)
 {
@@ -274,6 +276,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& key
     const __m512i asciiHigh = asciiCopyHighBytes(keys);
     const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
     const __m512i top4 = _mm512_set1_epi8(static_cast<char>(0xF0));
+    std::uint64_t skip = 0;  // the block's first bytes, which end the block before's last character
     while (end - p >= 66) {
         // Far enough ahead that the block is in cache when its turn comes.
         __builtin_prefetch(p + 1024);
@@ -292,7 +295,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& key
                                                            _mm512_set1_epi8(static_cast<char>(0xE0)));
         const std::uint64_t leads = lead2 | lead3;
         // 0xC0, 0xC1 and 0xF0..0xFF; and continuation bytes exactly where the leads want them.
-        if ((high & ~cont & ~leads) != 0 || (leads << 1 | lead3 << 2) != cont) {
+        if ((high & ~cont & ~leads) != 0 || (leads << 1 | lead3 << 2 | skip) != cont) {
             break;
         }
         // After 0xE0 no overlong form (0x80..0x9F), after 0xED no surrogate (0xA0..0xBF). The last
@@ -313,7 +316,6 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& key
         if ((((e0 << 1) & belowA0) | ((ed << 1) & cont & ~belowA0) | edge) != 0) {
             break;
         }
-        const auto extra = static_cast<unsigned>(want0 + want1);
         // The two bytes of the code point at every position, as if each byte were a lead; the
         // leads pick them out, and each is packed before they are paired into keys.
         const __m512i v1 = _mm512_loadu_si512(p + 1);
@@ -328,9 +330,10 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf8BlocksAvx512(KeyCounter& key
             _mm512_mask_blend_epi8(lead3, _mm512_mask_blend_epi8(lead2, asciiHigh, high2), high3);
         const std::uint64_t starts = ~cont;
         storePacked(walk, lowBytes, highBytes, starts);
-        p += 64 + extra;
+        skip = want0 | want1 << 1;
+        p += 64;
     }
-    return walk.finish(p, last);
+    return walk.finish(p + std::popcount(skip), last);
 }
 
 // EUC-JP of ASCII, two-byte characters and half-width kana: the bytes above 0x7F come in pairs
