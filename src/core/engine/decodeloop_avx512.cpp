@@ -498,6 +498,7 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf16BlocksAvx512(KeyCounter& ke
     KeyBatchStore store;
     DecodeWalk walk(keys, store, p, last);
     while (end - p >= 128) {
+        // A step takes two cache lines: one prefetch a step would leave every other line to wait.
         __builtin_prefetch(p + 1024);
         __builtin_prefetch(p + 1024 + 64);
         __m512i key[2];
