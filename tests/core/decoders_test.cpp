@@ -431,7 +431,10 @@ TEST(DecoderLoops, AnEscapeOrACharacterAcrossABlockEndIsReadOnce)
          "0!",
          {"\x1B(B" + asciiBlocks, "\x1B(I6^6_\x1B(B\n", "\x1B$@0!\x1B(B\n", "\x1B(B\xA4" + asciiBlocks}},
         {kEucJp, "", "\xA4\xA2", {asciiBlocks, "\x8E\xB6\x8E\xDE\n", "\xA4" + asciiBlocks, "\x8F\xB0\xA1\n"}},
-        {kUtf8, "", "\xE3\x81\x82", {asciiBlocks, "\xEF\xBD\xB6\xEF\xBE\x9E\n", "\x80" + asciiBlocks, "\xF0\xA0\xAE\xB7\n"}},
+        {kUtf8,
+         "",
+         "\xE3\x81\x82",
+         {asciiBlocks, "\xEF\xBD\xB6\xEF\xBE\x9E\n", "\x80" + asciiBlocks, "\xF0\xA0\xAE\xB7\n"}},
         {kUtf8, "", "\xC2\xA5", {asciiBlocks, "\xE3\x81" + asciiBlocks}},
     };
     for (const Case& c : cases) {
