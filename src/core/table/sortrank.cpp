@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/entrychars.h"
 #include "util/sjistext.h"
 
 namespace kazoemi {
@@ -254,25 +255,9 @@ std::string CodePointText(char32_t codePoint)
 
 std::string UnicodeText(const CharEntry& entry)
 {
-    if (entry.codePoint != 0) {
-        return CodePointText(entry.codePoint);
-    }
-    // The label is the entry's CP932 text (both kana of a voiced pair); a code CP932 leaves
-    // unassigned has none.
-    const std::optional<std::string> utf8 = SjisToUtf8Exact(entry.label());
-    if (!utf8 || utf8->empty()) {
-        return std::string();
-    }
     std::string text;
-    for (std::size_t i = 0; i < utf8->size();) {
-        const auto lead = static_cast<unsigned char>((*utf8)[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length && i + k < utf8->size(); ++k) {
-            c = c << 6 | (static_cast<unsigned char>((*utf8)[i + k]) & 0x3F);
-        }
+    for (const char32_t c : EntryCodePoints(entry)) {
         text += (text.empty() ? "" : " ") + CodePointText(c);
-        i += length;
     }
     return text;
 }
