@@ -98,6 +98,15 @@ public:
         }
         SortDisplayList(list, m_options.sort, state.used.totalCount, grid, m_options.levels);
     }
+    // A file that could not be opened or read, one line as grep words it; the progress log keeps
+    // its own line for it.
+    void ShowFileError(const std::string& path, const std::string& reason) override
+    {
+        if (m_showProgress) {
+            std::fputs("\r\033[K", stderr);
+        }
+        std::cerr << "kazoemi-cli: " << path << ": " << SjisToUtf8(reason) << '\n';
+    }
     void SaveProgressLog() override
     {
         flush();
@@ -489,8 +498,8 @@ int main(int argc, char** argv)
         }
         status = survey.processedFiles() > 0 ? 0 : 1;
     } catch (const SystemError& e) {
-        // A file that opened but could not be read ends the run; the summary is written all the
-        // same, and the run is not reported as a success.
+        // Memory running out ends the run; the summary is written all the same, and the run is
+        // not reported as a success.
         view.flush();
         std::cerr << "kazoemi-cli: " << SjisToUtf8(e.what()) << '\n';
         status = 1;

@@ -65,13 +65,13 @@ public:
     {
     }
 
-    std::unique_ptr<ByteSource> open(const std::string& path) override
+    OpenResult open(const std::string& path) override
     {
-        std::unique_ptr<ByteSource> real = DefaultFileOpener().open(path);
-        if (!real || path.find("fails") == std::string::npos) {
-            return real;
+        OpenResult real = DefaultFileOpener().open(path);
+        if (real.source && path.find("fails") != std::string::npos) {
+            real.source = std::make_unique<FailingSource>(std::move(real.source), m_goodBytes, m_fault);
         }
-        return std::make_unique<FailingSource>(std::move(real), m_goodBytes, m_fault);
+        return real;
     }
 
 private:

@@ -9,6 +9,7 @@ ReadAhead::ReadAhead(const std::vector<std::string>& paths, int jobs, FileScanne
                      const ScannerMaker& makeScanner)
     : m_paths(paths), m_own(own), m_ownJobs(own.jobs())
 {
+    jobs = UsefulJobs(jobs);
     // A large file is cut into parts for the jobs, whichever thread takes it (see
     // FileScanner::SetJobs); the run's own scanner is given back its setting at the end.
     const auto partThreads = std::make_shared<PartThreads>(std::max(jobs, 1) - 1);

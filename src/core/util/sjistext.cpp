@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <stdexcept>
 
 namespace kazoemi {
@@ -13,6 +15,13 @@ class Converter {
 public:
     Converter(const char* to, const char* from) : m_cd(iconv_open(to, from))
     {
+        // Opening may need a descriptor: when the process has none left for a moment (other
+        // threads hold them for files they read), it waits for one a little.
+        for (int tries = 0; m_cd == reinterpret_cast<iconv_t>(-1) && (errno == EMFILE || errno == ENFILE) && tries < 500;
+             ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            m_cd = iconv_open(to, from);
+        }
         if (m_cd == reinterpret_cast<iconv_t>(-1)) {
             throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
         }
