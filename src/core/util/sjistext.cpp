@@ -3,9 +3,9 @@
 #include <iconv.h>
 
 #include <cerrno>
-#include <chrono>
-#include <thread>
 #include <stdexcept>
+
+#include "util/iconvopen.h"
 
 namespace kazoemi {
 namespace {
@@ -13,15 +13,8 @@ namespace {
 // One iconv conversion descriptor, closed on every path.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from))
+    Converter(const char* to, const char* from) : m_cd(OpenIconv(to, from))
     {
-        // Opening may need a descriptor: when the process has none left for a moment (other
-        // threads hold them for files they read), it waits for one a little.
-        for (int tries = 0; m_cd == reinterpret_cast<iconv_t>(-1) && (errno == EMFILE || errno == ENFILE) && tries < 500;
-             ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            m_cd = iconv_open(to, from);
-        }
         if (m_cd == reinterpret_cast<iconv_t>(-1)) {
             throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
         }
