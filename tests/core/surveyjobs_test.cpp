@@ -319,7 +319,10 @@ INSTANTIATE_TEST_SUITE_P(JobsAndFiles, ReadAheadWorkersTest,
                                            WorkerCase{"MoreFilesThanJobs", 3, 40, 2},
                                            WorkerCase{"OneFile", 8, 1, 0},
                                            WorkerCase{"NoFile", 4, 0, 0},
-                                           WorkerCase{"OneJob", 1, 5, 0}),
+                                           WorkerCase{"OneJob", 1, 5, 0},
+                                           // Beyond twice the cores (UsefulJobs), whatever the files.
+                                           WorkerCase{"FarMoreJobsThanCores", 1 << 20, 5000,
+                                                      2 * std::max(1u, std::thread::hardware_concurrency()) - 1}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ReadAhead, NoMemoryForAWorkerIsTheSystemsOutOfMemoryError)
