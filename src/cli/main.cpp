@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -502,6 +505,17 @@ int main(int argc, char** argv)
         // not reported as a success.
         view.flush();
         std::cerr << "kazoemi-cli: " << SjisToUtf8(e.what()) << '\n';
+        status = 1;
+    } catch (const std::bad_alloc&) {
+        // Outside the scan (the scan says it as the system does): the same words, never an abort.
+        view.flush();
+        std::cerr << "kazoemi-cli: " << SjisToUtf8(SystemErrorText(ENOMEM)) << '\n';
+        status = 1;
+    } catch (const std::exception& e) {
+        // Nothing the run meets may end the program unannounced (a conversion that cannot be set
+        // up, say): the summary reached is written and the run is no success.
+        view.flush();
+        std::cerr << "kazoemi-cli: " << e.what() << '\n';
         status = 1;
     }
     // Files read as Shift_JIS that plainly are something else: one line, nothing in the report.
