@@ -61,8 +61,11 @@ public:
                 lastTry = std::chrono::steady_clock::now();
                 continue;
             }
-            // None of ours to wait for: something else holds them, perhaps for a moment.
-            if (std::chrono::steady_clock::now() - lastTry > kPatience) {
+            // None of ours to wait for: something else holds them, perhaps for a moment. Once that
+            // wait has been in vain, the process is plainly short for good, and the files after it
+            // are not kept waiting as long each.
+            if (std::chrono::steady_clock::now() - lastTry > m_patience) {
+                m_patience = kShortPatience;
                 error = openError;
                 return -1;
             }
@@ -82,13 +85,14 @@ public:
 
 private:
     static constexpr int kSpare = 2;
-    static constexpr std::chrono::seconds kPatience{5};
+    static constexpr std::chrono::milliseconds kShortPatience{200};
 
     std::mutex m_mutex;
     std::condition_variable m_freed;
     int m_held = 0;
     // Lowered for good once the limit is met: limits are seldom raised while a program runs.
     int m_cap = INT_MAX;
+    std::chrono::steady_clock::duration m_patience = std::chrono::seconds(5);
 };
 
 DescriptorGate& gate()

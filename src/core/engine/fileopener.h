@@ -62,7 +62,8 @@ public:
 // for an input file of the process to be closed and tries again, and from then on no more input
 // files are held open at once than there were when the limit was met, less a few left for the
 // rest of the program (conversions, the log, a saved survey); it fails with that reason only when
-// no input file is open to wait for and the limit still holds after a few seconds. So a low limit
+// no input file is open to wait for and the limit still holds after a few seconds (a fraction of
+// a second for the files after such a failure). So a low limit
 // slows a run with many jobs down but never turns a readable file into an open error.
 FileOpener& DefaultFileOpener();
 
