@@ -182,16 +182,18 @@ std::string wrapped(const std::string& text, std::size_t width = kHelpWidth - kH
 
 // A value chosen by name, for CLI11: the word given becomes the number of its choice. The help
 // shows the names (option_text), never the numbers behind them.
+// `canonical`, when given, first turns another way of writing a name into the choice's own.
 template <typename T>
-CLI::Validator choiceOf(std::vector<std::pair<std::string, T>> choices)
+CLI::Validator choiceOf(std::vector<std::pair<std::string, T>> choices,
+                        std::string (*canonical)(const std::string&) = nullptr)
 {
     std::string names;
     for (const auto& choice : choices) {
         names += (names.empty() ? "" : ", ") + choice.first;
     }
     return CLI::Validator(
-        [choices, names](std::string& word) -> std::string {
-            const std::string lower = CLI::detail::to_lower(word);
+        [choices, names, canonical](std::string& word) -> std::string {
+            const std::string lower = CLI::detail::to_lower(canonical != nullptr ? canonical(word) : word);
             for (const auto& [name, value] : choices) {
                 if (lower == name) {
                     word = std::to_string(static_cast<int>(value));
@@ -201,6 +203,13 @@ CLI::Validator choiceOf(std::vector<std::pair<std::string, T>> choices)
             return "'" + word + "' is not one of " + names;
         },
         "");
+}
+
+// An encoding's name as users write it ("UTF8", "cp932", "Shift_JIS") as the option's own word.
+std::string encodingWord(const std::string& word)
+{
+    const std::optional<InputEncoding> named = InputEncodingNamed(word);
+    return named ? std::string(EncodingOptionName(*named)) : word;
 }
 
 }  // namespace
@@ -290,12 +299,12 @@ int main(int argc, char** argv)
                        "Encoding of the input files: sjis (CP932, the default), auto (each file's own: its "
                        "byte-order mark, else what its bytes say), utf-8, utf-16le, utf-16be, euc-jp or "
                        "iso-2022-jp")
-            ->transform(choiceOf<InputEncoding>(names))
+            ->transform(choiceOf<InputEncoding>(names, encodingWord))
             ->option_text("ENCODING");
     }
     app.add_option("--encoding", encoding,
                    "Standard output as sjis (CP932, CR LF) or utf-8 (LF) (default: utf-8)")
-        ->transform(choiceOf<Encoding>({{"sjis", Encoding::Sjis}, {"utf-8", Encoding::Utf8}}))
+        ->transform(choiceOf<Encoding>({{"sjis", Encoding::Sjis}, {"utf-8", Encoding::Utf8}}, encodingWord))
         ->option_text("sjis|utf-8");
     app.add_option("--log", logPath, "Write the progress-log lines to PATH (CP932, CR LF)")->option_text("PATH");
     app.add_option("--log-file", table.logFile,
@@ -330,7 +339,8 @@ int main(int argc, char** argv)
                    "Text of the export: CP932, UTF-8, or UTF-8 after a byte-order mark (default: sjis)")
         ->transform(choiceOf<ExportEncoding>({{"sjis", ExportEncoding::Sjis},
                                               {"utf-8", ExportEncoding::Utf8},
-                                              {"utf-8-bom", ExportEncoding::Utf8Bom}}))
+                                              {"utf-8-bom", ExportEncoding::Utf8Bom}},
+                                             encodingWord))
         ->option_text("sjis|utf-8|utf-8-bom");
     app.add_option("--items", items,
                    "Columns of the export and of --find, a comma list of no, rank, char, count, freq, sjis, jis "

@@ -143,6 +143,13 @@ check "utf-8 named gives the Shift-JIS table" $?
 "$cli" --input-encoding euc-jp "$work/morning-eucjp.txt" --export - --format tab --encoding sjis >"$work/euc-table.txt"
 "$cli" samples/morning.txt --export - --format tab --encoding sjis | cmp -s - "$work/euc-table.txt"
 check "euc-jp named gives the Shift-JIS table" $?
+# Encoding names as users write them, for input and output alike.
+for names in "UTF8 cp932" "Utf_8 Shift_JIS" "utf-8 SJIS"; do
+  set -- $names
+  "$cli" --input-encoding "$1" "$work/chapter1-utf8.txt" --export - --format tab --encoding "$2" \
+    | cmp -s - "$work/utf8-table.txt"
+  check "--input-encoding $1 --encoding $2 read as utf-8 and written as sjis" $?
+done
 "$cli" --input-encoding auto "$work/chapter1-utf8.txt" "$work/morning-eucjp.txt" >"$work/auto-report.txt"
 grep -q '^文字コード  ： UTF-8$' "$work/auto-report.txt" && grep -q '^文字コード  ： EUC-JP$' "$work/auto-report.txt" \
   && [ "$(grep -c '^■CP932外 ' "$work/auto-report.txt")" = 3 ]
