@@ -32,6 +32,7 @@
 #include "streamingview.h"
 #include "util/outputfile.h"
 #include "util/pathlist.h"
+#include "util/ratelimit.h"
 #include "util/datetimetext.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
@@ -85,8 +86,10 @@ public:
     }
     void SetFileCounterText(const std::string& text) override
     {
-        if (m_showProgress) {
-            std::fprintf(stderr, "\rkazoemi: file %s", text.c_str());
+        // Ten times a second is as often as anyone reads it; once per file, a run over many small
+        // files spends its time writing to the terminal.
+        if (m_showProgress && m_counterDue.due()) {
+            std::fprintf(stderr, "\rkazoemi-cli: file %s", text.c_str());
         }
     }
     void RebuildResultTable() override
@@ -116,6 +119,7 @@ public:
 
 private:
     bool m_showProgress;
+    RateLimit m_counterDue{std::chrono::milliseconds(100)};
     const TableOptions& m_options;
     std::tm (*m_clock)();
     const StringOutput& m_logBlock;

@@ -215,4 +215,15 @@ check "missing KANJIDIC: one warning" $?
 "$cli" samples/morning.txt --export - --export-encoding latin1 >/dev/null 2>&1
 check "bad export encoding gives 2" $(( $? == 2 ? 0 : 1 ))
 
+# The progress line on a terminal (script(1) gives stderr one) names the program, and is written a
+# few times a second rather than once per file.
+if command -v script >/dev/null; then
+  mkdir "$work/many"
+  for i in $(seq 1 500); do printf 'abc\r\n' >"$work/many/$i.txt"; done
+  script -qec "'$cli' -j1 '$work'/many/*.txt >/dev/null" /dev/null | tr '\r' '\n' >"$work/tty.txt"
+  shown=$(grep -c '^kazoemi-cli: file [0-9]' "$work/tty.txt")
+  [ "$shown" -ge 1 ] && [ "$shown" -lt 500 ]
+  check "progress line names kazoemi-cli and is not written per file ($shown times)" $?
+fi
+
 finish "e2e"
