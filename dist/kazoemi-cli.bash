@@ -26,10 +26,15 @@ _kazoemi_cli()
         --show | --items)
             local names='tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai'
             [[ $prev == --items ]] && names='no rank char count freq sjis jis cum docs unicode kuten level news'
-            # Only the name after the last comma is completed; the ones before it stay.
+            # Only the name after the last comma is completed; the ones before it stay, and are
+            # not offered again.
             local last=${cur##*,}
             local before=${cur%"$last"}
-            mapfile -t COMPREPLY < <(compgen -P "$before" -W "$names" -- "$last")
+            local name left=
+            for name in $names; do
+                [[ ,$before == *,"$name",* ]] || left+=" $name"
+            done
+            mapfile -t COMPREPLY < <(compgen -P "$before" -W "$left" -- "$last")
             compopt -o nospace 2>/dev/null
             return
             ;;

@@ -57,6 +57,8 @@ the layouts|--format||aligned comma tab space json
 export encodings|--export-encoding|utf|utf-8 utf-8-bom
 search methods|--by|s|sjis
 a comma list, the name after the comma|--show|tab,kan|tab,kana tab,kanji1 tab,kanji2
+a name already in the list is not offered again|--items|no,rank,c|no,rank,char no,rank,count no,rank,cum
+the only name left is one already chosen|--show|tab,t|
 export columns|--items|no,r|no,rank
 added export columns|--items|no,c|no,char no,count no,cum
 a path for --export|--export|samples/m|samples/morning.txt
@@ -85,5 +87,22 @@ for pair in "--encoding sjis" "--encoding utf-8" "--sort count" "--sort code" "-
   [ "$option" = --by ] && status=0  # --by alone, without --find, is taken and ignored
   check "$option $value completes and is taken" $([ "$offered" = 1 ] && [ "$status" -eq 0 ]; echo $?)
 done
+
+# The zsh completion: it reads, offers every option --help lists (a merge none that reads files),
+# and the same words for each choice option as the bash completion.
+if command -v zsh >/dev/null; then
+  zsh -n "$src/dist/_kazoemi-cli"
+  check "_kazoemi-cli reads as zsh" $?
+  zspecs() { zsh -f "$src/tests/e2e/zsh_completion_stub.zsh" "$src/dist/_kazoemi-cli" "$@"; }
+  zspecs "" | grep -o -- '--[a-z][a-z-]*' | sort -u >"$work/zsh-options.txt"
+  check "zsh offers the options of --help" $(cmp -s "$work/options.txt" "$work/zsh-options.txt"; echo $?)
+  check "zsh: a merge's options, none that reads files" \
+    $(! zspecs merge "" | grep -q -e '--files-from' -e '--recursive' -e '--jobs' -e '--input-encoding'; echo $?)
+  for option in --encoding --input-encoding --sort --order --ties --format --export-encoding --by; do
+    want=$(complete "$option" "" | tr '\n' ' ' | sed 's/ $//')
+    got=$(zspecs "" | grep -- "^$option=" | sed 's/.*:(\(.*\))$/\1/')
+    check "zsh $option offers '$want' (got '$got')" $([ "$got" = "$want" ]; echo $?)
+  done
+fi
 
 finish "e2e docs"
