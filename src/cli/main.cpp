@@ -556,7 +556,9 @@ int main(int argc, char** argv)
         if (view.list.Count < 1) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(NoExportDataText()) << '\n';
             status = 1;
-        } else if (exportToStdout && ExportIsCp932(exportOptions)) {
+        } else if (exportToStdout && ExportIsCp932(exportOptions) && app.count("--export-encoding") == 0) {
+            // Unnamed, the export's text follows the terminal's encoding; a named one is written
+            // as it is, so `--export - --export-encoding sjis` gives CP932 on any terminal.
             writeTableText(ExportText(exportOptions, view.grid, view.list.Count), encoding);
         } else if (exportToStdout) {
             // Already UTF-8 (or JSON): written as it is, whatever --encoding says.

@@ -172,6 +172,12 @@ check "bad input encoding gives 2" $(( $? == 2 ? 0 : 1 ))
 "$cli" samples/morning.txt --export - --format comma --encoding sjis | iconv -f CP932 -t UTF-8 \
   | { printf '\xEF\xBB\xBF'; cat; } | cmp -s - "$work/table-bom.csv"
 check "utf-8-bom export is the CP932 export converted, after a byte-order mark" $?
+# A named export encoding holds on standard output too, whatever --encoding the terminal has.
+"$cli" samples/morning.txt --export "$work/table-sjis.csv" --format comma >/dev/null
+"$cli" samples/morning.txt --export - --format comma --export-encoding sjis | cmp -s - "$work/table-sjis.csv"
+check "--export - --export-encoding sjis writes the CP932 file's bytes" $?
+"$cli" samples/morning.txt --export - --format comma --export-encoding utf-8-bom | cmp -s - "$work/table-bom.csv"
+check "--export - --export-encoding utf-8-bom writes the file's bytes" $?
 "$cli" samples/morning.txt --export - --format json --encoding sjis >"$work/table.json"
 "$cli" samples/morning.txt --export - --format tab --no-header >"$work/table.tsv"
 /usr/bin/python3 - "$work/table.json" "$work/table.tsv" <<'PY'
