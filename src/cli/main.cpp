@@ -29,6 +29,8 @@
 #include "table/kanjilevels.h"
 #include "table/sortrank.h"
 #include "table/tablestats.h"
+#include "comparecommand.h"
+#include "helptext.h"
 #include "streamingview.h"
 #include "util/outputfile.h"
 #include "util/pathlist.h"
@@ -157,33 +159,6 @@ void writeTableText(const std::string& text, Encoding encoding)
     }
 }
 
-// The help's width: option names in the first kHelpColumn columns, descriptions broken into lines
-// beside them, so that the help fits an 80-column terminal.
-constexpr std::size_t kHelpColumn = 26;
-constexpr std::size_t kHelpWidth = 80;
-
-std::string wrapped(const std::string& text, std::size_t width = kHelpWidth - kHelpColumn)
-{
-    std::string out;
-    std::size_t lineLength = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t space = std::min(text.find(' ', start), text.size());
-        const std::size_t wordLength = space - start;
-        if (lineLength > 0 && lineLength + 1 + wordLength > width) {
-            out += '\n';
-            lineLength = 0;
-        } else if (lineLength > 0) {
-            out += ' ';
-            ++lineLength;
-        }
-        out.append(text, start, wordLength);
-        lineLength += wordLength;
-        start = space + 1;
-    }
-    return out;
-}
-
 // A value chosen by name, for CLI11: the word given becomes the number of its choice. The help
 // shows the names (option_text), never the numbers behind them.
 // `canonical`, when given, first turns another way of writing a name into the choice's own.
@@ -223,6 +198,9 @@ int main(int argc, char** argv)
     // Only allowed before the first output on any standard stream: usage errors and the progress
     // line write to std::cerr long before the report.
     std::ios::sync_with_stdio(false);
+    if (argc > 1 && std::string_view(argv[1]) == "compare") {
+        return RunCompare(argc, argv);
+    }
     // "kazoemi-cli merge SURVEY...": the same outputs from saved surveys instead of text files.
     const bool merge = argc > 1 && std::string_view(argv[1]) == "merge";
     if (merge) {
