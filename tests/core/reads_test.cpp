@@ -178,7 +178,7 @@ TEST(ChangedWhileRead, AnUnchangedFileIsProcessed)
 
 // A /proc file says its size is 0 and refuses a read of a whole chunk (4 MiB) with ENOMEM, but
 // gives its bytes to smaller reads, as cat reads it: the file is processed, with those bytes.
-TEST(ProcFile, RefusingALargeReadIsReadInSmallerPieces)
+TEST(ProcFile, RefusingALargeReadIsReadInSmallerPiecesAndAFailingOneFailsItself)
 {
     const std::string path = "/proc/sys/kernel/hostname";
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -197,6 +197,16 @@ TEST(ProcFile, RefusingALargeReadIsReadInSmallerPieces)
     EXPECT_EQ(result.outcome, FileOutcome::Processed) << result.reason;
     EXPECT_EQ(result.size, static_cast<std::int64_t>(expected));
     EXPECT_EQ(half.lf, 1);
+
+    // In a run, beside a file whose every read fails (/proc/self/mem: EIO at offset 0) and a good
+    // one: the run goes on, only the failing file is an error file, and its reason is told.
+    TempDir dir;
+    const std::string good = dir.write("good.txt", "ab\n");
+    const RunSeen seen = run({path, "/proc/self/mem", good}, 1, kDefaultChunkSize, DefaultFileOpener());
+    EXPECT_EQ(seen.processed, 2);
+    EXPECT_EQ(seen.errors, 1);
+    EXPECT_EQ(seen.fileErrors, std::vector<std::string>{"/proc/self/mem: " + SystemErrorText(EIO)});
+    EXPECT_EQ(seen.totalSize, static_cast<std::int64_t>(expected) + 3);
 }
 
 // Why an open failed reaches the view with the system's text; a FIFO or a device, which opens
