@@ -2,7 +2,8 @@
 # Builds kazoemi's Debian packages from debian/ with dpkg-buildpackage and debhelper:
 #   kazoemi_VERSION_ARCH.deb          the window and kazoemi-cli
 #   python3-kazoemi_VERSION_ARCH.deb  the Python module
-# (with their -dbgsym packages, the .buildinfo and the .changes). dpkg-buildpackage builds inside
+# (with their -dbgsym packages, the .buildinfo and the .changes), and the source package
+# (kazoemi_VERSION.dsc and .tar.xz, for lintian's checks of debian/). dpkg-buildpackage builds inside
 # the source tree and writes beside it, so the source is copied first into OUT_DIR/src/ and the
 # results are moved up into OUT_DIR.
 #
@@ -36,11 +37,11 @@ case " $DEB_BUILD_OPTIONS " in
   *" parallel="*) ;;
   *) DEB_BUILD_OPTIONS="$DEB_BUILD_OPTIONS parallel=6" ;;
 esac
-(cd "$src" && dpkg-buildpackage -us -uc -b) >"$out/build.log" 2>&1 || {
+(cd "$src" && dpkg-source --build . && dpkg-buildpackage -us -uc -b) >"$out/build.log" 2>&1 || {
   tail -n 40 "$out/build.log" >&2
   exit 1
 }
-rm -f "$out"/*.deb "$out"/*.ddeb "$out"/*.buildinfo "$out"/*.changes
-mv "$out"/src/*.deb "$out"/src/*.buildinfo "$out"/src/*.changes "$out"/
+rm -f "$out"/*.deb "$out"/*.buildinfo "$out"/*.changes "$out"/*.dsc "$out"/*.tar.xz
+mv "$out"/src/*.deb "$out"/src/*.buildinfo "$out"/src/*.changes "$out"/src/*.dsc "$out"/src/*.tar.xz "$out"/
 rm -rf "$out/src"
 ls "$out"/*.deb

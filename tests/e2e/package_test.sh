@@ -21,9 +21,10 @@ deb=$work/pack/kazoemi_${version}_$arch.deb
 pydeb=$work/pack/python3-kazoemi_${version}_$arch.deb
 [ -f "$deb" ] && [ -f "$pydeb" ] || { cat "$work/package.log"; finish "e2e package"; exit 1; }
 
-# Debian's own checks: no error or warning of any package, the -dbgsym ones included.
+# Debian's own checks: no error or warning of any package, the -dbgsym ones included, nor of the
+# source package (debian/ itself).
 lintian --display-level '>=pedantic' --color never "$work/pack/kazoemi_${version}_$arch.changes" \
-  >"$work/lintian.txt" 2>/dev/null
+  "$work/pack/kazoemi_$version.dsc" >"$work/lintian.txt" 2>/dev/null
 check "lintian runs" $?
 grep -E '^[EW]: ' "$work/lintian.txt"
 check "lintian: no error and no warning" $(! grep -qE '^[EW]: ' "$work/lintian.txt"; echo $?)
