@@ -26,7 +26,8 @@ a.txt --version|kazoemi @VERSION@|Copyright (C) 2027 The kazoemi developers
 CASES
 
 # After "--" they are file names: the window is asked for, which needs the display it lacks.
-"${nodisplay[@]}" "$gui" -- --help >"$work/out" 2>/dev/null
+# Qt aborts there; no core file is left, nor the shell's note of the abort.
+( ulimit -c 0; "${nodisplay[@]}" "$gui" -- --help >"$work/out" 2>/dev/null ) 2>/dev/null
 check "kazoemi -- --help is a file, not the help" $(! grep -q Usage "$work/out"; echo $?)
 
 finish "e2e window options"
