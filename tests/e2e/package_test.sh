@@ -55,7 +55,8 @@ check "python3-kazoemi needs python3 ${py% *} exactly ($pydepends)" $?
 
 # The layout.
 files=(bin/kazoemi bin/kazoemi-cli share/man/man1/kazoemi-cli.1.gz share/man/man1/kazoemi.1.gz
-  share/bash-completion/completions/kazoemi-cli share/applications/kazoemi.desktop
+  share/bash-completion/completions/kazoemi-cli share/zsh/vendor-completions/_kazoemi-cli
+  share/applications/kazoemi.desktop
   share/doc/kazoemi/kazoemi.html share/doc/kazoemi/copyright share/doc/kazoemi/changelog.gz
   share/doc-base/kazoemi.kazoemi share/icons/hicolor/scalable/apps/kazoemi.svg
   share/icons/hicolor/48x48/apps/kazoemi.png share/icons/hicolor/256x256/apps/kazoemi.png
