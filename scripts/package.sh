@@ -8,8 +8,8 @@
 # results are moved up into OUT_DIR.
 #
 # Usage: scripts/package.sh [OUT_DIR]      (default: build-package/)
-#   DEB_BUILD_OPTIONS is passed on: nocheck leaves out the test suite (the package test does),
-#   parallel=N sets the jobs (default 6).
+#   DEB_BUILD_OPTIONS is passed on: nocheck leaves out the test suite and its build dependencies
+#   (the package test does), parallel=N sets the jobs (default 6).
 # Install it with:  sudo apt install ./build-package/kazoemi_*.deb ./build-package/python3-kazoemi_*.deb
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,6 +33,10 @@ fi | while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
   tar --null -T - -cf - | tar -C "$src" -xf -
 
 export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-}"
+# Without the tests, their build dependencies (<!nocheck> in debian/control) are not needed either.
+case " $DEB_BUILD_OPTIONS " in
+  *" nocheck "*) export DEB_BUILD_PROFILES="${DEB_BUILD_PROFILES:+$DEB_BUILD_PROFILES }nocheck" ;;
+esac
 case " $DEB_BUILD_OPTIONS " in
   *" parallel="*) ;;
   *) DEB_BUILD_OPTIONS="$DEB_BUILD_OPTIONS parallel=6" ;;

@@ -131,7 +131,11 @@ if [ "${KAZOEMI_PACKAGE_REBUILD:-0}" = 1 ]; then
   check "the second build" $?
   for f in "$work"/pack/*.deb; do
     cmp -s "$f" "$work/again/${f##*/}"
-    check "reproducible: ${f##*/} is the same bytes when built again elsewhere" $?
+    same=$?
+    check "reproducible: ${f##*/} is the same bytes when built again elsewhere" $same
+    if [ $same -ne 0 ] && command -v diffoscope >/dev/null; then
+      diffoscope --text - "$f" "$work/again/${f##*/}" | head -n 60
+    fi
   done
 fi
 
