@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 
 namespace kazoemi {
 namespace {
@@ -67,7 +68,7 @@ AppPaths ChooseAppPaths(const QString& programPath, const QString& configDir, bo
                           ReplaceExtension(programPath, QStringLiteral(".log"))};
     // A read-only settings or log file of a portable copy keeps its place: the user's settings
     // are read from there, and a save that fails says so rather than going elsewhere unseen.
-    if (folderWritable && !SystemFolder(QFileInfo(programPath).absolutePath())) {
+    if (folderWritable && !InstallFolder(QFileInfo(programPath).absolutePath())) {
         return beside;
     }
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -85,12 +86,13 @@ AppPaths ChooseAppPaths(const QString& programPath, const QString& configDir, bo
     return moved;
 }
 
-bool SystemFolder(const QString& folder)
+bool InstallFolder(const QString& folder)
 {
     const QString clean = QDir::cleanPath(folder);
-    for (const char* root : {"/usr", "/bin", "/sbin", "/opt"}) {
-        const QString system = QString::fromLatin1(root);
-        if (clean == system || clean.startsWith(system + QLatin1Char('/'))) {
+    const QStringList prefixes{QStringLiteral("/usr"), QStringLiteral("/bin"), QStringLiteral("/sbin"),
+                               QStringLiteral("/opt"), QDir::cleanPath(QDir::home().filePath(QStringLiteral(".local")))};
+    for (const QString& prefix : prefixes) {
+        if (clean == prefix || clean.startsWith(prefix + QLatin1Char('/'))) {
             return true;
         }
     }

@@ -15,10 +15,10 @@ QString ReplaceExtension(const QString& path, const QString& extension);
 
 // The settings and log paths for the program file `programPath`.
 //
-// A portable copy, run from a folder of its own that can take new files and is no system folder,
-// keeps both next to the program, also when those files are read-only (a save then fails and says
-// so). An installed program, one in a system folder (SystemFolder) or in a folder that cannot take
-// new files, keeps its settings in $XDG_CONFIG_HOME/kazoemi (~/.config/kazoemi) and its log in
+// A portable copy, run from a folder of its own that can take new files and is no install
+// folder, keeps both next to the program, also when those files are read-only (a save then fails
+// and says so). An installed program, one in an install folder (InstallFolder) or in a folder
+// that cannot take new files, keeps its settings in $XDG_CONFIG_HOME/kazoemi (~/.config/kazoemi) and its log in
 // $XDG_STATE_HOME/kazoemi (~/.local/state/kazoemi), created as needed: a program in /usr/bin run
 // as root must not write beside itself, where the files would outlive the package. A settings
 // file next to an installed program is copied to the config folder when that has none yet, so it
@@ -29,9 +29,10 @@ AppPaths ComputeAppPaths(const QString& programPath, const QString& configDir);
 // ComputeAppPaths with the answer to "can files be made in the program's folder" given.
 AppPaths ChooseAppPaths(const QString& programPath, const QString& configDir, bool folderWritable);
 
-// Whether the absolute `folder` is, or lies under, one of the folders where packages and
-// administrators install programs for every user: /usr (with /usr/local), /bin, /sbin and /opt.
-bool SystemFolder(const QString& folder);
+// Whether the absolute `folder` is, or lies under, a prefix where programs are installed rather
+// than copied: those of packages and administrators for every user, /usr (with /usr/local),
+// /bin, /sbin and /opt, and the user's own ~/.local (cmake --install --prefix ~/.local).
+bool InstallFolder(const QString& folder);
 
 // "kazoemi.html" in the program's folder (the build tree), or else in share/doc/kazoemi/ beside
 // the program's bin/ folder (an installed program); the name is fixed whatever the program file

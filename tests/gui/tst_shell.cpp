@@ -874,8 +874,8 @@ void ShellTest::unwritableProgramFolderUsesTheConfigFolder()
 }
 
 // Where a program keeps its settings and log, by the place of the program file and whether its
-// folder can take new files: an installed one (a system folder, even writable as for root, or a
-// folder it cannot write) in the XDG folders, a portable copy beside itself.
+// folder can take new files: an installed one (an install folder, even writable as for root or
+// for the user, or a folder it cannot write) in the XDG folders, a portable copy beside itself.
 void ShellTest::settingsAndLogPlace_data()
 {
     QTest::addColumn<QString>("program");
@@ -893,6 +893,9 @@ void ShellTest::settingsAndLogPlace_data()
     QTest::newRow("a folder named like /usr") << "/usrdata/kazoemi" << true << false;
     QTest::newRow("a folder named like /opt") << "/optional/kazoemi" << true << false;
     QTest::newRow("a copy on a read-only medium") << "/media/u/cd/kazoemi" << false << true;
+    const QString home = QDir::homePath();
+    QTest::newRow("the user's own prefix") << home + QStringLiteral("/.local/bin/kazoemi") << true << true;
+    QTest::newRow("a folder named like it") << home + QStringLiteral("/.localcopy/kazoemi") << true << false;
 }
 
 void ShellTest::settingsAndLogPlace()
