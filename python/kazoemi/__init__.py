@@ -17,6 +17,8 @@ from . import _kazoemi
 
 __all__ = ["Survey", "survey", "load", "merge", "ENCODINGS"]
 
+__license__ = "MIT"
+
 ENCODINGS = ("sjis", "auto", "utf-8", "utf-16le", "utf-16be", "euc-jp", "iso-2022-jp")
 
 # The table's columns, as the JSON export names them, with the types of their values. Ranks are

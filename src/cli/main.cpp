@@ -39,6 +39,7 @@
 #include "util/pathlist.h"
 #include "util/ratelimit.h"
 #include "util/datetimetext.h"
+#include "util/versiontext.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 
@@ -229,7 +230,7 @@ int main(int argc, char** argv)
                                  "are merged.",
                                  kHelpWidth),
                  merge ? "kazoemi-cli merge" : "kazoemi-cli"};
-    app.set_version_flag("--version", std::string("kazoemi-cli ") + KAZOEMI_VERSION);
+    app.set_version_flag("--version", kazoemi::VersionText("kazoemi-cli"));
     app.get_formatter()->column_width(kHelpColumn);
     app.footer(wrapped("Exit status: 0 when at least one file was processed; 1 when none was, when a file "
                        "could not be read or when an output could not be written; 2 for a usage error.",

@@ -50,6 +50,7 @@
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 #include "util/thousandstext.h"
+#include "util/versiontext.h"
 #include "windowsurveyview.h"
 
 namespace kazoemi {
@@ -219,9 +220,10 @@ void TFmMain::FormCreate()
 {
     ui->L_Address->setText(QStringLiteral("かぞえみ開発プロジェクト\n"
                                           "ご意見・不具合のご報告はプロジェクトの窓口までお寄せください"));
-    ui->L_Comment->setText(QStringLiteral("このソフトウェアはフリーソフトウェアです。\n"
-                                          "どなたでも自由に使用・複製・再配布することができます。"));
-    ui->L_Copy->setText(QStringLiteral("Copyright (C) 2026 kazoemi developers"));
+    ui->L_Comment->setText(QStringLiteral("MIT ライセンスのフリーソフトウェアです。無保証です。\n"
+                                          "どなたでも自由に使用・複製・改変・再配布することができます。"));
+    const std::string_view copyright = CopyrightLine();
+    ui->L_Copy->setText(QString::fromUtf8(copyright.data(), static_cast<qsizetype>(copyright.size())));
 
     setUpControls();
     setUpGrid();
