@@ -495,7 +495,15 @@ int main(int argc, char** argv)
     if (recursive) {
         paths = ExpandFolders(std::move(paths));
     }
-    if (refuseOutputsAmong(paths)) {
+    // The list of paths is an input too.
+    if (filesFrom && *filesFrom != "-") {
+        paths.push_back(*filesFrom);
+    }
+    const bool outputAmongInputs = refuseOutputsAmong(paths);
+    if (filesFrom && *filesFrom != "-") {
+        paths.pop_back();
+    }
+    if (outputAmongInputs) {
         return 2;
     }
 

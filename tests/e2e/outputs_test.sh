@@ -85,6 +85,12 @@ for option in --save --export --log --log-file; do
   check "$option \"\": exit status 2 (got $status)" $([ "$status" -eq 2 ]; echo $?)
   check "$option \"\": nothing surveyed" $([ ! -s out.txt ]; echo $?)
 done
+# The list of paths is an input as well.
+printf 'good.txt\n' >list.txt
+cp list.txt list.before
+timeout 20 "$cli" --files-from list.txt --log list.txt >out.txt 2>err.txt
+check "--log onto the --files-from list: exit status 2" $([ $? -eq 2 ]; echo $?)
+check "--log onto the --files-from list: the list unchanged" $(cmp -s list.txt list.before; echo $?)
 # A merge refuses to save over one of the surveys it merges.
 "$cli" --save one.kzs good.txt >/dev/null 2>&1
 cp one.kzs one.before

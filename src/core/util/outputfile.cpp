@@ -327,6 +327,7 @@ FileReplacement::FileReplacement(const std::string& path)
     if (m_fd < 0 && exists && (errno == EACCES || errno == EPERM)) {
         // The folder may not be written, the file may: the content is made elsewhere first.
         const int folderError = errno;
+        removeStaleTemporaries(temporaryFolder(), prefix);
         m_fd = createTemporary(temporaryFolder(), prefix, m_tempPath);
         if (m_fd < 0) {
             throw OutputError(folderError);
