@@ -2,6 +2,7 @@
 // under every fault: afterwards the target is the old file whole or the new one complete, a device
 // or FIFO is never replaced, and no temporary file is left behind.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -337,9 +338,122 @@ void stopAtStep()
     }
 }
 
-// Stopped before each write, sync and rename in turn: the target is the old file or the new one,
-// never anything between. After SIGKILL the temporary is still there and the next write to the
-// target removes it; after SIGTERM the handler has removed it at once.
+// SQLite writes a saved survey itself. This VFS, made the default in the child, passes every call
+// to the one it wraps and counts SQLite's writes and syncs as steps too, so that a save is stopped
+// inside the database's writing as well as at the writer's own steps.
+namespace stepvfs {
+
+sqlite3_vfs* g_real = nullptr;
+sqlite3_vfs g_vfs;
+
+struct File {
+    sqlite3_file base;  // what SQLite holds; its methods are those below
+    sqlite3_file* real;  // the wrapped VFS's file, in the same allocation after this struct
+};
+
+sqlite3_file* real(sqlite3_file* f)
+{
+    return reinterpret_cast<File*>(f)->real;
+}
+
+int xClose(sqlite3_file* f)
+{
+    return real(f)->pMethods->xClose(real(f));
+}
+int xRead(sqlite3_file* f, void* p, int n, sqlite3_int64 at)
+{
+    return real(f)->pMethods->xRead(real(f), p, n, at);
+}
+int xWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 at)
+{
+    stopAtStep();
+    return real(f)->pMethods->xWrite(real(f), p, n, at);
+}
+int xTruncate(sqlite3_file* f, sqlite3_int64 size)
+{
+    return real(f)->pMethods->xTruncate(real(f), size);
+}
+int xSync(sqlite3_file* f, int flags)
+{
+    stopAtStep();
+    return real(f)->pMethods->xSync(real(f), flags);
+}
+int xFileSize(sqlite3_file* f, sqlite3_int64* size)
+{
+    return real(f)->pMethods->xFileSize(real(f), size);
+}
+int xLock(sqlite3_file* f, int level)
+{
+    return real(f)->pMethods->xLock(real(f), level);
+}
+int xUnlock(sqlite3_file* f, int level)
+{
+    return real(f)->pMethods->xUnlock(real(f), level);
+}
+int xCheckReservedLock(sqlite3_file* f, int* out)
+{
+    return real(f)->pMethods->xCheckReservedLock(real(f), out);
+}
+int xFileControl(sqlite3_file* f, int op, void* arg)
+{
+    return real(f)->pMethods->xFileControl(real(f), op, arg);
+}
+int xSectorSize(sqlite3_file* f)
+{
+    return real(f)->pMethods->xSectorSize(real(f));
+}
+int xDeviceCharacteristics(sqlite3_file* f)
+{
+    return real(f)->pMethods->xDeviceCharacteristics(real(f));
+}
+
+// Version 1: no shared memory or memory mapping, which a database without a journal never needs.
+const sqlite3_io_methods kMethods = {
+    1, xClose, xRead, xWrite, xTruncate, xSync, xFileSize, xLock, xUnlock, xCheckReservedLock, xFileControl,
+    xSectorSize, xDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags)
+{
+    auto* file = reinterpret_cast<File*>(f);
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    const int rc = g_real->xOpen(g_real, name, file->real, flags, outFlags);
+    file->base.pMethods = file->real->pMethods != nullptr ? &kMethods : nullptr;
+    return rc;
+}
+
+// Every other call of the VFS goes to the wrapped one as it is.
+void install()
+{
+    g_real = sqlite3_vfs_find(nullptr);
+    g_vfs = *g_real;
+    g_vfs.iVersion = 1;
+    g_vfs.szOsFile = static_cast<int>(sizeof(File)) + g_real->szOsFile;
+    g_vfs.zName = "kazoemi-steps";
+    g_vfs.pAppData = nullptr;
+    g_vfs.xOpen = xOpen;
+    g_vfs.xDelete = [](sqlite3_vfs*, const char* n, int sync) { return g_real->xDelete(g_real, n, sync); };
+    g_vfs.xAccess = [](sqlite3_vfs*, const char* n, int flags, int* out) {
+        return g_real->xAccess(g_real, n, flags, out);
+    };
+    g_vfs.xFullPathname = [](sqlite3_vfs*, const char* n, int size, char* out) {
+        return g_real->xFullPathname(g_real, n, size, out);
+    };
+    g_vfs.xDlOpen = [](sqlite3_vfs*, const char* n) { return g_real->xDlOpen(g_real, n); };
+    g_vfs.xDlError = [](sqlite3_vfs*, int size, char* out) { g_real->xDlError(g_real, size, out); };
+    g_vfs.xDlSym = [](sqlite3_vfs*, void* h, const char* n) { return g_real->xDlSym(g_real, h, n); };
+    g_vfs.xDlClose = [](sqlite3_vfs*, void* h) { g_real->xDlClose(g_real, h); };
+    g_vfs.xRandomness = [](sqlite3_vfs*, int size, char* out) { return g_real->xRandomness(g_real, size, out); };
+    g_vfs.xSleep = [](sqlite3_vfs*, int us) { return g_real->xSleep(g_real, us); };
+    g_vfs.xCurrentTime = [](sqlite3_vfs*, double* out) { return g_real->xCurrentTime(g_real, out); };
+    g_vfs.xGetLastError = [](sqlite3_vfs*, int size, char* out) { return g_real->xGetLastError(g_real, size, out); };
+    sqlite3_vfs_register(&g_vfs, 1);
+}
+
+}  // namespace stepvfs
+
+// Stopped before each write, sync and rename in turn (SQLite's own too): the target is the old
+// file or the new one, never anything between. After SIGKILL the temporary is still there and
+// the next write to the target removes it; after SIGTERM the handler has removed it at once.
 TEST_P(WriterFault, StoppedAtEachStepLeavesOldOrNew)
 {
     const Output& output = GetParam();
@@ -351,6 +465,7 @@ TEST_P(WriterFault, StoppedAtEachStepLeavesOldOrNew)
             const std::string path = dir.write("out", kOld);
             const int status = inChild([&] {
                 RemoveTemporariesOnSignals();
+                stepvfs::install();
                 g_stepsLeft = stopAt;
                 g_stopSignal = sig;
                 SetOutputStepHook(stopAtStep);
