@@ -3,7 +3,7 @@
 # stopped run leaves: a link is written through and stays a link; a FIFO, a device and a folder are
 # refused and stay what they are; an input named as an output and an empty name are usage errors
 # found before anything is read; a run stopped by SIGTERM or SIGINT leaves the old files whole and
-# no temporary file.
+# no temporary file (SIGPIPE, the reader of standard output gone, likewise).
 # Usage: outputs_test.sh PATH-TO-kazoemi-cli
 set -u
 cli=$(realpath "$1")
@@ -155,6 +155,14 @@ for sig in TERM INT; do
   check "SIG$sig: the old survey is whole" $(cmp -s survey.before survey.kzs; echo $?)
   check "SIG$sig: no temporary left" $([ "$(temporaries)" -eq 0 ]; echo $?)
 done
+
+# A reader of standard output that goes away (| head) stops the run by SIGPIPE: the same.
+# (SIGPIPE as by default, though the caller may have it ignored: the write then fails instead.)
+env --default-signal=PIPE "$cli" --log progress.txt f*.txt 2>/dev/null | head -c 100 >/dev/null
+status=${PIPESTATUS[0]}
+check "SIGPIPE: the program died of the signal (status $status)" $([ "$status" -eq 141 ]; echo $?)
+check "SIGPIPE: the old log is whole" $(cmp -s progress.before progress.txt; echo $?)
+check "SIGPIPE: no temporary left" $([ "$(temporaries)" -eq 0 ]; echo $?)
 
 # A run killed outright leaves its temporary; the next run to the same log removes it.
 exec 3<>stdout.fifo

@@ -90,6 +90,7 @@ public:
         sigaddset(&set, SIGINT);
         sigaddset(&set, SIGTERM);
         sigaddset(&set, SIGHUP);
+        sigaddset(&set, SIGPIPE);
         ::pthread_sigmask(SIG_BLOCK, &set, &m_old);
     }
     ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
@@ -524,7 +525,7 @@ std::optional<std::size_t> OutputAmongInputs(const std::vector<std::string>& out
 
 void RemoveTemporariesOnSignals()
 {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
             continue;

@@ -13,8 +13,9 @@
 // target in place; that last write cannot be atomic, but the space for it is reserved first.
 //
 // Temporary files are named ".NAME.kazoemi-PID-XXXXXX". They are removed on every failure, by the
-// handler RemoveTemporariesOnSignals() installs when the program is stopped by SIGINT, SIGTERM or
-// SIGHUP, and, when a run was killed outright, by the next replacement of the same target.
+// handler RemoveTemporariesOnSignals() installs when the program is stopped by SIGINT, SIGTERM,
+// SIGHUP or SIGPIPE (a reader of standard output gone, as `| head` goes), and, when a run was
+// killed outright, by the next replacement of the same target.
 //
 // Every failure is thrown as OutputError: CP932 text for the user with the error number behind it.
 #include <cstddef>
@@ -85,8 +86,8 @@ void AppendToFile(const std::string& path, std::string_view block);
 std::optional<std::size_t> OutputAmongInputs(const std::vector<std::string>& outputs,
                                              const std::vector<std::string>& inputs);
 
-// Makes SIGINT, SIGTERM and SIGHUP remove every temporary file of a FileReplacement not yet
-// committed before the program dies of the signal as it would have. A signal the program was
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove every temporary file of a FileReplacement not
+// yet committed before the program dies of the signal as it would have. A signal the program was
 // started ignoring (nohup) stays ignored. For a program's main(), once.
 void RemoveTemporariesOnSignals();
 
