@@ -141,7 +141,8 @@ const std::vector<Output>& outputs()
          [](const std::string& path) {
              // The settings are told by the error number alone (EINVAL: no regular file).
              if (const int error = ReplaceFileAtomically(path, bigText())) {
-                 throw error == EINVAL ? OutputError(NotRegularFileText(), error) : OutputError(error);
+                 throw error == EINVAL ? OutputError(NotRegularFileText(), error)
+                                       : OutputError(error);
              }
          },
          [](const std::string& path, const std::string&) { return readFile(path) == bigText(); }},
@@ -280,9 +281,11 @@ TEST_P(WriterTarget, WritesWholeOrRefusesAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, WriterTarget,
-                         ::testing::Combine(::testing::ValuesIn(outputs()), ::testing::ValuesIn(targets())),
+                         ::testing::Combine(::testing::ValuesIn(outputs()),
+                                            ::testing::ValuesIn(targets())),
                          [](const auto& p) {
-                             return std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).name;
+                             return std::string(std::get<0>(p.param).name) + "_" +
+                                    std::get<1>(p.param).name;
                          });
 
 // ---- faults, in a child process ----------------------------------------------------------------
@@ -302,29 +305,36 @@ int inChild(const std::function<void()>& body)
 
 class WriterFault : public ::testing::TestWithParam<Output> {};
 
-// A full disk, as the file size limit stops a write: the write fails with the reason, the old
-// file stays whole and no temporary is left.
+// A full disk, as the file size limit stops a write: the write fails, the old file stays whole
+// (or, where there was none, there is still none) and no temporary is left.
 TEST_P(WriterFault, FullDiskLeavesTheOldFile)
 {
     const Output& output = GetParam();
     bigRecord();  // made here, not in the child, whose record would differ
-    for (const rlim_t limit : {rlim_t{0}, rlim_t{4096}, rlim_t{40000}}) {
-        TempDir dir;
-        const std::string path = dir.write("out", kOld);
-        const int status = inChild([&] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit small{limit, limit};
-            ::setrlimit(RLIMIT_FSIZE, &small);
-            try {
-                output.write(path);
-            } catch (const SystemError&) {
-                ::_exit(3);
+    for (const bool existing : {true, false}) {
+        for (const rlim_t limit : {rlim_t{0}, rlim_t{4096}, rlim_t{40000}}) {
+            TempDir dir;
+            const std::string path = existing ? dir.write("out", kOld) : dir.path("out");
+            const int status = inChild([&] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit small{limit, limit};
+                ::setrlimit(RLIMIT_FSIZE, &small);
+                try {
+                    output.write(path);
+                } catch (const SystemError&) {
+                    ::_exit(3);
+                }
+                ::_exit(5);
+            });
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3)
+                << limit << ": status " << status;
+            if (existing) {
+                EXPECT_EQ(readFile(path), kOld) << limit;
+                EXPECT_EQ(dir.names(), std::set<std::string>{"out"}) << limit;
+            } else {
+                EXPECT_EQ(dir.names(), std::set<std::string>{}) << limit;
             }
-            ::_exit(5);
-        });
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << limit << ": status " << status;
-        EXPECT_EQ(readFile(path), kOld) << limit;
-        EXPECT_EQ(dir.names(), std::set<std::string>{"out"}) << limit;
+        }
     }
 }
 
@@ -347,7 +357,7 @@ sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs;
 
 struct File {
-    sqlite3_file base;  // what SQLite holds; its methods are those below
+    sqlite3_file base;   // what SQLite holds; its methods are those below
     sqlite3_file* real;  // the wrapped VFS's file, in the same allocation after this struct
 };
 
@@ -408,9 +418,25 @@ int xDeviceCharacteristics(sqlite3_file* f)
 }
 
 // Version 1: no shared memory or memory mapping, which a database without a journal never needs.
-const sqlite3_io_methods kMethods = {
-    1, xClose, xRead, xWrite, xTruncate, xSync, xFileSize, xLock, xUnlock, xCheckReservedLock, xFileControl,
-    xSectorSize, xDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const sqlite3_io_methods kMethods = {1,
+                                     xClose,
+                                     xRead,
+                                     xWrite,
+                                     xTruncate,
+                                     xSync,
+                                     xFileSize,
+                                     xLock,
+                                     xUnlock,
+                                     xCheckReservedLock,
+                                     xFileControl,
+                                     xSectorSize,
+                                     xDeviceCharacteristics,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr};
 
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags)
 {
@@ -431,7 +457,9 @@ void install()
     g_vfs.zName = "kazoemi-steps";
     g_vfs.pAppData = nullptr;
     g_vfs.xOpen = xOpen;
-    g_vfs.xDelete = [](sqlite3_vfs*, const char* n, int sync) { return g_real->xDelete(g_real, n, sync); };
+    g_vfs.xDelete = [](sqlite3_vfs*, const char* n, int sync) {
+        return g_real->xDelete(g_real, n, sync);
+    };
     g_vfs.xAccess = [](sqlite3_vfs*, const char* n, int flags, int* out) {
         return g_real->xAccess(g_real, n, flags, out);
     };
@@ -440,12 +468,20 @@ void install()
     };
     g_vfs.xDlOpen = [](sqlite3_vfs*, const char* n) { return g_real->xDlOpen(g_real, n); };
     g_vfs.xDlError = [](sqlite3_vfs*, int size, char* out) { g_real->xDlError(g_real, size, out); };
-    g_vfs.xDlSym = [](sqlite3_vfs*, void* h, const char* n) { return g_real->xDlSym(g_real, h, n); };
+    g_vfs.xDlSym = [](sqlite3_vfs*, void* h, const char* n) {
+        return g_real->xDlSym(g_real, h, n);
+    };
     g_vfs.xDlClose = [](sqlite3_vfs*, void* h) { g_real->xDlClose(g_real, h); };
-    g_vfs.xRandomness = [](sqlite3_vfs*, int size, char* out) { return g_real->xRandomness(g_real, size, out); };
+    g_vfs.xRandomness = [](sqlite3_vfs*, int size, char* out) {
+        return g_real->xRandomness(g_real, size, out);
+    };
     g_vfs.xSleep = [](sqlite3_vfs*, int us) { return g_real->xSleep(g_real, us); };
-    g_vfs.xCurrentTime = [](sqlite3_vfs*, double* out) { return g_real->xCurrentTime(g_real, out); };
-    g_vfs.xGetLastError = [](sqlite3_vfs*, int size, char* out) { return g_real->xGetLastError(g_real, size, out); };
+    g_vfs.xCurrentTime = [](sqlite3_vfs*, double* out) {
+        return g_real->xCurrentTime(g_real, out);
+    };
+    g_vfs.xGetLastError = [](sqlite3_vfs*, int size, char* out) {
+        return g_real->xGetLastError(g_real, size, out);
+    };
     sqlite3_vfs_register(&g_vfs, 1);
 }
 
@@ -477,7 +513,8 @@ TEST_P(WriterFault, StoppedAtEachStepLeavesOldOrNew)
             EXPECT_TRUE(isOld || output.isNew(path, kOld)) << sig << " at step " << stopAt;
             EXPECT_TRUE(!finished || !isOld) << "finished without the new content";
             if (sig == SIGTERM || finished) {
-                EXPECT_EQ(dir.names(), std::set<std::string>{"out"}) << sig << " at step " << stopAt;
+                EXPECT_EQ(dir.names(), std::set<std::string>{"out"})
+                    << sig << " at step " << stopAt;
             }
             // The next write to the same target cleans what a killed run left.
             output.write(path);
@@ -572,8 +609,9 @@ TEST(Writer, LeavesTheTemporariesOfRunsStillGoing)
     ::waitpid(gone, nullptr, 0);
     dir.write(".out.kazoemi-" + std::to_string(gone) + "-abcdef", "x");
     ReplaceFile(path, "new");
-    EXPECT_EQ(dir.names(), (std::set<std::string>{"out", own, ".out.kazoemi-1-abcdef", ".out.kazoemi-1-abc",
-                                                  ".other.kazoemi-999999999-abcdef"}));
+    EXPECT_EQ(dir.names(),
+              (std::set<std::string>{"out", own, ".out.kazoemi-1-abcdef", ".out.kazoemi-1-abc",
+                                     ".other.kazoemi-999999999-abcdef"}));
 }
 
 TEST(Writer, AppendNamesTheReasonAndKeepsEarlierBlocks)

@@ -206,8 +206,8 @@ std::string temporaryPrefix(const std::string& base)
 
 bool processGone(long pid)
 {
-    return pid > 0 && pid != static_cast<long>(::getpid()) && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
-           errno == ESRCH;
+    return pid > 0 && pid != static_cast<long>(::getpid()) &&
+           ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 // Removes the temporaries of this target that a killed run left: those whose process is gone.
@@ -240,7 +240,8 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
 // umask. Gives the descriptor and sets `path`, or -1 with errno.
 int createTemporary(const std::string& folder, const std::string& prefix, std::string& path)
 {
-    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -307,7 +308,9 @@ int openRegularForWriting(const std::string& target, int flags)
 
 }  // namespace
 
-OutputError::OutputError(int errnum) : SystemError(SystemErrorText(errnum)), m_errnum(errnum) {}
+OutputError::OutputError(int errnum) : SystemError(SystemErrorText(errnum)), m_errnum(errnum)
+{
+}
 
 FileReplacement::FileReplacement(const std::string& path)
 {
@@ -418,8 +421,8 @@ void FileReplacement::commit()
     if (beyondSizeLimit(size)) {
         throw OutputError(EFBIG);
     }
-    if (size > 0 && ::fallocate(target.get(), 0, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS &&
-        errno != EINVAL) {
+    if (size > 0 && ::fallocate(target.get(), 0, 0, size) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS && errno != EINVAL) {
         throw OutputError(errno);
     }
     std::array<char, 65536> buffer{};
@@ -436,8 +439,8 @@ void FileReplacement::commit()
         }
         for (ssize_t done = 0; done < n;) {
             step();
-            const ssize_t w = ::pwrite(target.get(), buffer.data() + done, static_cast<std::size_t>(n - done),
-                                       at + done);
+            const ssize_t w = ::pwrite(target.get(), buffer.data() + done,
+                                       static_cast<std::size_t>(n - done), at + done);
             if (w < 0) {
                 if (errno == EINTR) {
                     continue;
@@ -467,7 +470,7 @@ void AppendToFile(const std::string& path, std::string_view block)
     checkName(path);
     const std::string target = resolveTarget(path);
     struct stat st {};
-    statTarget(target, st);
+    const bool existed = statTarget(target, st);
     Fd file(openRegularForWriting(target, O_APPEND | O_CREAT));
     step();
     ssize_t n = -1;
@@ -486,6 +489,10 @@ void AppendToFile(const std::string& path, std::string_view block)
         if (end >= n && ::ftruncate(file.get(), end - n) != 0) {
             // the error already being thrown is the one to report
         }
+    }
+    if (!existed) {
+        // Made by this append only: gone again, as the file was before.
+        ::unlink(target.c_str());
     }
     throw OutputError(error);
 }
@@ -515,7 +522,8 @@ std::optional<std::size_t> OutputAmongInputs(const std::vector<std::string>& out
             continue;
         }
         for (const Identity& output : existing) {
-            if (output.dev == st.st_dev && output.ino == st.st_ino && (!found || output.index < *found)) {
+            if (output.dev == st.st_dev && output.ino == st.st_ino &&
+                (!found || output.index < *found)) {
                 found = output.index;
             }
         }

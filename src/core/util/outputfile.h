@@ -33,7 +33,9 @@ public:
     // The system's text of `errnum`.
     explicit OutputError(int errnum);
     // A text of the program's own, standing for `errnum`.
-    OutputError(const std::string& sjisText, int errnum) : SystemError(sjisText), m_errnum(errnum) {}
+    OutputError(const std::string& sjisText, int errnum) : SystemError(sjisText), m_errnum(errnum)
+    {
+    }
     int errnum() const { return m_errnum; }
 
 private:
@@ -69,7 +71,7 @@ private:
     std::string m_target;
     std::string m_tempPath;
     int m_fd = -1;
-    int m_slot = -1;        // in the list the signal handler removes
+    int m_slot = -1;         // in the list the signal handler removes
     bool m_inPlace = false;  // the temporary is elsewhere; commit() writes over the target
 };
 
