@@ -386,10 +386,10 @@ int main(int argc, char** argv)
         }
         exportOptions.header = !noHeader;
         // An empty name names no file; it would otherwise be dropped without a word.
-        for (const auto& [option, value] : {std::pair<const char*, const std::string*>{"--save", &savePath},
-                                            {"--export", &exportPath},
-                                            {"--log", &logPath},
-                                            {"--log-file", &table.logFile}}) {
+        using NamedPath = std::pair<const char*, const std::string*>;
+        for (const auto& [option, value] :
+             {NamedPath{"--save", &savePath}, NamedPath{"--export", &exportPath}, NamedPath{"--log", &logPath},
+              NamedPath{"--log-file", &table.logFile}}) {
             if (app.count(option) > 0 && value->empty()) {
                 throw CLI::ValidationError(option, "needs a file name");
             }
@@ -441,8 +441,9 @@ int main(int argc, char** argv)
         }
         const std::optional<std::size_t> found = OutputAmongInputs(names, inputs);
         if (found) {
-            std::cerr << "kazoemi-cli: " << outputs[*found].first << ' ' << outputs[*found].second << ": "
-                      << SjisToUtf8(OutputIsInputText()) << " (see --help)\n";
+            const auto& [option, name] = outputs[*found];
+            std::cerr << "kazoemi-cli: " << option << ' ' << name << ": " << SjisToUtf8(OutputIsInputText())
+                      << " (see --help)\n";
         }
         return found.has_value();
     };
@@ -546,7 +547,8 @@ int main(int argc, char** argv)
         std::cerr << "kazoemi-cli: " << lookalikes << "; --input-encoding auto reads them as such\n";
     }
     if (!view.logFileError.empty()) {
-        std::cerr << "kazoemi-cli: " << table.logFile << ": " << SjisToUtf8(view.logFileError) << '\n';
+        std::cerr << "kazoemi-cli: " << table.logFile << ": " << SjisToUtf8(view.logFileError)
+                  << '\n';
         status = 1;
     }
     if (logOutput) {

@@ -378,7 +378,8 @@ bool ChartWindow::saveCurrentChart(bool svg)
     if (error.isEmpty()) {
         try {
             const QByteArray& bytes = picture.data();
-            ReplaceFile(PathBytes(path), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+            ReplaceFile(PathBytes(path),
+                        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         } catch (const SystemError& e) {
             error = ToQString(e.what());
         }

@@ -691,7 +691,8 @@ void TFmMain::WriteProgressLog(const LineStore& lines)
     }
     // The run's clock, the one its report heading was stamped with (local time unless a test
     // replaced it).
-    // Only a regular file is appended to: a FIFO put where the log goes is refused, never waited on.
+    // Only a regular file is appended to: a FIFO put where the log goes is refused, never waited
+    // on.
     kazoemi::WriteProgressLog(PathBytes(m_paths.logPath), lines, m_survey->state().now());
 }
 

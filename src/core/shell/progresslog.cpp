@@ -21,7 +21,8 @@ namespace {
 // Appends the block of one run: the heading, each line that `forEachLine` hands to its callback,
 // and an empty line, all ending with CR LF.
 template <typename ForEachLine>
-void AppendBlock(const std::string& logPath, std::size_t lineBytes, const std::tm& when, ForEachLine forEachLine)
+void AppendBlock(const std::string& logPath, std::size_t lineBytes, const std::tm& when,
+                 ForEachLine forEachLine)
 {
     // The block is put together first and appended in one piece, so a block from another run can
     // never interleave with it; a failure part-way is undone, so neither this block nor an earlier

@@ -16,7 +16,8 @@ class LineStore;
 // the log goes is refused, never waited on). `lines` are CP932 text without line ends. The block
 // is appended in one write (AppendToFile), and a failed write is undone, so the file holds whole
 // blocks only and what earlier runs wrote is never touched.
-void WriteProgressLog(const std::string& logPath, const std::vector<std::string>& lines, const std::tm& when);
+void WriteProgressLog(const std::string& logPath, const std::vector<std::string>& lines,
+                      const std::tm& when);
 // The same for lines held in a LineStore, as the window's progress memo holds them.
 void WriteProgressLog(const std::string& logPath, const LineStore& lines, const std::tm& when);
 

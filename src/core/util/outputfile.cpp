@@ -29,7 +29,7 @@ void step()
     }
 }
 
-// ---- temporaries the signal handler removes ------------------------------------------------------
+// ---- temporaries the signal handler removes -----------------------------------------------------
 // A fixed table, so that the handler reads nothing but plain memory and calls nothing but
 // unlink(): a slot is taken (1), filled, then published (2); the handler removes only published
 // ones. More replacements at once than slots only lose the cleanup on a signal, nothing else.

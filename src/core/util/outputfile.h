@@ -99,7 +99,8 @@ void SetOutputStepHook(void (*hook)());
 
 // "通常のファイルではありません" (CP932): why a FIFO or a device is refused as an output.
 const std::string& NotRegularFileText();
-// "入力ファイルには出力できません" (CP932): why an output that is one of the inputs is refused.
+// "入力ファイルには出力できません" (CP932): why an output that is one of the inputs is
+// refused.
 const std::string& OutputIsInputText();
 
 }  // namespace kazoemi
