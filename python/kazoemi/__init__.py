@@ -116,7 +116,8 @@ class Survey:
         return self._result.stats(show=_show_text(show), kanjidic=kanjidic or _kazoemi.default_kanjidic)
 
     def save(self, path):
-        """Saves the survey (a SQLite file; the old file stays unless the whole survey is written)."""
+        """Saves the survey (a SQLite file; the old file stays unless the whole survey is written).
+        A link is followed; a FIFO, a device, a folder or one of the files surveyed raises OSError."""
         self._result.save(os.fsencode(path))
 
     @property

@@ -46,6 +46,7 @@
 #include "table/tablestats.h"
 #include "ui_fmmain.h"
 #include "util/linestore.h"
+#include "util/outputfile.h"
 #include "util/pathlist.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
@@ -678,6 +679,13 @@ std::int32_t TFmMain::settingOfControl(const SettingKey& key) const
     return 0;
 }
 
+void TFmMain::refuseInputAsOutput(const std::string& path) const
+{
+    if (OutputAmongInputs({path}, m_survey->state().paths)) {
+        throw SystemError(OutputIsInputText());
+    }
+}
+
 void TFmMain::WriteProgressLog(const LineStore& lines)
 {
     if (!ui->Ck_OutLog->isChecked()) {
@@ -685,10 +693,9 @@ void TFmMain::WriteProgressLog(const LineStore& lines)
     }
     // The run's clock, the one its report heading was stamped with (local time unless a test
     // replaced it).
-    // Only a regular file: a FIFO put where the log goes would hold the window until something
-    // read it.
-    kazoemi::WriteProgressLog(PathBytes(m_paths.logPath), lines, m_survey->state().now(),
-                              OutputFile::Accept::RegularFileOnly);
+    // Only a regular file is appended to: a FIFO put where the log goes is refused, never waited
+    // on.
+    kazoemi::WriteProgressLog(PathBytes(m_paths.logPath), lines, m_survey->state().now());
 }
 
 // ---- files in -------------------------------------------------------------------------------
@@ -936,6 +943,7 @@ void TFmMain::Sp_SaveSurveyClick()
     }
     try {
         const BusyCursor busy(*m_view);
+        refuseInputAsOutput(PathBytes(file));
         SaveSurvey(*record, PathBytes(file));
     } catch (const SystemError& error) {
         // The name as well as the core's text, as an export failure is shown.
@@ -1188,10 +1196,10 @@ void TFmMain::Bt_SyuturyokuClick()
                      ui->Ck_Unicode->isChecked(), ui->Ck_Kuten->isChecked(),  ui->Ck_Kubun->isChecked(),
                      ui->Ck_Sinbun->isChecked()};
     try {
-        // Only a regular file or a new name: a FIFO chosen in the dialog would otherwise hold the
-        // window until something read it.
-        ExportTable(PathBytes(*file), options, *m_model, m_displayList.Count,
-                    OutputFile::Accept::RegularFileOnly);
+        // Only a regular file or a new name: a FIFO or a device chosen in the dialog is refused,
+        // and so is one of the files surveyed.
+        refuseInputAsOutput(PathBytes(*file));
+        ExportTable(PathBytes(*file), options, *m_model, m_displayList.Count);
     } catch (const SystemError& error) {
         // The file's name as well as the system's text: the text alone ("Is a directory") does
         // not say which name it is about. The name stays a QString, so no character of it is

@@ -13,6 +13,7 @@
 #include "qtsjis.h"
 #include "screenshots.h"
 #include "startup.h"
+#include "util/outputfile.h"
 
 int main(int argc, char* argv[])
 {
@@ -23,6 +24,8 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     kazoemi::SetUpApplication(app);
+    // A window stopped by a signal (the session ending) while it saves leaves no temporary file.
+    kazoemi::RemoveTemporariesOnSignals();
 
     std::vector<std::string> files;
     const QStringList arguments = QApplication::arguments();

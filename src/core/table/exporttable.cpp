@@ -219,14 +219,11 @@ std::string ExportText(const ExportOptions& options, const GridCells& grid, std:
 }
 
 void ExportTable(const std::string& path, const ExportOptions& options, const GridCells& grid,
-                 std::int64_t rowCount, OutputFile::Accept accept)
+                 std::int64_t rowCount)
 {
-    // The whole text is built first (about 53 bytes a row, some 800 KB for the largest table);
-    // a failing write stops at once and leaves what was written before it.
-    const std::string text = ExportText(options, grid, rowCount);
-    OutputFile file(path, OutputFile::Mode::Truncate, accept);
-    file.write(text);
-    file.close();
+    // The whole text is built first (about 53 bytes a row, some 800 KB for the largest table),
+    // then replaces the file in one step.
+    ReplaceFile(path, ExportText(options, grid, rowCount));
 }
 
 const std::string& NoExportDataText()
