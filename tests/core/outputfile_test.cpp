@@ -14,7 +14,8 @@
 #include "scantestutil.h"
 #include "shell/progresslog.h"
 #include "table/exporttable.h"
-#include "table/gridcells.h"
+#include "engine/charcatalogue.h"
+#include "table/resulttable.h"
 #include "util/outputfile.h"
 #include "util/systemerror.h"
 
@@ -46,13 +47,14 @@ const Writer kWriters[] = {
      }},
     {"Export",
      [](const std::string& path) {
-         PlainGridCells grid;
-         grid.SetRowCount(2);
-         grid.SetCell(0, 1, "1");
+         static const CharCatalogue catalogue;
+         ResultTable table;
+         table.rows.push_back({catalogue.EntryOf('a'), 1, 1, 1, 1, {}});
+         table.total = 1;
          ExportOptions options;
          options.header = false;
          options.items = {true, false, false, false, false, false, false};
-         ExportTable(path, options, grid, 1, OutputFile::Accept::RegularFileOnly);
+         ExportTable(path, options, table, OutputFile::Accept::RegularFileOnly);
      }},
     {"ProgressLog",
      [](const std::string& path) {

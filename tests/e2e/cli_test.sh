@@ -174,8 +174,11 @@ rows = [line.split("\t") for line in open(sys.argv[2], encoding="utf-8").read().
 assert table["summary"]["files"] == 1 and table["summary"]["processed"] == 1, table["summary"]
 assert table["summary"]["rows"] == len(rows) == len(table["rows"])
 for got, want in zip(table["rows"], rows):
-    assert [str(got["no"]), str(got["rank"]), got["char"], str(got["count"])] == want[:4], (got, want)
-    assert abs(got["freq"] - float(want[4])) < 1e-9 and [got["sjis"], got["jis"]] == want[5:], (got, want)
+    assert [str(got["no"]), str(got["rank"]), got["label"], str(got["count"])] == want[:4], (got, want)
+    # The share exactly, of which the table's percent is the rounding; codes as integers.
+    assert got["freq"] == got["count"] / table["summary"]["characters"], (got, want)
+    assert f'{got["freq"] * 100:.3f}' == want[4], (got, want)
+    assert [f'{got["sjis"]:04X}', f'{got["jis"]:04X}'] == want[5:], (got, want)
 PY
 check "json export parses back to the table" $?
 # The figures of the table shown (the kanji of one sample): 52 kanji, 49 distinct, the same sums

@@ -727,18 +727,27 @@ void ResultTableTest::exportLayouts_data()
         << QByteArray("\xEF\xBB\xBFNo,順位,文字,使用回数,頻度(%),S-JIS,JIS\r\n"
                       "1,1,の,2,66.667,82CC,244E\r\n"
                       "2,2,日,1,33.333,93FA,467C\r\n");
-    // JSON is UTF-8 whatever the encoding chosen, and carries the run's figures.
+    // JSON is UTF-8 whatever the encoding chosen, and carries the run's figures; shares are the
+    // exact fractions, codes integers.
     QTest::newRow("JSON")
         << 4 << 0
         << QByteArray("{\n"
                       "\t\"summary\": {\n\t\t\"files\": 1,\n\t\t\"processed\": 1,\n\t\t\"characters\": 3,\n"
                       "\t\t\"rows\": 2\n\t},\n"
                       "\t\"rows\": [\n"
-                      "\t\t{\n\t\t\t\"no\": 1,\n\t\t\t\"rank\": 1,\n\t\t\t\"char\": \"の\",\n\t\t\t\"count\": 2,\n"
-                      "\t\t\t\"freq\": 66.667,\n\t\t\t\"sjis\": \"82CC\",\n\t\t\t\"jis\": \"244E\"\n\t\t},\n"
-                      "\t\t{\n\t\t\t\"no\": 2,\n\t\t\t\"rank\": 2,\n\t\t\t\"char\": \"日\",\n\t\t\t\"count\": 1,\n"
-                      "\t\t\t\"freq\": 33.333,\n\t\t\t\"sjis\": \"93FA\",\n\t\t\t\"jis\": \"467C\"\n\t\t}\n"
+                      "\t\t{\n\t\t\t\"no\": 1,\n\t\t\t\"rank\": 1,\n\t\t\t\"char\": \"の\",\n\t\t\t\"label\": \"の\",\n"
+                      "\t\t\t\"count\": 2,\n"
+                      "\t\t\t\"freq\": 0.6666666666666666,\n\t\t\t\"sjis\": 33484,\n\t\t\t\"jis\": 9294\n\t\t},\n"
+                      "\t\t{\n\t\t\t\"no\": 2,\n\t\t\t\"rank\": 2,\n\t\t\t\"char\": \"日\",\n\t\t\t\"label\": \"日\",\n"
+                      "\t\t\t\"count\": 1,\n"
+                      "\t\t\t\"freq\": 0.3333333333333333,\n\t\t\t\"sjis\": 37882,\n\t\t\t\"jis\": 18044\n\t\t}\n"
                       "\t]\n}\n");
+    // CSV: the comma layout's fields, quoted only where a field needs it (none here).
+    QTest::newRow("CSV")
+        << 5 << 0
+        << Sjis("No,順位,文字,使用回数,頻度(%),S-JIS,JIS\r\n"
+                "1,1,の,2,66.667,82CC,244E\r\n"
+                "2,2,日,1,33.333,93FA,467C\r\n");
 }
 
 void ResultTableTest::exportLayouts()

@@ -12,6 +12,14 @@ import pytest
 import kazoemi
 
 ALL_ITEMS = "no,rank,char,count,freq,sjis,jis,cum,docs,unicode,kuten,level,news"
+# The DataFrame's columns: the items, and the label the table shows beside the character.
+COLUMNS = "no,rank,char,label,count,freq,sjis,jis,cum,docs,unicode,kuten,level,news".split(",")
+
+
+def records(table):
+    """The rows of a DataFrame as dicts of plain values, None where a value is missing."""
+    return [{k: (None if pd.isna(v) else v) for k, v in row.items()}
+            for row in table.astype(object).to_dict(orient="records")]
 
 
 @pytest.mark.parametrize("encoding", ["sjis", "auto"])
@@ -27,7 +35,7 @@ def test_survey_gives_what_the_cli_gives(corpus, cli, tmp_path, encoding):
         kwargs = dict(zip(["show", "sort", "order", "ties"], options[1::2]))
         table = s.table(**kwargs)
         assert len(table) == exported["summary"]["rows"]
-        got = json.loads(table.to_json(orient="records", force_ascii=False))
+        got = records(table)
         want = [{k: row.get(k) for k in table.columns} for row in exported["rows"]]
         assert got == want
     stats = cli("--input-encoding", encoding, "--stats", "--export", "-", "--format", "tab", *corpus)
@@ -36,17 +44,17 @@ def test_survey_gives_what_the_cli_gives(corpus, cli, tmp_path, encoding):
 
 def test_table_columns_and_types(corpus):
     table = kazoemi.survey(corpus).table()
-    assert list(table.columns) == ALL_ITEMS.split(",")
+    assert list(table.columns) == COLUMNS
     assert {c: str(t) for c, t in table.dtypes.items()} == {
-        "no": "int64", "rank": "Int64", "char": "string", "count": "int64", "freq": "float64",
-        "sjis": "string", "jis": "string", "cum": "float64", "docs": "int64", "unicode": "string",
-        "kuten": "string", "level": "string", "news": "Int64"}
+        "no": "int64", "rank": "Int64", "char": "string", "label": "string", "count": "int64",
+        "freq": "float64", "sjis": "Int64", "jis": "Int64", "cum": "float64", "docs": "int64",
+        "unicode": "string", "kuten": "string", "level": "string", "news": "Int64"}
     assert table["count"].is_monotonic_decreasing
     assert table["rank"].iloc[0] == 1
     # Ordered by code there are no ranks; a filter that leaves nothing gives an empty table.
     assert kazoemi.survey(corpus).table(sort="code")["rank"].isna().all()
     empty = kazoemi.survey(corpus[4:5]).table()
-    assert empty.empty and list(empty.columns) == ALL_ITEMS.split(",")
+    assert empty.empty and list(empty.columns) == COLUMNS
 
 
 def test_files_tell_each_outcome(corpus):
