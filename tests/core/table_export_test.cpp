@@ -396,6 +396,95 @@ TEST(ExportText, AddedColumnsInEveryLayout)
                    "kuten": "38-92", "level": "教育1", "news": 1}])"));
 }
 
+// One row of every kind of character, and the two that a comma-separated file must quote.
+ResultTable EveryKindOfCharacter()
+{
+    return TableOf({{Entry('"'), 9, 1},
+                    {Entry(','), 8, 2},
+                    {Entry(9), 7, 3},
+                    {Entry(32), 6, 4},
+                    {Entry(0x8140), 5, 5},
+                    {Entry(225), 4, 6},
+                    {Entry(0xB1), 3, 7},
+                    {Entry(0x889F), 2, 8},
+                    {Entry(0x8240), 1, 9},
+                    {Outside(0x1F600), 1, 9}},
+                   46);
+}
+
+// CSV quotes exactly the fields that need it and doubles their quotes; everything else is the
+// comma layout's, in either encoding.
+TEST(ExportText, CsvQuotesTheFieldsThatNeedIt)
+{
+    const ResultTable table = EveryKindOfCharacter();
+    ExportOptions options;
+    options.format = efCsv;
+    options.items = {true, false, true, true, false, true, false};
+    options.encoding = ExportEncoding::Utf8;
+    EXPECT_EQ(ExportText(options, table),
+              "No,文字,使用回数,S-JIS\r\n"
+              "1,\"\"\"\",9,0022\r\n"
+              "2,\",\",8,002C\r\n"
+              "3,TAB,7,0009\r\n"
+              "4,SPC,6,0020\r\n"
+              "5,WSP,5,8140\r\n"
+              "6,ｶﾞ,4,00E1\r\n"
+              "7,ｱ,3,00B1\r\n"
+              "8,亜,2,889F\r\n"
+              "9,<8240>,1,8240\r\n"
+              "10,😀,1,U+1F600\r\n");
+    // The comma layout of the same rows stays bare.
+    options.format = efComma;
+    options.header = false;
+    options.allRows = false;
+    options.firstRow = 1;
+    options.lastRow = 2;
+    EXPECT_EQ(ExportText(options, table), "1,\",9,0022\r\n2,,,8,002C\r\n");
+    // In CP932 a double-byte character whose trail byte is no separator is never quoted.
+    options.format = efCsv;
+    options.encoding = ExportEncoding::Sjis;
+    options.firstRow = options.lastRow = 8;
+    EXPECT_EQ(ExportText(options, table), "8,\x88\x9F,2,889F\r\n");
+}
+
+// JSON hands on the character itself, the table's label beside it, codes as integers (null for a
+// character CP932 cannot hold) and Unicode as the code points of the character.
+TEST(ExportText, JsonGivesTheCharacterAndItsLabel)
+{
+    ExportOptions options;
+    options.format = efJson;
+    options.items = {false, false, true, false, false, true, true, false, false, true, false, false, false};
+    const nlohmann::json rows = nlohmann::json::parse(ExportText(options, EveryKindOfCharacter()))["rows"];
+    EXPECT_EQ(rows, nlohmann::json::parse(R"([
+        {"char": "\"", "label": "\"", "sjis": 34, "jis": 34, "unicode": "U+0022"},
+        {"char": ",", "label": ",", "sjis": 44, "jis": 44, "unicode": "U+002C"},
+        {"char": "\t", "label": "TAB", "sjis": 9, "jis": 9, "unicode": "U+0009"},
+        {"char": " ", "label": "SPC", "sjis": 32, "jis": 32, "unicode": "U+0020"},
+        {"char": "\u3000", "label": "WSP", "sjis": 33088, "jis": 8481, "unicode": "U+3000"},
+        {"char": "ｶﾞ", "label": "ｶﾞ", "sjis": 225, "jis": 225, "unicode": "U+FF76 U+FF9E"},
+        {"char": "ｱ", "label": "ｱ", "sjis": 177, "jis": 177, "unicode": "U+FF71"},
+        {"char": "亜", "label": "亜", "sjis": 34975, "jis": 12321, "unicode": "U+4E9C"},
+        {"char": null, "label": "<8240>", "sjis": 33344, "jis": 8993, "unicode": ""},
+        {"char": "😀", "label": "😀", "sjis": null, "jis": null, "unicode": "U+1F600"}])"));
+}
+
+// A share far below the table's 0.001 is still exact in JSON: count / total as a double.
+TEST(ExportText, JsonSharesAreExactFarBelowTheTablesDigits)
+{
+    const std::int64_t total = 14'700'000'000;
+    const ResultTable table = TableOf({{Entry(0x889F), total - 1, 1}, {Entry('A'), 1, 2}}, total);
+    ExportOptions options;
+    options.format = efJson;
+    options.items = {false, false, false, true, true, false, false, true};
+    const nlohmann::json rows = nlohmann::json::parse(ExportText(options, table))["rows"];
+    EXPECT_EQ(rows[1]["freq"].get<double>(), 1.0 / static_cast<double>(total));
+    EXPECT_EQ(rows[0]["freq"].get<double>(), static_cast<double>(total - 1) / static_cast<double>(total));
+    EXPECT_EQ(rows[1]["cum"].get<double>(), 1.0);
+    options.format = efTab;
+    options.header = false;
+    EXPECT_EQ(Lines(ExportText(options, table))[1], "1\t0.000\t100.000");
+}
+
 TEST_F(ExportFileTest, ExistingFileIsEmptiedAndRewritten)
 {
     const fs::path path = dir / "old.txt";

@@ -133,6 +133,8 @@ private slots:
     void rebuildWithNothingToShow();
     void search_data();
     void search();
+    void searchWordsTable_data();
+    void searchWordsTable();
     void searchFindsEveryCodeOfACharacter_data();
     void searchFindsEveryCodeOfACharacter();
     void searchMethodChangesOnlyThePrompt();
@@ -625,6 +627,55 @@ void ResultTableTest::search()
         QCOMPARE(grid->rowAt(0), row - 1);
         QCOMPARE(h.beeper.beeps, beeps);
         QVERIFY(h.boxes.shown.isEmpty());
+    }
+}
+
+// The table of search words kazoemi-cli --find and Survey.find run as well.
+void ResultTableTest::searchWordsTable_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("answer");
+    QFile file(QStringLiteral(KAZOEMI_TEST_DATA_DIR "/search-words.tsv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList methods{QStringLiteral("char"), QStringLiteral("sjis"), QStringLiteral("jis")};
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        QCOMPARE(fields.size(), 3);
+        QTest::newRow(qPrintable(fields[0] + QLatin1Char(' ') + fields[1]))
+            << static_cast<int>(methods.indexOf(fields[0])) << fields[1] << fields[2];
+    }
+}
+
+void ResultTableTest::searchWordsTable()
+{
+    QFETCH(int, method);
+    QFETCH(QString, word);
+    QFETCH(QString, answer);
+    QVERIFY(method >= 0);
+    WindowHarness h;
+    auto* encodings = h.child<QComboBox>("Cb_InputCode");
+    encodings->setCurrentIndex(encodings->findText(QStringLiteral("UTF-8")));
+    QFile text(QStringLiteral(KAZOEMI_TEST_DATA_DIR "/search-text.txt"));
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    h.dropFiles({h.writeFile(QStringLiteral("search-text.txt"), text.readAll())});
+    h.window().showPage(1, 1);
+    h.window().findChild<QRadioButton*>(QStringLiteral("Rg_Houhou%1").arg(method))->click();
+    h.child<QLineEdit>("Ed_Goku")->setText(word);
+
+    h.child<QPushButton>("Bt_Kensaku")->click();
+
+    if (answer == QLatin1String("invalid")) {
+        QCOMPARE(h.boxes.shown.size(), 1);
+        QCOMPARE(h.boxes.shown[0].text, Text("検索語が不正です"));
+    } else if (answer == QLatin1String("none")) {
+        QCOMPARE(h.child<QLabel>("SBar")->text(), Text("見つかりませんでした"));
+    } else {
+        QCOMPARE(h.child<QLabel>("SBar")->text(), Text("・・・発見！ No.") + answer);
+        QCOMPARE(h.child<QTableView>("SgList")->currentIndex().row(), answer.toInt() - 1);
     }
 }
 

@@ -125,3 +125,93 @@ def test_surveys_run_side_by_side_in_threads(corpus):
     for t in threads:
         t.join()
     assert got == [want] * 4
+
+
+DATA = os.path.join(os.path.dirname(__file__), "..", "data")
+
+
+def search_words():
+    with open(os.path.join(DATA, "search-words.tsv"), encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            if not line.startswith("#"):
+                yield tuple(line.split("\t"))
+
+
+@pytest.mark.parametrize("by,word,answer", list(search_words()))
+def test_search_words_mean_what_they_mean_everywhere(by, word, answer):
+    s = kazoemi.survey(os.path.join(DATA, "search-text.txt"), encoding="utf-8")
+    if answer == "invalid":
+        with pytest.raises(ValueError, match="検索語が不正です"):
+            s.find(word, by=by)
+    else:
+        assert s.find(word, by=by) == (None if answer == "none" else int(answer))
+
+
+@pytest.fixture
+def every_kind(tmp_path):
+    """A survey of every kind of row: the quote and the comma, tab, space, ideographic space, a
+    voiced pair, a half-width kana, a kanji, a code CP932 leaves unassigned (Shift-JIS), and
+    characters CP932 cannot hold (UTF-8)."""
+    sjis = tmp_path / "sjis.txt"
+    sjis.write_bytes(b'"",,"\t\t  a\x81\x40\xb6\xde\xb1\x88\x9f\x82\x40')
+    utf8 = tmp_path / "utf8.txt"
+    utf8.write_text("😀😀é", encoding="utf-8")
+    s = kazoemi.survey([sjis, utf8], encoding="auto")
+    assert s.files()["encoding"].tolist() == ["Shift_JIS", "UTF-8"]
+    return s
+
+
+def test_char_label_and_unicode_of_every_kind(every_kind, tmp_path):
+    want = {
+        "TAB": ("\t", "U+0009"), "SPC": (" ", "U+0020"), "WSP": ("\u3000", "U+3000"),
+        "ｶﾞ": ("ｶﾞ", "U+FF76 U+FF9E"), "<8240>": (None, ""), "😀": ("😀", "U+1F600"), "é": ("é", "U+00E9"),
+        '"': ('"', "U+0022"), ",": (",", "U+002C"),
+    }
+    saved = tmp_path / "every.kzs"
+    every_kind.save(saved)
+    for survey in (every_kind, kazoemi.load(saved)):
+        table = survey.table().set_index("label")
+        for label, (char, unicode) in want.items():
+            row = table.loc[label]
+            assert (None if pd.isna(row["char"]) else row["char"], row["unicode"]) == (char, unicode), label
+        assert table.loc["😀", "sjis"] is pd.NA and table.loc["TAB", "sjis"] == 9
+        assert table.loc["WSP", "sjis"] == 0x8140 and table.loc["WSP", "jis"] == 0x2121
+
+
+def test_freq_is_the_exact_share(tmp_path):
+    # One character among 300,000: 0.00033%, which the table's three decimals show as 0.000.
+    path = tmp_path / "many.txt"
+    path.write_bytes(b"a" * 299_999 + b"b")
+    s = kazoemi.survey(path)
+    table = s.table()
+    assert table["freq"].tolist() == [299_999 / 300_000, 1 / 300_000]
+    assert table["cum"].tolist() == [299_999 / 300_000, 1.0]
+    exported = json.loads(s.export(format="json", items=["char", "freq"]))
+    assert [r["freq"] for r in exported["rows"]] == table["freq"].tolist()
+
+
+@pytest.mark.parametrize("encoding,codec", [("sjis", "cp932"), ("utf-8", "utf-8"), ("utf-8-bom", "utf-8-sig")])
+def test_csv_reads_back_as_the_table(every_kind, encoding, codec):
+    import csv
+    import io
+
+    data = every_kind.export(format="csv", encoding=encoding, items=["no", "char", "count", "freq", "sjis"])
+    table = every_kind.table()
+    want = [[str(r.no), r.label, str(r.count), f"{r.freq * 100:.3f}", "" if pd.isna(r.sjis) else f"{r.sjis:04X}"]
+            for r in table.itertuples()]
+    # A character CP932 cannot hold stands as its code point in the CP932 text and its codes.
+    outside = {"😀": "U+1F600", "é": "U+00E9"}
+    for row in want:
+        if row[1] in outside:
+            row[4] = outside[row[1]]
+            if encoding == "sjis":
+                row[1] = outside[row[1]]
+    text = data.decode(codec, errors="replace")
+    got = list(csv.reader(io.StringIO(text, newline="")))
+    frame = pd.read_csv(io.BytesIO(data), encoding=codec, encoding_errors="replace", dtype=str,
+                        keep_default_na=False)
+    assert frame.values.tolist() == got[1:]
+    unassigned = table.index[table["label"] == "<8240>"][0]
+    if encoding == "sjis":
+        del got[unassigned + 1], want[unassigned]  # no character: Python's codec reads it as another
+    assert got[1:] == want
