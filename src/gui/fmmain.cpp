@@ -1020,17 +1020,17 @@ void TFmMain::buildResultTable()
     m_session->setSummary({static_cast<std::int64_t>(state.paths.size()), m_survey->processedFiles(),
                            state.used.totalCount});
     if (!m_session->rebuild(currentFilter(), currentSort(), state.used.totalCount)) {
-        m_model->SetRowCount(2);
-        for (int column = 0; column < kGridColumns; ++column) {
-            m_model->SetCell(column, 1, std::string());
-        }
+        // One empty row; the rank column stays as the last table left it.
+        ResultTable none;
+        none.rankColumnShown = !ui->SgList->isColumnHidden(1);
+        m_model->setTable(std::move(none));
         ui->Lb_Stats->clear();
         updateChartWindow();
         m_view->SetStatusText(NoDisplayDataText());
         beep();
         return;
     }
-    WriteResultGrid(m_session->table(), *m_model);
+    m_model->setTable(m_session->table());
     showTableStats();
     updateChartWindow();
     tellOfMissingKanjidic();
