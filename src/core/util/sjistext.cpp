@@ -2,7 +2,11 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace kazoemi {
@@ -75,6 +79,102 @@ std::size_t utf8Length(std::string_view rest)
     return valid;
 }
 
+// What the system's converter makes of every whole CP932 character, asked once: iconv works
+// through an internal form and costs about a tenth of a microsecond a character more than a
+// look-up, which on a report of many small files was most of the time of its UTF-8 output.
+class Cp932Utf8Table {
+public:
+    Cp932Utf8Table()
+    {
+        Converter converter("UTF-8", "CP932");
+        const auto ask = [&converter](std::string_view bytes, Entry& entry) {
+            std::string out;
+            if (converter.convert(bytes, out, [](std::string_view, std::string&) { return std::size_t{0}; }) &&
+                !out.empty() && out.size() <= entry.bytes.size()) {
+                std::copy(out.begin(), out.end(), entry.bytes.begin());
+                entry.length = static_cast<std::uint8_t>(out.size());
+            }
+        };
+        for (unsigned byte = 0; byte < 0x100; ++byte) {
+            const char one = static_cast<char>(byte);
+            ask(std::string_view(&one, 1), m_single[byte]);
+        }
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (lead >= 0xA0 && lead < 0xE0) {
+                continue;
+            }
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                const char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                ask(std::string_view(two, 2), m_double[index(lead, trail)]);
+            }
+        }
+    }
+
+    // Appends the UTF-8 of `sjis` to `out`; false (with `out` in any state) as soon as a byte
+    // sequence is not a whole character the table holds, for the converter to decide.
+    bool convert(std::string_view sjis, std::string& out) const
+    {
+        out.reserve(out.size() + sjis.size() + sjis.size() / 2);
+        for (std::size_t k = 0; k < sjis.size();) {
+            // ASCII, most of a report (spaces and digits), is copied a run at a time; eight bytes
+            // are looked at together for a byte with its high bit set.
+            std::size_t end = k;
+            while (end + 8 <= sjis.size()) {
+                std::uint64_t eight;
+                std::memcpy(&eight, sjis.data() + end, 8);
+                if ((eight & 0x8080808080808080u) != 0) {
+                    break;
+                }
+                end += 8;
+            }
+            while (end < sjis.size() && static_cast<unsigned char>(sjis[end]) < 0x80) {
+                ++end;
+            }
+            out.append(sjis.data() + k, end - k);
+            k = end;
+            if (k == sjis.size()) {
+                break;
+            }
+            const auto lead = static_cast<unsigned char>(sjis[k]);
+            const Entry* entry = &m_single[lead];
+            std::size_t length = 1;
+            if (entry->length == 0) {
+                if (k + 1 >= sjis.size()) {
+                    return false;
+                }
+                const auto trail = static_cast<unsigned char>(sjis[k + 1]);
+                if (lead < 0x81 || lead > 0xFC || trail < 0x40 || trail > 0xFC) {
+                    return false;
+                }
+                entry = &m_double[index(lead, trail)];
+                length = 2;
+                if (entry->length == 0) {
+                    return false;
+                }
+            }
+            out.append(entry->bytes.data(), entry->length);
+            k += length;
+        }
+        return true;
+    }
+
+private:
+    struct Entry {
+        std::array<char, 4> bytes{};
+        std::uint8_t length = 0;  // 0: not a character of its own
+    };
+    static std::size_t index(unsigned lead, unsigned trail) { return (lead - 0x80) * 0xC0 + (trail - 0x40); }
+
+    std::array<Entry, 0x100> m_single{};
+    std::array<Entry, 0x80 * 0xC0> m_double{};
+};
+
+const Cp932Utf8Table& Cp932Table()
+{
+    static const Cp932Utf8Table table;
+    return table;
+}
+
 std::string padding(std::string_view text, std::size_t width)
 {
     return text.size() >= width ? std::string() : std::string(width - text.size(), ' ');
@@ -105,8 +205,12 @@ std::optional<std::string> Utf8ToSjisExact(std::string_view utf8)
 
 std::string SjisToUtf8(std::string_view sjis)
 {
-    thread_local Converter converter("UTF-8", "CP932");
     std::string out;
+    if (Cp932Table().convert(sjis, out)) {
+        return out;
+    }
+    out.clear();
+    thread_local Converter converter("UTF-8", "CP932");
     converter.convert(sjis, out, [](std::string_view rest, std::string& o) {
         o += "\xEF\xBF\xBD";
         // A lead byte followed by a byte that cannot trail it: drop the lead only, so the second
@@ -119,8 +223,12 @@ std::string SjisToUtf8(std::string_view sjis)
 
 std::optional<std::string> SjisToUtf8Exact(std::string_view sjis)
 {
-    thread_local Converter converter("UTF-8", "CP932");
     std::string out;
+    if (Cp932Table().convert(sjis, out)) {
+        return out;
+    }
+    out.clear();
+    thread_local Converter converter("UTF-8", "CP932");
     if (!converter.convert(sjis, out, [](std::string_view, std::string&) { return std::size_t{0}; })) {
         return std::nullopt;
     }
