@@ -19,6 +19,10 @@
 #   7. on the 2,000-file corpus: kazoemi-cli --save, kazoemi-cli merge, kazoemi.survey from Python
 #      and kazoemi.dask.survey on a LocalCluster, against kazoemi-cli (bench/surveybench.py; needs
 #      the build's Python module).
+#   9. the result table of the dictionary corpus (KANJIDIC read as EUC-JP, some 6,500 rows): built
+#      and exported in each layout, and Survey.table(); and kazoemi-cli's report over 20,000 small
+#      files written for a UTF-8 terminal against Shift-JIS (bench/tablebench.py, which also
+#      measures a build of an earlier commit by hand: it uses only options every version has).
 #   8. one large file counted in parts: FileScanner on 256 MiB of generated prose with one job and
 #      with two (kazoemi_bench, BM_OneLargeFile); with KAZOEMI_BIG=1 (by hand: it writes 1 GiB and
 #      takes a few minutes), also kazoemi-cli --jobs 1 against --jobs 2 on one 1 GiB file of
@@ -479,6 +483,15 @@ if [ -d "$build/python/kazoemi" ] && [ "$jobsOption" = 1 ]; then
   printf '%s\n' "${files[@]}" >"$work/corpus.list"
   /usr/bin/python3 "$root/bench/surveybench.py" "$cli" "$build/python" "$work/corpus.list" "$runs" "$cores" \
     2>/dev/null || echo "run.sh: bench/surveybench.py failed" >&2
+fi
+
+# --- 9. The result table and the report for a terminal ---------------------------------------------
+if [ -r /usr/share/edict/kanjidic ] && [ "$filesFromOption" = 1 ]; then
+  echo "run.sh: timing the result table and the UTF-8 report ($runs runs each)..." >&2
+  pythonDir=-
+  [ -d "$build/python/kazoemi" ] && pythonDir=$build/python
+  /usr/bin/python3 "$root/bench/tablebench.py" "$cli" "$pythonDir" "$runs" \
+    || echo "run.sh: bench/tablebench.py failed" >&2
 fi
 
 # --- 8. One large file on all cores (by hand: KAZOEMI_BIG=1) -----------------------------------------

@@ -114,35 +114,35 @@ public:
     // sequence is not a whole character the table holds, for the converter to decide.
     bool convert(std::string_view sjis, std::string& out) const
     {
-        out.reserve(out.size() + sjis.size() + sjis.size() / 2);
-        for (std::size_t k = 0; k < sjis.size();) {
-            // ASCII, most of a report (spaces and digits), is copied a run at a time; eight bytes
-            // are looked at together for a byte with its high bit set.
-            std::size_t end = k;
-            while (end + 8 <= sjis.size()) {
-                std::uint64_t eight;
-                std::memcpy(&eight, sjis.data() + end, 8);
-                if ((eight & 0x8080808080808080u) != 0) {
-                    break;
-                }
-                end += 8;
+        // No character takes more than three times its bytes (a half-width kana: 1 to 3), so
+        // the output is written in place and cut to its length at the end.
+        const std::size_t start = out.size();
+        out.resize(start + 3 * sjis.size() + 4);
+        char* dst = out.data() + start;
+        const char* src = sjis.data();
+        const char* const end = src + sjis.size();
+        while (src < end) {
+            // ASCII, most of a report (spaces and digits), is copied eight bytes at a time.
+            std::uint64_t eight;
+            if (end - src >= 8 && (std::memcpy(&eight, src, 8), (eight & 0x8080808080808080u) == 0)) {
+                std::memcpy(dst, src, 8);
+                src += 8;
+                dst += 8;
+                continue;
             }
-            while (end < sjis.size() && static_cast<unsigned char>(sjis[end]) < 0x80) {
-                ++end;
+            const auto lead = static_cast<unsigned char>(*src);
+            if (lead < 0x80) {
+                *dst++ = static_cast<char>(lead);
+                ++src;
+                continue;
             }
-            out.append(sjis.data() + k, end - k);
-            k = end;
-            if (k == sjis.size()) {
-                break;
-            }
-            const auto lead = static_cast<unsigned char>(sjis[k]);
             const Entry* entry = &m_single[lead];
             std::size_t length = 1;
             if (entry->length == 0) {
-                if (k + 1 >= sjis.size()) {
+                if (end - src < 2) {
                     return false;
                 }
-                const auto trail = static_cast<unsigned char>(sjis[k + 1]);
+                const auto trail = static_cast<unsigned char>(src[1]);
                 if (lead < 0x81 || lead > 0xFC || trail < 0x40 || trail > 0xFC) {
                     return false;
                 }
@@ -152,9 +152,11 @@ public:
                     return false;
                 }
             }
-            out.append(entry->bytes.data(), entry->length);
-            k += length;
+            std::memcpy(dst, entry->bytes.data(), 4);
+            dst += entry->length;
+            src += length;
         }
+        out.resize(static_cast<std::size_t>(dst - out.data()));
         return true;
     }
 
