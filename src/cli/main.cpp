@@ -316,7 +316,9 @@ int main(int argc, char** argv)
                    "Write the table to PATH (CP932 unless --export-encoding or --format json says otherwise, CR LF); "
                    "- writes it to standard output instead of the report")
         ->option_text("PATH");
-    app.add_option("--format", exportOptions.format, "Export layout (default: aligned); json is always UTF-8")
+    app.add_option("--format", exportOptions.format,
+                   "Export layout (default: aligned); comma is bare, csv quotes fields as CSV readers expect; "
+                   "json is always UTF-8")
         ->transform(choiceOf<int>({{"aligned", efAligned},
                                    {"comma", efComma},
                                    {"tab", efTab},
