@@ -412,4 +412,5 @@ PYBIND11_MODULE(_kazoemi, m)
         },
         py::arg("data"));
     m.attr("default_kanjidic") = kDefaultKanjidicPath;
+    m.def("default_jobs", &SurveySession::DefaultJobs, "Files read at the same time unless told: one per core");
 }

@@ -190,7 +190,7 @@ def survey(paths, encoding="sjis", jobs=None):
     if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]
     if jobs is None:
-        jobs = os.cpu_count() or 1
+        jobs = _kazoemi.default_jobs()
     if jobs < 1:
         raise ValueError("jobs must be at least 1")
     return Survey(_kazoemi.survey([os.fsencode(p) for p in paths], encoding, int(jobs)))
