@@ -19,6 +19,7 @@
 #   7. on the 2,000-file corpus: kazoemi-cli --save, kazoemi-cli merge, kazoemi.survey from Python
 #      and kazoemi.dask.survey on a LocalCluster, against kazoemi-cli (bench/surveybench.py; needs
 #      the build's Python module).
+#   7b. kazoemi-cli compare of a survey of half the 2,000-file corpus against one of all of it;
 #   9. the result table of the dictionary corpus (KANJIDIC read as EUC-JP, some 6,500 rows): built
 #      and exported in each layout, and Survey.table(); and kazoemi-cli's report over 20,000 small
 #      files written for a UTF-8 terminal against Shift-JIS (bench/tablebench.py, which also
@@ -483,6 +484,26 @@ if [ -d "$build/python/kazoemi" ] && [ "$jobsOption" = 1 ]; then
   printf '%s\n' "${files[@]}" >"$work/corpus.list"
   /usr/bin/python3 "$root/bench/surveybench.py" "$cli" "$build/python" "$work/corpus.list" "$runs" "$cores" \
     2>/dev/null || echo "run.sh: bench/surveybench.py failed" >&2
+fi
+
+# --- 7b. Two saved surveys compared (keyness) -------------------------------------------------------
+if "$cli" compare --help >/dev/null 2>&1; then
+  echo "run.sh: timing kazoemi-cli compare ($runs runs)..." >&2
+  half=$(( ${#files[@]} / 2 ))
+  "$cli" "${files[@]:0:$half}" --save "$work/study.kzs" >/dev/null 2>&1 || true
+  "$cli" "${files[@]}" --save "$work/reference.kzs" >/dev/null 2>&1 || true
+  : >"$work/compare.times"
+  for ((r = 0; r < runs; ++r)); do
+    elapsedMs "$cli" compare "$work/study.kzs" "$work/reference.kzs" >>"$work/compare.times"
+  done
+  rows=$("$cli" compare "$work/study.kzs" "$work/reference.kzs" --no-header | wc -l)
+  python3 - "$work/compare.times" "$half" "${#files[@]}" "$rows" <<'PYEOF'
+import statistics, sys
+times = [int(line) for line in open(sys.argv[1])]
+print()
+print(f"kazoemi-cli compare, a survey of {sys.argv[2]} files against one of {sys.argv[3]}, {sys.argv[4]} rows")
+print(f"  {'median of ' + str(len(times)) + ' runs':34}{statistics.median(times):8.0f} ms   (target < 500 ms)")
+PYEOF
 fi
 
 # --- 9. The result table and the report for a terminal ---------------------------------------------

@@ -40,10 +40,8 @@ namespace {
 
 InputEncoding encodingNamed(const std::string& name)
 {
-    for (const InputEncoding choice : kInputEncodingChoices) {
-        if (EncodingOptionName(choice) == name) {
-            return choice;
-        }
+    if (const std::optional<InputEncoding> chosen = InputEncodingNamed(name)) {
+        return *chosen;
     }
     throw py::value_error("unknown encoding '" + name +
                           "': one of sjis, auto, utf-8, utf-16le, utf-16be, euc-jp, iso-2022-jp");

@@ -183,7 +183,7 @@ def survey(paths, encoding="sjis", jobs=None):
     """Surveys the files at `paths` in that order, as kazoemi-cli does.
 
     encoding: how the files are read, one of ENCODINGS ("sjis" by default; "auto" finds each
-    file's). jobs: files read and counted at the same time (the number of cores by default).
+    file's), in any case and with or without "-" ("UTF8", "cp932" and "Shift_JIS" are fine). jobs: files read and counted at the same time (the number of cores by default).
     A file that cannot be opened, is empty or is no text is an error file of the survey, as in
     kazoemi-cli; a file that opens but cannot be read raises OSError.
     """

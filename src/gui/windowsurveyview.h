@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/surveyview.h"
-#include "ratelimit.h"
+#include "util/ratelimit.h"
 
 class QLabel;
 class QProgressBar;
@@ -88,7 +88,7 @@ private:
     // During a run the progress bar, the file counter and the progress memo are repainted at
     // most this often: small files go by faster than anyone can read, and a repaint per file
     // costs more than counting the file.
-    static constexpr qint64 kProgressShowMs = 50;
+    static constexpr std::chrono::milliseconds kProgressShowMs{50};
 
     // The report is appended in one batched update per run, so the memo's scroll bars and screen
     // catch up once, at its end. The start of the report is shown after that update, since a

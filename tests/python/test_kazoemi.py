@@ -66,6 +66,14 @@ def test_files_tell_each_outcome(corpus):
     assert files["encoding"].iloc[1] == "UTF-8"
 
 
+@pytest.mark.parametrize("alias,name", [("UTF8", "utf-8"), ("Shift_JIS", "sjis"), ("cp932", "sjis"),
+                                        ("EUC_JP", "euc-jp")])
+def test_encoding_names_as_users_write_them(corpus, alias, name):
+    assert kazoemi.survey(corpus, encoding=alias).report() == kazoemi.survey(corpus, encoding=name).report()
+    with pytest.raises(ValueError, match="unknown encoding"):
+        kazoemi.survey(corpus, encoding="utf-16")
+
+
 @pytest.mark.parametrize("cut", [0, 1, 3, 7])
 def test_merge_equals_one_survey(corpus, cli, tmp_path, cut):
     whole = kazoemi.survey(corpus, encoding="auto")
