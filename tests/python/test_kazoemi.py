@@ -223,3 +223,15 @@ def test_csv_reads_back_as_the_table(every_kind, encoding, codec):
     if encoding == "sjis":
         del got[unassigned + 1], want[unassigned]  # no character: Python's codec reads it as another
     assert got[1:] == want
+
+
+@pytest.mark.parametrize("layout", ["aligned", "comma", "tab", "space", "json", "csv"])
+@pytest.mark.parametrize("encoding", ["sjis", "utf-8-bom"])
+def test_export_is_the_clis(corpus, cli, tmp_path, layout, encoding):
+    s = kazoemi.survey(corpus, encoding="auto")
+    out = tmp_path / "table"
+    cli("--input-encoding", "auto", "--export", out, "--format", layout, "--export-encoding", encoding,
+        "--items", "no,rank,char,count,freq,cum,unicode", "--sort", "code", *corpus)
+    got = s.export(format=layout, encoding=encoding, items=["no", "rank", "char", "count", "freq", "cum", "unicode"],
+                   sort="code")
+    assert got == out.read_bytes()
