@@ -7,7 +7,8 @@
 #      job per core; and the window (offscreen) from a drop of the same files to its filled table;
 #   3. peak resident memory of kazoemi-cli surveying one 1 GiB file;
 #   4. peak resident memory and time of kazoemi-cli over a corpus of 100,000 files (2,000 generated
-#      ones of about 10 KiB, each hard-linked 50 times), named through --files-from;
+#      ones of about 10 KiB, each hard-linked 50 times), named through --files-from, with the
+#      default jobs, one job and 1024;
 #   5. the window over a corpus like that of 4.: peak resident memory and time from the drop to the
 #      filled table, against kazoemi-cli's time over the same paths;
 #   6. the other input encodings: the same generated text in UTF-8, UTF-16, EUC-JP and ISO-2022-JP,
@@ -223,6 +224,8 @@ if [ "$manyFiles" -gt 0 ]; then
   echo "many-default $(manyPeak)" >>"$work/many.txt"
   if [ "$jobsOption" = 1 ]; then
     echo "many-jobs1 $(manyPeak --jobs 1)" >>"$work/many.txt"
+    # Jobs far beyond the cores: no more threads, nor their buffers, than twice the cores.
+    echo "many-jobs1024 $(manyPeak --jobs 1024)" >>"$work/many.txt"
   fi
   rm -rf "$work/many"
 fi
@@ -330,7 +333,8 @@ if many:
     print()
     print(f"Memory: kazoemi-cli over {int(listed):,} files ({int(corpus) / 2**20:.0f} MiB, 2,000 files hard-linked), "
           f"{how}; paths {list_bytes / 2**20:.1f} MiB")
-    labels = {"many-default": "default jobs", "many-jobs1": "--jobs 1"}
+    labels = {"many-default": "default jobs", "many-jobs1": "--jobs 1",
+              "many-jobs1024": "--jobs 1024 (threads: twice the cores at most)"}
     target = 64 + list_bytes / 2**20
     for parts in many[1:]:
         if len(parts) < 3:

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,6 +100,15 @@ public:
         if (!session->rebuild(m_options.filter, m_options.sort, survey->state().used.totalCount)) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(NoDisplayDataText()) << '\n';
         }
+    }
+    // A file that could not be opened or read, one line as grep words it; the progress log keeps
+    // its own line for it.
+    void ShowFileError(const std::string& path, const std::string& reason) override
+    {
+        if (m_showProgress) {
+            std::fputs("\r\033[K", stderr);
+        }
+        std::cerr << "kazoemi-cli: " << path << ": " << SjisToUtf8(reason) << '\n';
     }
     void SaveProgressLog() override
     {
@@ -481,10 +493,21 @@ int main(int argc, char** argv)
         }
         status = survey.processedFiles() > 0 ? 0 : 1;
     } catch (const SystemError& e) {
-        // A file that opened but could not be read ends the run; the summary is written all the
-        // same, and the run is not reported as a success.
+        // Memory running out ends the run; the summary is written all the same, and the run is
+        // not reported as a success.
         view.flush();
         std::cerr << "kazoemi-cli: " << SjisToUtf8(e.what()) << '\n';
+        status = 1;
+    } catch (const std::bad_alloc&) {
+        // Outside the scan (the scan says it as the system does): the same words, never an abort.
+        view.flush();
+        std::cerr << "kazoemi-cli: " << SjisToUtf8(SystemErrorText(ENOMEM)) << '\n';
+        status = 1;
+    } catch (const std::exception& e) {
+        // Nothing the run meets may end the program unannounced (a conversion that cannot be set
+        // up, say): the summary reached is written and the run is no success.
+        view.flush();
+        std::cerr << "kazoemi-cli: " << e.what() << '\n';
         status = 1;
     }
     // Files read as Shift_JIS that plainly are something else: one line, nothing in the report.

@@ -225,6 +225,9 @@ void Survey::scanFiles()
             AddTallies(m_state.fileHalf, m_state.fileFull, m_state.totalHalf, m_state.totalFull);
         } else {
             ++m_errors;
+            if (!result.reason.empty()) {
+                m_view.ShowFileError(path, result.reason);
+            }
         }
         m_view.StepProgress();
     }
