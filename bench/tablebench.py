@@ -101,9 +101,13 @@ def main():
         with open(p, "rb") as f:
             f.read()
     print()
-    print(f"kazoemi-cli over 20,000 small files (--jobs 1), user time, median of {runs} runs")
-    sjis, _ = child_times([cli, "--jobs", "1", "--files-from", listed, "--encoding", "sjis"], runs)
-    utf8, _ = child_times([cli, "--jobs", "1", "--files-from", listed, "--encoding", "utf-8"], runs)
+    print(f"kazoemi-cli over 20,000 small files (--jobs 1), user time, median of {runs} runs in turns")
+    # In turns, so that a host whose speed drifts from minute to minute slows both alike.
+    times = {"sjis": [], "utf-8": []}
+    for _ in range(runs):
+        for encoding, samples in times.items():
+            samples.append(child_times([cli, "--jobs", "1", "--files-from", listed, "--encoding", encoding], 1)[0])
+    sjis, utf8 = statistics.median(times["sjis"]), statistics.median(times["utf-8"])
     print(f"  {'--encoding sjis':46}{sjis:8.3f} s")
     print(f"  {'--encoding utf-8':46}{utf8:8.3f} s")
     print(f"  {'utf-8 / sjis':46}{utf8 / sjis:8.2f}   (target <= 1.10)")
