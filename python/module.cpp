@@ -30,6 +30,7 @@
 #include "table/surveysession.h"
 #include "table/tablestats.h"
 #include "util/datetimetext.h"
+#include "util/outputfile.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 
@@ -371,7 +372,19 @@ PYBIND11_MODULE(_kazoemi, m)
              py::arg("header"), py::arg("show"), py::arg("sort"), py::arg("order"), py::arg("ties"),
              py::arg("kanjidic"))
         .def("stats", &Result::stats, py::arg("show"), py::arg("kanjidic"))
-        .def("save", [](const Result& r, const std::string& path) { SaveSurvey(r.record(), path); },
+        .def("save",
+             [](const Result& r, const std::string& path) {
+                 const SurveyRecord& record = r.record();
+                 // Saving over one of the files surveyed would destroy it.
+                 std::vector<std::string> inputs;
+                 for (const auto& file : record.files) {
+                     inputs.push_back(file.path);
+                 }
+                 if (OutputAmongInputs({path}, inputs)) {
+                     throw SystemError(OutputIsInputText());
+                 }
+                 SaveSurvey(record, path);
+             },
              py::call_guard<py::gil_scoped_release>())
         .def("to_bytes", [](const Result& r) { return py::bytes(SurveyBytes(r.record())); })
         .def("heading", [](const Result& r) { return DateTimeText(r.record().heading); })

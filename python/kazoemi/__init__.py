@@ -17,6 +17,8 @@ from . import _kazoemi
 
 __all__ = ["Survey", "survey", "load", "merge", "ENCODINGS"]
 
+__license__ = "MIT"
+
 ENCODINGS = ("sjis", "auto", "utf-8", "utf-16le", "utf-16be", "euc-jp", "iso-2022-jp")
 
 # The table's columns, as the JSON export names them (and "label", what the table shows for the
@@ -157,7 +159,8 @@ class Survey:
         return self._result.stats(show=_show_text(show), kanjidic=kanjidic or _kazoemi.default_kanjidic)
 
     def save(self, path):
-        """Saves the survey (a SQLite file; the old file stays unless the whole survey is written)."""
+        """Saves the survey (a SQLite file; the old file stays unless the whole survey is written).
+        A link is followed; a FIFO, a device, a folder or one of the files surveyed raises OSError."""
         self._result.save(os.fsencode(path))
 
     @property

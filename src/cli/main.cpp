@@ -40,6 +40,7 @@
 #include "util/pathlist.h"
 #include "util/ratelimit.h"
 #include "util/datetimetext.h"
+#include "util/versiontext.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 
@@ -120,11 +121,17 @@ public:
             block += "\r\n";
             block += m_logBlock.text;
             block += "\r\n";
-            OutputFile file(m_options.logFile, OutputFile::Mode::Append);
-            file.write(block);
-            file.close();
+            // The run goes on to its end either way; the failure is told with the file's name.
+            try {
+                AppendToFile(m_options.logFile, block);
+            } catch (const SystemError& e) {
+                logFileError = e.what();
+            }
         }
     }
+
+    // The system's text (CP932) of a failed --log-file append, empty while there was none.
+    std::string logFileError;
 
 private:
     bool m_showProgress;
@@ -224,7 +231,7 @@ int main(int argc, char** argv)
                                  "are merged.",
                                  kHelpWidth),
                  merge ? "kazoemi-cli merge" : "kazoemi-cli"};
-    app.set_version_flag("--version", std::string("kazoemi-cli ") + KAZOEMI_VERSION);
+    app.set_version_flag("--version", kazoemi::VersionText("kazoemi-cli"));
     app.get_formatter()->column_width(kHelpColumn);
     app.footer(wrapped("Exit status: 0 when at least one file was processed; 1 when none was, when a file "
                        "could not be read or when an output could not be written; 2 for a usage error.",
@@ -294,9 +301,13 @@ int main(int argc, char** argv)
                    "Standard output as sjis (CP932, CR LF) or utf-8 (LF) (default: utf-8)")
         ->transform(choiceOf<Encoding>({{"sjis", Encoding::Sjis}, {"utf-8", Encoding::Utf8}}, encodingWord))
         ->option_text("sjis|utf-8");
-    app.add_option("--log", logPath, "Write the progress-log lines to PATH (CP932, CR LF)")->option_text("PATH");
+    app.add_option("--log", logPath,
+                   "Write the progress-log lines to PATH (CP932, CR LF), which the new log replaces when the "
+                   "run ends")
+        ->option_text("PATH");
     app.add_option("--log-file", table.logFile,
-                   "Append the progress-log block (heading, lines, empty line) to PATH")
+                   "Append the progress-log block (heading, lines, empty line) to PATH in one write, taken "
+                   "back if it fails")
         ->option_text("PATH");
 
     app.add_option("--show", show,
@@ -317,7 +328,8 @@ int main(int argc, char** argv)
 
     app.add_option("--export", exportPath,
                    "Write the table to PATH (CP932 unless --export-encoding or --format json says otherwise, CR LF); "
-                   "- writes it to standard output instead of the report")
+                   "- writes it to standard output instead of the report; the old file stays unless the whole "
+                   "table is written")
         ->option_text("PATH");
     app.add_option("--format", exportOptions.format,
                    "Export layout (default: aligned); comma is bare, csv quotes fields as CSV readers expect; "
@@ -387,6 +399,15 @@ int main(int argc, char** argv)
             throw CLI::ValidationError("--items", "unknown name in " + items);
         }
         exportOptions.header = !noHeader;
+        // An empty name names no file; it would otherwise be dropped without a word.
+        using NamedPath = std::pair<const char*, const std::string*>;
+        for (const auto& [option, value] :
+             {NamedPath{"--save", &savePath}, NamedPath{"--export", &exportPath}, NamedPath{"--log", &logPath},
+              NamedPath{"--log-file", &table.logFile}}) {
+            if (app.count(option) > 0 && value->empty()) {
+                throw CLI::ValidationError(option, "needs a file name");
+            }
+        }
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {
@@ -418,8 +439,32 @@ int main(int argc, char** argv)
         }
     }
 
+    // An output that is one of the inputs would destroy it (or be surveyed itself): refused before
+    // anything is read. Standard output (--export -) is none of them.
+    const std::vector<std::pair<const char*, std::string>> outputs = {
+        {"--save", savePath}, {"--export", exportPath == "-" ? std::string() : exportPath},
+        {"--log", logPath}, {"--log-file", table.logFile}};
+    const auto refuseOutputsAmong = [&outputs](const std::vector<std::string>& inputs) {
+        std::vector<std::string> names;
+        for (const auto& output : outputs) {
+            names.push_back(output.second);
+        }
+        const std::optional<std::size_t> found = OutputAmongInputs(names, inputs);
+        if (found) {
+            const auto& [option, name] = outputs[*found];
+            std::cerr << "kazoemi-cli: " << option << ' ' << name << ": " << SjisToUtf8(OutputIsInputText())
+                      << " (see --help)\n";
+        }
+        return found.has_value();
+    };
+    // A signal that stops the run removes the temporary files of outputs not yet in place.
+    RemoveTemporariesOnSignals();
+
     // The surveys to merge, read before anything is written.
     std::optional<SurveyRecord> merged;
+    if (merge && refuseOutputsAmong(files)) {
+        return 2;
+    }
     if (merge) {
         std::vector<SurveyRecord> records;
         for (const std::string& path : files) {
@@ -452,6 +497,17 @@ int main(int argc, char** argv)
     }
     if (recursive) {
         paths = ExpandFolders(std::move(paths));
+    }
+    // The list of paths is an input too.
+    if (filesFrom && *filesFrom != "-") {
+        paths.push_back(*filesFrom);
+    }
+    const bool outputAmongInputs = refuseOutputsAmong(paths);
+    if (filesFrom && *filesFrom != "-") {
+        paths.pop_back();
+    }
+    if (outputAmongInputs) {
+        return 2;
     }
 
     // Where the lines go as the run goes: the report to standard output unless only the table
@@ -513,6 +569,11 @@ int main(int argc, char** argv)
     // Files read as Shift_JIS that plainly are something else: one line, nothing in the report.
     if (const std::string lookalikes = LookalikeText(survey.lookalikes()); !lookalikes.empty()) {
         std::cerr << "kazoemi-cli: " << lookalikes << "; --input-encoding auto reads them as such\n";
+    }
+    if (!view.logFileError.empty()) {
+        std::cerr << "kazoemi-cli: " << table.logFile << ": " << SjisToUtf8(view.logFileError)
+                  << '\n';
+        status = 1;
     }
     if (logOutput) {
         logOutput->close();

@@ -28,7 +28,7 @@ std::string encoded(std::string block, Encoding encoding)
 FileOutput::FileOutput(const std::string& path)
 {
     try {
-        m_file.emplace(path, OutputFile::Mode::Truncate);
+        m_file.emplace(path);
     } catch (const SystemError& e) {
         m_error = e.what();
     }
@@ -51,10 +51,11 @@ void FileOutput::close()
     if (!m_file) {
         return;
     }
-    try {
-        m_file->close();
-    } catch (const SystemError& e) {
-        if (m_error.empty()) {
+    // A log that missed a write is not put in place: the old file stays whole instead.
+    if (m_error.empty()) {
+        try {
+            m_file->commit();
+        } catch (const SystemError& e) {
             m_error = e.what();
         }
     }

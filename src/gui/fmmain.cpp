@@ -46,10 +46,12 @@
 #include "table/tablestats.h"
 #include "ui_fmmain.h"
 #include "util/linestore.h"
+#include "util/outputfile.h"
 #include "util/pathlist.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 #include "util/thousandstext.h"
+#include "util/versiontext.h"
 #include "windowsurveyview.h"
 
 namespace kazoemi {
@@ -219,9 +221,10 @@ void TFmMain::FormCreate()
 {
     ui->L_Address->setText(QStringLiteral("かぞえみ開発プロジェクト\n"
                                           "ご意見・不具合のご報告はプロジェクトの窓口までお寄せください"));
-    ui->L_Comment->setText(QStringLiteral("このソフトウェアはフリーソフトウェアです。\n"
-                                          "どなたでも自由に使用・複製・再配布することができます。"));
-    ui->L_Copy->setText(QStringLiteral("Copyright (C) 2026 kazoemi developers"));
+    ui->L_Comment->setText(QStringLiteral("MIT ライセンスのフリーソフトウェアです。無保証です。\n"
+                                          "どなたでも自由に使用・複製・改変・再配布することができます。"));
+    const std::string_view copyright = CopyrightLine();
+    ui->L_Copy->setText(QString::fromUtf8(copyright.data(), static_cast<qsizetype>(copyright.size())));
 
     setUpControls();
     setUpGrid();
@@ -678,6 +681,13 @@ std::int32_t TFmMain::settingOfControl(const SettingKey& key) const
     return 0;
 }
 
+void TFmMain::refuseInputAsOutput(const std::string& path) const
+{
+    if (OutputAmongInputs({path}, m_survey->state().paths)) {
+        throw SystemError(OutputIsInputText());
+    }
+}
+
 void TFmMain::WriteProgressLog(const LineStore& lines)
 {
     if (!ui->Ck_OutLog->isChecked()) {
@@ -685,10 +695,9 @@ void TFmMain::WriteProgressLog(const LineStore& lines)
     }
     // The run's clock, the one its report heading was stamped with (local time unless a test
     // replaced it).
-    // Only a regular file: a FIFO put where the log goes would hold the window until something
-    // read it.
-    kazoemi::WriteProgressLog(PathBytes(m_paths.logPath), lines, m_survey->state().now(),
-                              OutputFile::Accept::RegularFileOnly);
+    // Only a regular file is appended to: a FIFO put where the log goes is refused, never waited
+    // on.
+    kazoemi::WriteProgressLog(PathBytes(m_paths.logPath), lines, m_survey->state().now());
 }
 
 // ---- files in -------------------------------------------------------------------------------
@@ -936,6 +945,7 @@ void TFmMain::Sp_SaveSurveyClick()
     }
     try {
         const BusyCursor busy(*m_view);
+        refuseInputAsOutput(PathBytes(file));
         SaveSurvey(*record, PathBytes(file));
     } catch (const SystemError& error) {
         // The name as well as the core's text, as an export failure is shown.
@@ -1185,9 +1195,10 @@ void TFmMain::Bt_SyuturyokuClick()
                      ui->Ck_Unicode->isChecked(), ui->Ck_Kuten->isChecked(),  ui->Ck_Kubun->isChecked(),
                      ui->Ck_Sinbun->isChecked()};
     try {
-        // Only a regular file or a new name: a FIFO chosen in the dialog would otherwise hold the
-        // window until something read it.
-        m_session->exportTo(PathBytes(*file), options, OutputFile::Accept::RegularFileOnly);
+        // Only a regular file or a new name: a FIFO or a device chosen in the dialog is refused,
+        // and so is one of the files surveyed.
+        refuseInputAsOutput(PathBytes(*file));
+        m_session->exportTo(PathBytes(*file), options);
     } catch (const SystemError& error) {
         // The file's name as well as the system's text: the text alone ("Is a directory") does
         // not say which name it is about. The name stays a QString, so no character of it is

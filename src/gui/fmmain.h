@@ -126,6 +126,9 @@ private:
     Control* settingControl(const SettingKey& key, QStringView suffix = {}) const;
     QButtonGroup* settingRadioGroup(const SettingKey& key) const;
     void WriteProgressLog(const LineStore& lines);
+    // Throws SystemError (OutputIsInputText()) when `path` is one of the files surveyed: an export
+    // or a save there would destroy it.
+    void refuseInputAsOutput(const std::string& path) const;
 
     void ApplicationHint(const QString& hint);
     void Sp_OpenFileClick();

@@ -12,6 +12,7 @@
 #include "scantestutil.h"
 #include "table/displaylist.h"
 #include "table/exporttable.h"
+#include "util/outputfile.h"
 #include "table/gridcells.h"
 #include "table/resulttable.h"
 #include "table/sortrank.h"
@@ -513,14 +514,15 @@ TEST_F(ExportFileTest, FailuresThrowWithTheSystemText)
     const ResultTable grid = WorkedGrid();
     const ExportOptions options;
 
-    // A full device: the write fails, and is not taken for success.
+    // A device is refused, neither written to nor replaced (a full disk is tried in
+    // outputfile_test.cpp).
     try {
         ExportTable("/dev/full", options, grid);
         ADD_FAILURE() << "a write to /dev/full was reported as success";
     } catch (const SystemError& e) {
-        EXPECT_EQ(std::string(e.what()), SystemErrorText(ENOSPC));
-        EXPECT_EQ(std::string(e.what()), "No space left on device");
+        EXPECT_EQ(std::string(e.what()), NotRegularFileText());
     }
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
 
     // A path below a regular file cannot be opened.
     const fs::path file = dir / "plain";

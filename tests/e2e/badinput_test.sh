@@ -113,10 +113,10 @@ while IFS='|' read -r name options want_status want_err; do
   check "$name: stderr holds '$want_err'" $?
   check "$name: the run itself finished" $([ "$(tail -n 1 "$work/log.utf8")" = "・・・終了" ]; echo $?)
 done <<'ROWS'
-export to a full disk|--export /dev/full|1|No space left on device
+export onto a device|--export /dev/full|1|/dev/full: 通常のファイルではありません
 export below a file|--export plain/table.txt|1|Not a directory
 export onto a folder|--export outdir|1|Is a directory
-log file on a full disk|--log-file /dev/full|1|No space left on device
+log file onto a device|--log-file /dev/full|1|/dev/full: 通常のファイルではありません
 log file below a file|--log-file plain/kazoemi.log|1|Not a directory
 log file onto a folder|--log-file outdir|1|Is a directory
 ROWS
@@ -146,7 +146,9 @@ status=$?
 check "log file cut short: exit status 1 (got $status)" $([ "$status" -eq 1 ]; echo $?)
 grep -q 'File too large' "$work/err.txt"
 check "log file cut short: the system's text" $?
-cmp -s -n "$first_size" first.log runs.log
-check "log file cut short: the earlier block is unchanged" $?
+cmp -s first.log runs.log
+check "log file cut short: the torn block is taken back, the earlier one unchanged" $?
+grep -q 'runs.log: File too large' "$work/err.txt"
+check "log file cut short: the error names the file" $?
 
 finish "e2e bad input"

@@ -160,10 +160,13 @@ check "log file appended" $?
 "$cli" samples/broken.txt samples/morning.txt --log "$work/lines.log" --log-file "$work/block.log" >/dev/null
 { printf '\x81\x9c1999/04/01  9:05\r\n'; cat "$work/lines.log"; printf '\r\n'; } | cmp -s - "$work/block.log"
 check "log file block: heading, the progress lines, an empty line" $?
+# A device is no place for an export: refused, and left the device it is (outputs_test.sh tries
+# the other targets and a full disk).
 "$cli" samples/morning.txt --export /dev/full >/dev/null 2>"$work/err.txt"
 check "export failure gives 1" $(( $? == 1 ? 0 : 1 ))
-grep -q 'No space left on device' "$work/err.txt"
-check "export failure names the system error" $?
+grep -q '/dev/full: 通常のファイルではありません' "$work/err.txt"
+check "export failure names the file and the reason" $?
+check "export failure: /dev/full is still a device" $([ -c /dev/full ]; echo $?)
 
 # Several jobs read ahead, but the report and the progress log are those of one job.
 "$cli" --jobs 1 --encoding sjis --log "$work/jobs1.log" samples/broken.txt samples/chapter1.txt \
@@ -251,7 +254,7 @@ PY
 check "json export parses back to the table" $?
 # The figures of the table shown (the kanji of one sample): 52 kanji, 49 distinct, the same sums
 # as the export's rows.
-"$cli" samples/morning.txt --stats --show kanji1,kanji2 --kanjidic "$work/none" --export /dev/null 2>"$work/err.txt" \
+"$cli" samples/morning.txt --stats --show kanji1,kanji2 --kanjidic "$work/none" --export "$work/stats-table.txt" 2>"$work/err.txt" \
   | tail -n 7 >"$work/stats.txt"
 [ ! -s "$work/err.txt" ] || echo "unexpected: $(cat "$work/err.txt")" >>"$work/stats.txt"
 printf '%s\n' "延べ字数          ： 52" "異なり字数        ： 49" "50%を占める字数   ： 23" "80%を占める字数   ： 39" \

@@ -887,6 +887,9 @@ void ResultTableTest::exportFailureShowsTheErrorBox_data()
     QTest::newRow("a folder") << QStringLiteral("folder") << QByteArray(SystemErrorText(EISDIR).c_str());
     // Opening a FIFO for writing waits for a reader: the window froze until one came.
     QTest::newRow("a FIFO") << QStringLiteral("fifo") << QByteArray(NotRegularFileText().c_str());
+    // The file surveyed itself, by its name and by a link: the export would destroy it.
+    QTest::newRow("the file surveyed") << QStringLiteral("two.txt") << QByteArray(OutputIsInputText().c_str());
+    QTest::newRow("a link to the file surveyed") << QStringLiteral("link") << QByteArray(OutputIsInputText().c_str());
 }
 
 void ResultTableTest::exportFailureShowsTheErrorBox()
@@ -898,6 +901,7 @@ void ResultTableTest::exportFailureShowsTheErrorBox()
     h.writeFile(QStringLiteral("plain"), QByteArray("x"));
     QVERIFY(QDir(h.folder()).mkdir(QStringLiteral("folder")));
     QVERIFY(::mkfifo(QFile::encodeName(h.folder() + QStringLiteral("/fifo")).constData(), 0600) == 0);
+    QVERIFY(QFile::link(QStringLiteral("two.txt"), h.folder() + QStringLiteral("/link")));
     const QString path = h.folder() + QLatin1Char('/') + name;
     h.dialogs.saveAnswer = path;
     const QString status = h.child<QLabel>("SBar")->text();
@@ -912,6 +916,7 @@ void ResultTableTest::exportFailureShowsTheErrorBox()
     QCOMPARE(h.boxes.shown[0].text, path + QLatin1Char('\n') + ToQString(reason.toStdString()));
     QCOMPARE(h.child<QLabel>("SBar")->text(), status);
     QCOMPARE(h.beeper.beeps, beeps + 1);
+    QCOMPARE(ReadAll(h.folder() + QStringLiteral("/two.txt")), kTwoKanji);
 }
 
 QTEST_MAIN(ResultTableTest)

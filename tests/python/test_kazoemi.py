@@ -114,6 +114,29 @@ def test_save_load_and_pickle_keep_everything(corpus, tmp_path):
         assert copy.encoding == "auto"
 
 
+def test_save_goes_where_it_may_and_nowhere_else(corpus, tmp_path):
+    s = kazoemi.survey(corpus)
+    # Through a link: the link stays, its target is the survey.
+    (tmp_path / "real.kzs").write_bytes(b"old")
+    (tmp_path / "link.kzs").symlink_to("real.kzs")
+    s.save(tmp_path / "link.kzs")
+    assert (tmp_path / "link.kzs").is_symlink()
+    assert kazoemi.load(tmp_path / "real.kzs").report() == s.report()
+    # One of the files surveyed, a FIFO, a folder: refused, each left as it was.
+    before = open(corpus[0], "rb").read()
+    with pytest.raises(OSError, match="入力ファイルには出力できません"):
+        s.save(corpus[0])
+    assert open(corpus[0], "rb").read() == before
+    os.mkfifo(tmp_path / "fifo")
+    with pytest.raises(OSError, match="通常のファイルではありません"):
+        s.save(tmp_path / "fifo")
+    (tmp_path / "folder").mkdir()
+    with pytest.raises(OSError):
+        s.save(tmp_path / "folder")
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["fifo", "folder", "link.kzs", "real.kzs"]
+    assert (tmp_path / "fifo").is_fifo() and not any((tmp_path / "folder").iterdir())
+
+
 def test_errors(corpus, tmp_path):
     text = tmp_path / "text.kzs"
     text.write_bytes(b"abc\n")

@@ -249,15 +249,11 @@ std::string ExportText(const ExportOptions& options, const ResultTable& table)
     return out;
 }
 
-void ExportTable(const std::string& path, const ExportOptions& options, const ResultTable& table,
-                 OutputFile::Accept accept)
+void ExportTable(const std::string& path, const ExportOptions& options, const ResultTable& table)
 {
-    // The whole text is built first (about 53 bytes a row, some 800 KB for the largest table);
-    // a failing write stops at once and leaves what was written before it.
-    const std::string text = ExportText(options, table);
-    OutputFile file(path, OutputFile::Mode::Truncate, accept);
-    file.write(text);
-    file.close();
+    // The whole text is built first (about 53 bytes a row, some 800 KB for the largest table),
+    // then replaces the file in one step.
+    ReplaceFile(path, ExportText(options, table));
 }
 
 const std::string& NoExportDataText()

@@ -58,12 +58,11 @@ struct ExportOptions {
     ExportSummary summary;  // for JSON only
 };
 
-// Writes the file at `path` (created, or emptied and rewritten) with ExportText. CR LF after every line of the text layouts; in UTF-8 the aligned
-// layout keeps its columns, a full-width character taking two places as in CP932. Throws SystemError with the system's text
-// when opening, a write, the flush or the close fails; what was written before stays. `accept`:
-// RegularFileOnly for a name picked in a dialog (a FIFO there must not freeze the window).
-void ExportTable(const std::string& path, const ExportOptions& options, const ResultTable& table,
-                 OutputFile::Accept accept = OutputFile::Accept::AnyFile);
+// Writes the file at `path` with ExportText. CR LF after every line of the text layouts; in UTF-8
+// the aligned layout keeps its columns, a full-width character taking two places as in CP932. The
+// file is replaced as ReplaceFile replaces it: on any failure (thrown as SystemError with the
+// system's text) the old file stays whole, and a FIFO, a device or a folder is refused.
+void ExportTable(const std::string& path, const ExportOptions& options, const ResultTable& table);
 
 // The bytes of the export of `table`, rendered from its values; what ExportTable writes.
 std::string ExportText(const ExportOptions& options, const ResultTable& table);

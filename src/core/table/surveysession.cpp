@@ -48,10 +48,10 @@ std::string SurveySession::exportText(ExportOptions options) const
     return ExportText(options, m_table);
 }
 
-void SurveySession::exportTo(const std::string& path, ExportOptions options, OutputFile::Accept accept) const
+void SurveySession::exportTo(const std::string& path, ExportOptions options) const
 {
     options.summary = m_summary;
-    ExportTable(path, options, m_table, accept);
+    ExportTable(path, options, m_table);
 }
 
 std::vector<std::string> SurveySession::statsLines(const std::map<InputEncoding, int>& encodings) const

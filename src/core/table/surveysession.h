@@ -20,7 +20,6 @@
 #include "table/resulttable.h"
 #include "table/sortrank.h"
 #include "table/tablestats.h"
-#include "util/outputfile.h"
 
 namespace kazoemi {
 
@@ -63,8 +62,8 @@ public:
 
     // The export of the table with the session's summary.
     std::string exportText(ExportOptions options) const;
-    void exportTo(const std::string& path, ExportOptions options,
-                  OutputFile::Accept accept = OutputFile::Accept::AnyFile) const;
+    // Replaces the file at `path` with the export (ExportTable).
+    void exportTo(const std::string& path, ExportOptions options) const;
 
     TableStats stats() const { return ComputeTableStats(m_list, m_levels); }
     // TableStatsLines of the table; `encodings`: processed files by the encoding read in.
