@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,6 +24,7 @@
 
 #include "engine/charcatalogue.h"
 #include "engine/inputencoding.h"
+#include "engine/streamopener.h"
 #include "engine/surveyrun.h"
 #include "shell/progresslog.h"
 #include "shell/surveyfile.h"
@@ -233,8 +235,9 @@ int main(int argc, char** argv)
                  merge ? "kazoemi-cli merge" : "kazoemi-cli"};
     app.set_version_flag("--version", kazoemi::VersionText("kazoemi-cli"));
     app.get_formatter()->column_width(kHelpColumn);
-    app.footer(wrapped("Exit status: 0 when at least one file was processed; 1 when none was, when a file "
-                       "could not be read or when an output could not be written; 2 for a usage error.",
+    app.footer(wrapped("Exit status: 0 when at least one file was processed and every file could be read; 1 "
+                       "when none was processed, when a file could not be opened or read (it is named on "
+                       "standard error) or when an output could not be written; 2 for a usage error.",
                        kHelpWidth) +
                "\n" + wrapped("SOURCE_DATE_EPOCH, when set, fixes the date in the report heading (UTC).", kHelpWidth));
 
@@ -485,6 +488,9 @@ int main(int argc, char** argv)
     }
 
     // The paths of the run: the command line's, then the list's, with folders expanded.
+    // The FILEs themselves may be standard input ("-") or pipes; what a list or a folder brings
+    // is read only as regular files.
+    StreamOpener opener(std::set<std::string>(files.begin(), files.end()));
     std::vector<std::string> paths = std::move(files);
     if (filesFrom) {
         const int error = ReadPathList(
@@ -531,7 +537,7 @@ int main(int argc, char** argv)
     SurveySession session(*catalogue);
     session.setLevels(levels ? &*levels : nullptr);
     CliView view(reportOutput, encoding, std::move(progressOutputs), showCounter, table, HeadingTimeNow, logBlock);
-    Survey survey(*catalogue, view);
+    Survey survey(*catalogue, view, kDefaultChunkSize, opener);
     survey.setJobs(jobs);
     survey.setInputEncoding(inputEncoding);
     view.survey = &survey;
@@ -547,7 +553,13 @@ int main(int argc, char** argv)
         } else {
             survey.RunSurvey();
         }
-        status = survey.processedFiles() > 0 ? 0 : 1;
+        // As cat and grep do: a file that could not be opened or read fails the run, though the
+        // others were counted (a merge stands for its run and answers alike).
+        const auto& results = survey.fileResults();
+        const bool inputFailed = std::any_of(results.begin(), results.end(), [](const ScanResult& r) {
+            return r.outcome == FileOutcome::OpenFailed;
+        });
+        status = survey.processedFiles() > 0 && !inputFailed ? 0 : 1;
     } catch (const SystemError& e) {
         // Memory running out ends the run; the summary is written all the same, and the run is
         // not reported as a success.

@@ -45,12 +45,24 @@ check "--version" $?
 "$cli" --help | grep -q -- '--encoding'
 check "--help" $?
 
-# A FIFO and /dev/zero are turned away at once instead of blocking or reading forever.
+# A FIFO named as a FILE is read as a stream, as cat reads it; /dev/zero is turned away at once
+# instead of being read forever, and fails the run.
 mkfifo "$work/fifo"
-timeout 20 "$cli" "$work/fifo" /dev/zero samples/morning.txt >"$work/special.txt"
-check "fifo and device are skipped" $?
-grep -q 'エラーファイル数  ： 2' "$work/special.txt"
-check "special files counted as error files" $?
+{ cat samples/chapter1.txt >"$work/fifo" & }
+timeout 20 "$cli" "$work/fifo" /dev/zero samples/morning.txt >"$work/special.txt" 2>"$work/special.err"
+check "a named FIFO read, a device refused: exit status 1" $(( $? == 1 ? 0 : 1 ))
+grep -q 'エラーファイル数  ： 1' "$work/special.txt" && grep -q '処理ファイル数    ： 2' "$work/special.txt"
+check "the device is the one error file" $?
+grep -qx "kazoemi-cli: /dev/zero: 通常のファイルではありません" "$work/special.err"
+check "and is named on stderr with the reason" $?
+# Standard input as "-", and a process substitution (a pipe named /dev/fd/N), give the file's table.
+"$cli" samples/morning.txt --export - --format tab >"$work/file-table.txt"
+"$cli" - --export - --format tab <samples/morning.txt | cmp -s - "$work/file-table.txt"
+check "- reads standard input" $?
+"$cli" <(cat samples/morning.txt) --export - --format tab | cmp -s - "$work/file-table.txt"
+check "a process substitution is read as a stream" $?
+cat samples/morning.txt | "$cli" - | grep -q '^ファイル名  ： -$'
+check "the report names standard input -" $?
 
 # The table: exported to a file in two layouts, and to standard output.
 "$cli" samples/broken.txt samples/chapter1.txt samples/morning.txt --export "$work/table.txt" >/dev/null
