@@ -33,6 +33,7 @@
 #include "table/exporttable.h"
 #include "table/kanjilevels.h"
 #include "table/sortrank.h"
+#include "table/surveysession.h"
 #include "table/tablestats.h"
 #include "comparecommand.h"
 #include "helptext.h"
@@ -54,8 +55,6 @@ struct TableOptions {
     DisplayFilter filter;
     SortSettings sort;
     std::string logFile;  // empty: no progress-log block is appended
-    // KANJIDIC, when its columns, its lists in --show or --stats ask for it and it could be read.
-    const KanjiLevels* levels = nullptr;
 };
 
 // Standard output: each piece is flushed at once, so a file's report leaves the program when the
@@ -83,8 +82,7 @@ public:
 
     // Set once the survey exists; the table reads its catalogue and figures.
     Survey* survey = nullptr;
-    DisplayList list;
-    PlainGridCells grid;
+    SurveySession* session = nullptr;
 
     void ShowFileCounter(bool visible) override
     {
@@ -102,12 +100,9 @@ public:
     }
     void RebuildResultTable() override
     {
-        const SurveyState& state = survey->state();
-        if (!BuildDisplayList(survey->catalogue(), m_options.filter, list, grid, m_options.levels)) {
+        if (!session->rebuild(m_options.filter, m_options.sort, survey->state().used.totalCount)) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(NoDisplayDataText()) << '\n';
-            return;
         }
-        SortDisplayList(list, m_options.sort, state.used.totalCount, grid, m_options.levels);
     }
     // A file that could not be opened or read, one line as grep words it; the progress log keeps
     // its own line for it.
@@ -255,7 +250,6 @@ int main(int argc, char** argv)
     std::string show = "tab,space,ascii,kana,zspace,kanji1,kanji2,other";
     bool noHeader = false;
     bool stats = false;
-    bool kanjiFilter = false;  // --show names a KANJIDIC list
     TableOptions table;
     std::string findWord;
     SearchMethod findBy = smCharacter;
@@ -277,7 +271,7 @@ int main(int argc, char** argv)
     bool nulSeparated = false;
     bool recursive = false;
     // Read ahead on worker threads; the output is that of one job whatever the number.
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = SurveySession::DefaultJobs();
     int jobs = cores;
     InputEncoding inputEncoding = InputEncoding::Sjis;
     if (!merge) {
@@ -340,10 +334,16 @@ int main(int argc, char** argv)
                    "- writes it to standard output instead of the report; the old file stays unless the whole "
                    "table is written")
         ->option_text("PATH");
-    app.add_option("--format", exportOptions.format, "Export layout (default: aligned); json is always UTF-8")
-        ->transform(choiceOf<int>(
-            {{"aligned", efAligned}, {"comma", efComma}, {"tab", efTab}, {"space", efSpace}, {"json", efJson}}))
-        ->option_text("aligned|comma|tab|space|json");
+    app.add_option("--format", exportOptions.format,
+                   "Export layout (default: aligned); comma is bare, csv quotes fields as CSV readers expect; "
+                   "json is always UTF-8")
+        ->transform(choiceOf<int>({{"aligned", efAligned},
+                                   {"comma", efComma},
+                                   {"tab", efTab},
+                                   {"space", efSpace},
+                                   {"json", efJson},
+                                   {"csv", efCsv}}))
+        ->option_text("aligned|comma|tab|space|json|csv");
     app.add_option("--export-encoding", exportOptions.encoding,
                    "Text of the export: CP932, UTF-8, or UTF-8 after a byte-order mark (default: sjis)")
         ->transform(choiceOf<ExportEncoding>({{"sjis", ExportEncoding::Sjis},
@@ -389,15 +389,16 @@ int main(int argc, char** argv)
         if (nulSeparated && !filesFrom) {
             throw CLI::ValidationError("--null", "needs --files-from");
         }
-        const std::optional<DisplayFilter> filter = DisplayFilterFromNames(show, &kanjiFilter);
+        const std::optional<DisplayFilter> filter = DisplayFilterFromNames(show);
         if (!filter) {
             throw CLI::ValidationError("--show", "unknown name in " + show);
         }
         table.filter = *filter;
-        if (!parseFlags(items,
-                        std::array<const char*, kGridColumns>{"no", "rank", "char", "count", "freq", "sjis", "jis",
-                                                              "cum", "docs", "unicode", "kuten", "level", "news"},
-                        exportOptions.items)) {
+        std::array<const char*, kGridColumns> itemNames{};
+        for (std::size_t column = 0; column < itemNames.size(); ++column) {
+            itemNames[column] = TableColumns()[column].key.data();
+        }
+        if (!parseFlags(items, itemNames, exportOptions.items)) {
             throw CLI::ValidationError("--items", "unknown name in " + items);
         }
         exportOptions.header = !noHeader;
@@ -422,23 +423,19 @@ int main(int argc, char** argv)
     // KANJIDIC is read only for its columns; without it they stay empty, as the warning says.
     // --stats gives the shares of the lists when it can and says nothing when it cannot.
     std::optional<KanjiLevels> levels;
-    const bool levelsAskedFor = exportOptions.items[kGridLevel] || exportOptions.items[kGridNewsRank] || kanjiFilter;
+    const bool levelsAskedFor = SurveySession::KanjidicWanted(exportOptions.items, table.filter);
     if (levelsAskedFor || stats) {
         levels = KanjiLevels::Load(kanjidicPath);
-        if (levels) {
-            table.levels = &*levels;
-        } else if (levelsAskedFor) {
+        if (!levels && levelsAskedFor) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(NoKanjidicText(kanjidicPath)) << '\n';
         }
     }
 
-    // A word typed on the command line arrives in the terminal's encoding, UTF-8.
+    // A word typed on the command line arrives in the terminal's encoding, UTF-8; it means what
+    // it means in the window's search box.
     std::optional<SearchTarget> target;
     if (app.count("--find") > 0) {
-        const std::optional<std::string> word = Utf8ToSjisExact(findWord);
-        if (word) {
-            target = ParseSearchWord(findBy, *word);
-        }
+        target = SearchTargetOf(findBy, findWord);
         if (!target) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(SearchErrorText()) << '\n';
             return 2;
@@ -537,11 +534,14 @@ int main(int argc, char** argv)
     // it shows the progress then, and the counter would land in the middle of its lines.
     const bool showCounter = isatty(STDERR_FILENO) == 1 && !(reportOutput != nullptr && isatty(STDOUT_FILENO) == 1);
     auto catalogue = std::make_unique<CharCatalogue>();
+    SurveySession session(*catalogue);
+    session.setLevels(levels ? &*levels : nullptr);
     CliView view(reportOutput, encoding, std::move(progressOutputs), showCounter, table, HeadingTimeNow, logBlock);
     Survey survey(*catalogue, view, kDefaultChunkSize, opener);
     survey.setJobs(jobs);
     survey.setInputEncoding(inputEncoding);
     view.survey = &survey;
+    view.session = &session;
     survey.state().paths = std::move(paths);
     survey.state().now = HeadingTimeNow;
     survey.setKeepRecord(!savePath.empty());
@@ -610,10 +610,13 @@ int main(int argc, char** argv)
         }
     }
 
-    if (target && view.list.Count > 0) {
+    session.setSummary({static_cast<std::int64_t>(survey.state().paths.size()), survey.processedFiles(),
+                        survey.state().used.totalCount});
+    if (target && !session.empty()) {
         // Only the result: the status text and, when found, the row as the aligned export shows it.
-        const std::int64_t row = FindSearchRow(view.list, *target);
-        writeTableText((row > 0 ? FoundText(row) : NotFoundText()) + "\r\n", encoding);
+        const SearchAnswer answer = session.find(*target);
+        const std::int64_t row = answer.row;
+        writeTableText(answer.text() + "\r\n", encoding);
         if (row > 0) {
             ExportOptions rowOptions = exportOptions;
             rowOptions.format = efAligned;
@@ -621,25 +624,23 @@ int main(int argc, char** argv)
             rowOptions.allRows = false;
             rowOptions.firstRow = static_cast<int>(row);
             rowOptions.lastRow = static_cast<int>(row);
-            writeTableText(ExportText(rowOptions, view.grid, view.list.Count), encoding);
+            writeTableText(session.exportText(rowOptions), encoding);
         }
     }
     if (!exportPath.empty()) {
-        exportOptions.summary = {static_cast<std::int64_t>(survey.state().paths.size()), survey.processedFiles(),
-                                 survey.state().used.totalCount};
-        if (view.list.Count < 1) {
+        if (session.empty()) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(NoExportDataText()) << '\n';
             status = 1;
         } else if (exportToStdout && ExportIsCp932(exportOptions) && app.count("--export-encoding") == 0) {
             // Unnamed, the export's text follows the terminal's encoding; a named one is written
             // as it is, so `--export - --export-encoding sjis` gives CP932 on any terminal.
-            writeTableText(ExportText(exportOptions, view.grid, view.list.Count), encoding);
+            writeTableText(session.exportText(exportOptions), encoding);
         } else if (exportToStdout) {
             // Already UTF-8 (or JSON): written as it is, whatever --encoding says.
-            std::cout << ExportText(exportOptions, view.grid, view.list.Count);
+            std::cout << session.exportText(exportOptions);
         } else {
             try {
-                ExportTable(exportPath, exportOptions, view.grid, view.list.Count);
+                session.exportTo(exportPath, exportOptions);
             } catch (const SystemError& e) {
                 std::cerr << "kazoemi-cli: " << exportPath << ": " << SjisToUtf8(e.what()) << '\n';
                 status = 1;
@@ -649,8 +650,7 @@ int main(int argc, char** argv)
     if (stats) {
         // Over the rows the table shows (--show), as the window's figures are.
         std::string text;
-        for (const std::string& line :
-             TableStatsLines(ComputeTableStats(view.list, table.levels), EncodingsRead(survey.fileResults()))) {
+        for (const std::string& line : session.statsLines(EncodingsRead(survey.fileResults()))) {
             text += line + "\r\n";
         }
         writeTableText(text, encoding);

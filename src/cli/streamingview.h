@@ -84,7 +84,7 @@ private:
     LineOutput* m_reportOutput;
     Encoding m_encoding;
     std::vector<LineOutput*> m_progressOutputs;
-    std::string m_report;    // in the output encoding, line ends included
+    std::string m_report;    // CP932 with the output's line ends, converted when handed on
     std::string m_progress;  // CP932, CR LF
 };
 

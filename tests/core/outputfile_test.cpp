@@ -32,7 +32,7 @@
 #include "shell/progresslog.h"
 #include "shell/surveyfile.h"
 #include "table/exporttable.h"
-#include "table/gridcells.h"
+#include "table/resulttable.h"
 #include "util/outputfile.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
@@ -115,15 +115,14 @@ const std::vector<Output>& outputs()
          [](const std::string& path, const std::string&) { return readFile(path) == bigText(); }},
         {"Export",
          [](const std::string& path) {
-             PlainGridCells grid;
-             grid.SetRowCount(10001);
-             for (int row = 1; row <= 10000; ++row) {
-                 grid.SetCell(0, row, std::to_string(row));
-             }
+             static const CharCatalogue catalogue;
+             ResultTable table;
+             table.rows.assign(10000, ResultRow{catalogue.EntryOf('a'), 1, 1, 1, 1, {}});
+             table.total = 10000;
              ExportOptions options;
              options.header = false;
              options.items = {true, false, false, false, false, false, false};
-             ExportTable(path, options, grid, 10000);
+             ExportTable(path, options, table);
          },
          [](const std::string& path, const std::string&) {
              const std::string text = readFile(path);

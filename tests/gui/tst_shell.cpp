@@ -265,7 +265,8 @@ void ShellTest::settingsOutOfRange_data()
     QTest::newRow("method 3: last item") << "Houhou" << "3" << "Rg_Houhou" << 2 << 2;
     QTest::newRow("order in hexadecimal") << "SortJyun" << "$1" << "Rg_SortJyun" << 1 << 1;
     QTest::newRow("layout 4: JSON") << "Keisiki" << "4" << "Cb_Keisiki" << 4 << 4;
-    QTest::newRow("layout 5: no item") << "Keisiki" << "5" << "Cb_Keisiki" << -1 << -1;
+    QTest::newRow("layout 5: CSV") << "Keisiki" << "5" << "Cb_Keisiki" << 5 << 5;
+    QTest::newRow("layout 6: no item") << "Keisiki" << "6" << "Cb_Keisiki" << -1 << -1;
     QTest::newRow("export code 2: UTF-8 with a byte-order mark") << "ExportCode" << "2" << "Cb_ExportCode" << 2 << 2;
     QTest::newRow("export code 3: no item") << "ExportCode" << "3" << "Cb_ExportCode" << -1 << -1;
     QTest::newRow("range -1: no item") << "Hani" << "-1" << "Cb_Hani" << -1 << -1;
