@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -15,10 +16,12 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -71,6 +74,38 @@ constexpr int kMaxColumnWidth = 4096;
 constexpr int kMaxWindowEdge = QWIDGETSIZE_MAX;
 // What a window manager's frame may add to the window's inside: borders and a title bar.
 constexpr QSize kFrameAllowance(16, 48);
+// The form's size, which the window opens with until it has been resized, and the least it can
+// be made: small enough for a 1280 x 800 screen at twice the scale (640 x 400 pixels of the
+// window's own), where the pages of fixed controls scroll.
+constexpr QSize kFormSize(662, 471);
+constexpr QSize kLeastWindowSize(480, 340);
+// ヘルプ keeps the form's distance from the tool bar's right edge.
+constexpr int kHelpButtonFromRight = 662 - 556;
+
+// Puts the controls of `page`, placed by the form at fixed positions, on a sheet that scrolls
+// inside it: a window made smaller than the form keeps every control within reach.
+void ScrollPageWhenSmall(QWidget* page)
+{
+    auto* sheet = new QWidget;
+    sheet->setObjectName(page->objectName() + QStringLiteral("Sheet"));
+    QRect used;
+    const QList<QWidget*> controls = page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls) {
+        used |= control->geometry();
+        control->setParent(sheet);
+    }
+    sheet->setFixedSize(used.right() + 1 + 4, used.bottom() + 1 + 4);
+    auto* area = new QScrollArea(page);
+    area->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(sheet);
+    area->setWidgetResizable(false);
+    area->setBackgroundRole(QPalette::Window);
+    sheet->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+}
 
 const QString& DefaultFilterEntry()
 {
@@ -227,6 +262,7 @@ void TFmMain::FormCreate()
     ui->L_Copy->setText(QString::fromUtf8(copyright.data(), static_cast<qsizetype>(copyright.size())));
 
     setUpControls();
+    setUpLayout();
     setUpGrid();
 
     m_hints = new HintTracker(this);
@@ -266,11 +302,13 @@ void TFmMain::FormCreate()
 
 void TFmMain::setUpControls()
 {
-    // A fixed single border with the system menu, the close box and the minimize button.
+    // A border that resizes, with the system menu, the close box and the buttons to minimize and
+    // maximize.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(662, 471);
+    setMinimumSize(kLeastWindowSize);
+    resize(kFormSize);
     setWindowIcon(QIcon(AppPicture(64)));
 
     const QString gothic = QStringLiteral("ＭＳ ゴシック");
@@ -360,6 +398,48 @@ void TFmMain::setUpControls()
         action->setShortcutContext(Qt::WidgetShortcut);
         ui->LogWindow->addAction(action);
     }
+}
+
+void TFmMain::setUpLayout()
+{
+    // Tool bar and status line keep their heights; the pages take the rest.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    ui->Panel1->setFixedHeight(ui->Panel1->height());
+    ui->SBar->setFixedHeight(ui->SBar->height());
+    outer->addWidget(ui->Panel1);
+    outer->addWidget(ui->Pc_Page, 1);
+    outer->addWidget(ui->SBar);
+    ui->Panel1->installEventFilter(this);
+
+    // The report takes the width and the height; the file list beside it the height and a
+    // quarter of the width, as on the form.
+    auto* files = new QGridLayout(ui->TabSheet1);
+    files->setContentsMargins(5, 9, 8, 8);
+    files->setHorizontalSpacing(11);
+    files->setVerticalSpacing(6);
+    files->addWidget(ui->LogWindow, 0, 0, 2, 1);
+    ui->L_FilesTitle->setMinimumWidth(0);
+    ui->L_FilesTitle->setContentsMargins(4, 0, 0, 0);
+    files->addWidget(ui->L_FilesTitle, 0, 1);
+    ui->Lb_InFiles->setMinimumWidth(ui->Lb_InFiles->width());
+    files->addWidget(ui->Lb_InFiles, 1, 1);
+    files->setColumnStretch(0, 3);
+    files->setColumnStretch(1, 1);
+    files->setRowStretch(1, 1);
+
+    for (QWidget* page : {ui->TabSheet4, ui->TabSheet5, ui->TabSheet6, ui->TabSheet7}) {
+        ScrollPageWhenSmall(page);
+    }
+}
+
+bool TFmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->Panel1 && event->type() == QEvent::Resize) {
+        ui->Sp_Help->move(ui->Panel1->width() - kHelpButtonFromRight, ui->Sp_Help->y());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFmMain::setUpGrid()
@@ -492,6 +572,17 @@ QPoint TFmMain::OnScreenCorner(const QRect& frame)
 void TFmMain::placeRestoredWindow()
 {
     // Top and Left are the corner of the frame, as they are saved (x() and y() of a window).
+    // A stored size larger than the screen the window opens on (saved on a larger monitor) is
+    // brought within that screen's free area, frame included.
+    QScreen* screen = QGuiApplication::screenAt(pos());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen != nullptr) {
+        const QSize room = screen->availableGeometry().size() - kFrameAllowance;
+        resize(std::max(std::min(width(), room.width()), minimumWidth()),
+               std::max(std::min(height(), room.height()), minimumHeight()));
+    }
     // The window is on no screen yet, so its frame's size is not known; its inside's size stands
     // in for it, which can only make the test stricter than the frame.
     const QPoint corner = OnScreenCorner(QRect(pos(), size()));
@@ -625,6 +716,13 @@ void TFmMain::applySetting(const SettingKey& key, std::int32_t value)
     case SettingControl::WindowLeft:
         move(std::clamp(value, -kMaxWindowEdge, kMaxWindowEdge), y());
         break;
+    case SettingControl::WindowWidth:
+        // No wider than a screen can show; placeRestoredWindow fits it to its screen.
+        resize(std::clamp(value, minimumWidth(), kMaxWindowEdge), height());
+        break;
+    case SettingControl::WindowHeight:
+        resize(width(), std::clamp(value, minimumHeight(), kMaxWindowEdge));
+        break;
     case SettingControl::FontSizeList:
         SetComboIndex(settingControl<QComboBox>(key), FontSizeItem(value));
         break;
@@ -660,6 +758,11 @@ std::int32_t TFmMain::settingOfControl(const SettingKey& key) const
         return y();
     case SettingControl::WindowLeft:
         return x();
+    // A maximized window keeps the size it goes back to.
+    case SettingControl::WindowWidth:
+        return isMaximized() || isFullScreen() ? normalGeometry().width() : width();
+    case SettingControl::WindowHeight:
+        return isMaximized() || isFullScreen() ? normalGeometry().height() : height();
     case SettingControl::FontSizeList:
         // No item selected reads as 4.
         return settingControl<QComboBox>(key)->currentIndex() + kFirstFontSize;

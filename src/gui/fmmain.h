@@ -98,6 +98,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static Qt::DropAction DropAnswer(const QDropEvent& event);
@@ -112,6 +113,9 @@ private:
     void FormShow();
     bool FormCloseQuery();
     void setUpControls();
+    // The layouts that let the window grow: the pages take the room, the report and the grid
+    // within them; the pages of fixed controls scroll when the window is smaller than the form.
+    void setUpLayout();
     void setUpGrid();
     void connectHandlers();
 

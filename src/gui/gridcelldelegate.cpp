@@ -3,7 +3,10 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -12,6 +15,7 @@
 namespace kazoemi {
 namespace {
 
+constexpr int kCharacterColumn = 2;
 constexpr int kFrequencyColumn = 4;
 
 // The lowest row of `image` (white, drawn on in black) with a dark pixel in columns [from, to),
@@ -91,17 +95,18 @@ void GridCellDelegate::SgListDrawCell(QPainter* painter, const QRect& rect, int 
     }
     painter->save();
     painter->fillRect(rect, fill);
-    if (column >= 0 && column <= 6) {
+    if (column >= 0 && column < kGridColumns) {
         const QRect textRect = rect.adjusted(kInset, 0, -kInset, 0);
+        const QString shown = ShownText(column, text, textRect.width(), font);
         painter->setClipRect(textRect, Qt::IntersectClip);
         painter->setFont(font);
         painter->setPen(ink);
         // No Qt::TextShowMnemonic: "&" is a character like any other.
         const int flags = static_cast<int>(ResultTableModel::ColumnAlignment(column)) | Qt::TextSingleLine;
-        const qsizetype point = column == kFrequencyColumn ? text.indexOf(QLatin1Char('.')) : -1;
+        const qsizetype point = column == kFrequencyColumn && shown == text ? text.indexOf(QLatin1Char('.')) : -1;
         const int drop = point >= 0 ? PeriodDrop(font) : 0;
         if (drop == 0) {
-            painter->drawText(textRect, flags, text);
+            painter->drawText(textRect, flags, shown);
         } else {
             // The frequency in three pieces, each right-aligned where it ends, with the period
             // lifted to sit on the digits' foot; the pieces line up as the whole text would.
@@ -117,6 +122,44 @@ void GridCellDelegate::SgListDrawCell(QPainter* painter, const QRect& rect, int 
         }
     }
     painter->restore();
+}
+
+QString GridCellDelegate::ShownText(int column, const QString& text, int width, const QFont& font)
+{
+    // The character column holds one character, which is centred and cut like a caption.
+    if (column == kCharacterColumn) {
+        return text;
+    }
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(text) <= width) {
+        return text;
+    }
+    // A number that does not fit keeps its leading digits and ends in an ellipsis, so that a cut
+    // count never passes for a smaller one; the tooltip has it whole.
+    // Qt leaves a text of one character as it is; it too is shown cut.
+    const QString elided = metrics.elidedText(text, Qt::ElideRight, std::max(width, 0));
+    return elided == text ? QString(QChar(0x2026)) : elided;
+}
+
+QString GridCellDelegate::ToolTipText(int column, const QString& text, int cellWidth, const QFont& font)
+{
+    return ShownText(column, text, cellWidth - 2 * kInset, font) != text ? text : QString();
+}
+
+bool GridCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                 const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event == nullptr || event->type() != QEvent::ToolTip || !index.isValid()) {
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    const QString tip = ToolTipText(index.column(), index.data(Qt::DisplayRole).toString(), option.rect.width(), option.font);
+    if (!tip.isEmpty()) {
+        QToolTip::showText(event->globalPos(), tip, view);
+        return true;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 }  // namespace kazoemi

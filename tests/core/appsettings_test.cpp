@@ -276,7 +276,7 @@ TEST(WriteSettings, NewFileHoldsEveryKeyInTableOrder)
     s.Item = {0, 0, 70, 2147483647, 44, 45, 46};
     s.Filters = {TextFilter(), "all (*.*)|*.*"};
     EXPECT_EQ(SettingsFileText("", s),
-              "[Opt]\r\nTop=-3\r\nLeft=1024\r\nFileFontSize=4\r\nMojiFontSize=30\r\nDoujyun=-1\r\n"
+              "[Opt]\r\nTop=-3\r\nLeft=1024\r\nWidth=662\r\nHeight=471\r\nFileFontSize=4\r\nMojiFontSize=30\r\nDoujyun=-1\r\n"
               "OutLog=1\r\nAscii=1\r\nTab=0\r\nSpace=1\r\nKana=0\r\nZenkaku=1\r\nDai1=0\r\nDai2=1\r\n"
               "ZSpace=0\r\nSonota=1\r\nSortKey=1\r\nSortJyun=1\r\nHouhou=2\r\nKeisiki=3\r\n"
               "Hani=-2147483648\r\nKoumoku=0\r\nBangou=1\r\nJyuni=0\r\nMoji=1\r\nKaisuu=0\r\n"
@@ -313,7 +313,7 @@ TEST(WriteSettings, KeepsWhatTheProgramDoesNotUseByteForByte)
               "[opt]\r\n"
               "Top=10\r\n"
               "Unknown=keep me\r\n"
-              "Left=10\r\nFileFontSize=9\r\nMojiFontSize=9\r\nDoujyun=0\r\n"
+              "Left=10\r\nWidth=662\r\nHeight=471\r\nFileFontSize=9\r\nMojiFontSize=9\r\nDoujyun=0\r\n"
               "OutLog=1\r\nAscii=1\r\nTab=1\r\nSpace=1\r\nKana=1\r\nZenkaku=1\r\nDai1=1\r\nDai2=1\r\n"
               "ZSpace=1\r\nSonota=1\r\nSortKey=0\r\nSortJyun=0\r\nHouhou=0\r\nKeisiki=0\r\nHani=0\r\n"
               "Koumoku=1\r\nBangou=1\r\nJyuni=1\r\nMoji=1\r\nKaisuu=1\r\nHindo=1\r\nSJCode=1\r\n"

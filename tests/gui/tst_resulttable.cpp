@@ -122,10 +122,12 @@ private slots:
     void addedColumnsFromTheHeaderMenu();
     void figuresUnderTheGridFollowTheTable();
     void kanjiLevelsFromKanjidic();
+    void addedColumnsAreDrawnWithTheirValues();
     void unassignedCodesShowTheirBytes();
     void drawCellFill_data();
     void drawCellFill();
     void drawCellText();
+    void countWiderThanItsColumnIsElidedWithATooltip();
     void frequencyPointSitsOnTheDigitsFoot();
     void rankColumnHiddenWhenSortedByCode();
     void rebuildWithDisplayConditions_data();
@@ -302,6 +304,39 @@ void ResultTableTest::kanjiLevelsFromKanjidic()
     QVERIFY(h.child<QLabel>("SBar")->text().startsWith(QStringLiteral("KANJIDIC (/nonexistent/kanjidic)")));
 }
 
+// Every added column shows its value in the grid as the model holds it, not only in an export:
+// the cell of 日 is inked in each, and shows nothing once its value is taken away.
+void ResultTableTest::addedColumnsAreDrawnWithTheirValues()
+{
+    WindowHarness h(QString(), true, QStringLiteral(KAZOEMI_TEST_DATA_DIR "/kanjidic-sample"));
+    h.dropFiles({h.writeFile(QStringLiteral("k.txt"), QByteArray("\x93\xfa\x93\xfa\x88\x9f"))});  // 日日亜
+    for (const char* item : {"PM_Ruiseki", "PM_Bunsyo", "PM_Unicode", "PM_Kuten", "PM_Kubun", "PM_Sinbun"}) {
+        h.child<QAction>(item)->trigger();
+    }
+    h.child<QComboBox>("Cb_MojiFontSize")->setCurrentIndex(0);  // 5 points: every value fits
+    auto* grid = h.child<QTableView>("SgList");
+    ResultTableModel& model = h.window().resultTable();
+    const int row = RowOf(model, 2, Text("日")) - 1;
+    QVERIFY(row >= 0);
+    const QRgb base = grid->palette().color(QPalette::Base).rgb();
+    for (int column = 7; column < 13; ++column) {
+        QVERIFY(!grid->isColumnHidden(column));
+        QVERIFY2(!model.index(row, column).data().toString().isEmpty(), qPrintable(QString::number(column)));
+        grid->scrollTo(model.index(row, column));
+        QApplication::processEvents();
+        const QImage image = grid->viewport()->grab().toImage();
+        const QRect cell = grid->visualRect(model.index(row, column)).adjusted(GridCellDelegate::kInset, 1, -GridCellDelegate::kInset, -1);
+        QVERIFY(image.rect().contains(cell));
+        bool inked = false;
+        for (int y = cell.top(); y <= cell.bottom() && !inked; ++y) {
+            for (int x = cell.left(); x <= cell.right() && !inked; ++x) {
+                inked = image.pixel(x, y) != base;
+            }
+        }
+        QVERIFY2(inked, qPrintable(model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()));
+    }
+}
+
 void ResultTableTest::cellsAfterASurvey()
 {
     WindowHarness h;
@@ -385,8 +420,8 @@ void ResultTableTest::drawCellText()
     // "&" is a character, not the mark of an underlined accelerator.
     QVERIFY(!ColumnsAreAll(DrawCell(2, false, QStringLiteral("&"), palette), 0, 60, white));
 
-    // A number wider than its space loses its leading digits at the inset, 8 pixels inside the
-    // border, without an ellipsis: nothing is drawn in either margin.
+    // A number wider than its space stays inside the inset, 8 pixels inside the border: nothing
+    // is drawn in either margin.
     const QImage wide = DrawCell(3, false, QStringLiteral("12345678901234567890"), palette);
     QVERIFY(ColumnsAreAll(wide, 0, 8, white));
     QVERIFY(ColumnsAreAll(wide, 52, 60, white));
@@ -396,6 +431,34 @@ void ResultTableTest::drawCellText()
     const QImage right = DrawCell(3, false, QStringLiteral("7"), palette);
     QVERIFY(ColumnsAreAll(right, 0, 36, white));
     QVERIFY(!ColumnsAreAll(right, 36, 52, white));
+}
+
+// A count no column of the default width holds, 2^40, keeps its leading digits and ends in "…";
+// the tooltip over its cell shows it whole. One that fits has neither.
+void ResultTableTest::countWiderThanItsColumnIsElidedWithATooltip()
+{
+    QFont font(QStringLiteral("ＭＳ ゴシック"));
+    font.setPixelSize(13);
+    const QString whole = QStringLiteral("1099511627776");
+    const QString shown = GridCellDelegate::ShownText(3, whole, 60 - 2 * GridCellDelegate::kInset, font);
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+    QVERIFY(shown.size() > 1);
+    QVERIFY(whole.startsWith(shown.chopped(1)));
+    QCOMPARE(GridCellDelegate::ShownText(3, whole, 400, font), whole);
+    QCOMPARE(GridCellDelegate::ShownText(3, QStringLiteral("7"), 44, font), QStringLiteral("7"));
+    // The character is centred and cut like a caption, never turned into "…".
+    QCOMPARE(GridCellDelegate::ShownText(2, Text("日"), 2, font), Text("日"));
+
+    // In the window: a cell whose text does not fit tells the whole of it in its tooltip.
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kTwoKanji)});
+    auto* grid = h.child<QTableView>("SgList");
+    ResultTableModel& model = h.window().resultTable();
+    const QString two = model.index(0, 3).data().toString();
+    QCOMPARE(GridCellDelegate::ToolTipText(3, two, grid->columnWidth(3), grid->font()), QString());
+    grid->setColumnWidth(3, 2 * GridCellDelegate::kInset + 2);
+    QCOMPARE(GridCellDelegate::ToolTipText(3, two, grid->columnWidth(3), grid->font()), two);
+    QCOMPARE(GridCellDelegate::ToolTipText(3, whole, 60, font), whole);
 }
 
 // The lowest row of `image` with a dark pixel, or -1.

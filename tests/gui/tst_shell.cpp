@@ -145,6 +145,7 @@ private slots:
     void gridRowsGrowWithTheFont();
     void restoredPositionIsKeptOnAScreen_data();
     void restoredPositionIsKeptOnAScreen();
+    void resizedWindowGrowsItsViewsAndKeepsItsSize();
     void sideTabCaptionsFit();
     void copyMenu();
     void copyShortcuts();
@@ -178,6 +179,8 @@ void ShellTest::settingsTableNamesTheFormsControls()
         switch (key.control) {
         case SettingControl::WindowTop:
         case SettingControl::WindowLeft:
+        case SettingControl::WindowWidth:
+        case SettingControl::WindowHeight:
             QCOMPARE(name, h.window().objectName());
             break;
         case SettingControl::FontSizeList:
@@ -658,6 +661,50 @@ void ShellTest::restoredPositionIsKeptOnAScreen()
     QVERIFY(h.window().close());
     const AppSettings saved = ReadSettings(PathBytes(h.window().appPaths().settingsPath));
     QCOMPARE(QPoint(saved.Left, saved.Top), window.topLeft());
+}
+
+// The form's size is where a new window starts; a larger window gives its room to the report, the
+// file list and the grid, keeps ヘルプ at the right edge, and opens that large the next time.
+void ShellTest::resizedWindowGrowsItsViewsAndKeepsItsSize()
+{
+    QTemporaryDir config;
+    const auto sizes = [](WindowHarness& h) {
+        return std::map<std::string, QSize>{{"LogWindow", h.child<QWidget>("LogWindow")->size()},
+                                            {"Lb_InFiles", h.child<QWidget>("Lb_InFiles")->size()},
+                                            {"SgList", h.child<QWidget>("SgList")->size()},
+                                            {"KeikaLog", h.child<QWidget>("KeikaLog")->size()}};
+    };
+    std::map<std::string, QSize> before;
+    QString settingsPath;
+    {
+        WindowHarness h(config.path());
+        settingsPath = h.window().appPaths().settingsPath;
+        QCOMPARE(h.window().size(), QSize(662, 471));
+        QVERIFY(h.window().minimumSize().width() < 662 && h.window().maximumSize().width() > 662);
+        for (int page = 0; page < 4; ++page) {
+            h.window().showPage(page);  // a page lays its controls out when it is first shown
+        }
+        h.window().showPage(0);
+        before = sizes(h);
+        h.window().resize(760, 540);
+        for (int page = 0; page < 4; ++page) {
+            h.window().showPage(page);
+        }
+        h.window().showPage(0);
+        const auto after = sizes(h);
+        for (const auto& [name, size] : before) {
+            QVERIFY2(after.at(name).height() == size.height() + 540 - 471, name.c_str());
+            QVERIFY2(after.at(name).width() > size.width(), name.c_str());
+        }
+        QCOMPARE(h.child<QWidget>("SgList")->width() - before.at("SgList").width(), 760 - 662);
+        auto* help = h.child<QToolButton>("Sp_Help");
+        QCOMPARE(help->geometry().right() + 1, 760 - (662 - 646));
+        QVERIFY(h.window().close());
+    }
+    const AppSettings saved = ReadSettings(PathBytes(settingsPath));
+    QCOMPARE(QSize(saved.Width, saved.Height), QSize(760, 540));
+    WindowHarness again(config.path());
+    QCOMPARE(again.window().size(), QSize(760, 540));
 }
 
 void ShellTest::sideTabCaptionsFit()

@@ -145,6 +145,7 @@ private slots:
     void farOffPositionIsBroughtOnScreen_data();
     void farOffPositionIsBroughtOnScreen();
     void messageBoxTitleAsGivenOverTheWindow();
+    void windowResizesAndMaximizes();
 
 private:
     // Starts the window with the settings in `folder`, waits until the window manager has framed
@@ -237,6 +238,30 @@ void WindowPlaceTest::farOffPositionIsBroughtOnScreen()
     QCOMPARE(SavedCorner(folder.path()), corner);
     // From there on it stays where it is.
     QCOMPARE(startAndClose(folder.path()), corner);
+}
+
+// The window manager lets the window be resized and maximized (the form's window had its least
+// and largest size equal); the size it goes back to from maximized is the one saved.
+void WindowPlaceTest::windowResizesAndMaximizes()
+{
+    QTemporaryDir folder;
+    {
+        WindowHarness h(folder.path(), false);
+        h.show();
+        QVERIFY(!SettledFrame(h.window()).isEmpty());
+        QCOMPARE(h.window().size(), QSize(662, 471));
+        h.window().resize(900, 650);
+        QTRY_COMPARE_WITH_TIMEOUT(h.window().size(), QSize(900, 650), 10000);
+        h.window().showMaximized();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QTRY_VERIFY_WITH_TIMEOUT(h.window().width() > screen.width() - 40, 10000);
+        QVERIFY(h.window().isMaximized());
+        h.window().showPage(1);
+        QTRY_VERIFY(h.child<QWidget>("SgList")->width() > screen.width() - 260);
+        QVERIFY(h.window().close());
+    }
+    const AppSettings s = ReadSettings(PathBytes(SettingsPath(folder.path())));
+    QCOMPARE(QSize(s.Width, s.Height), QSize(900, 650));
 }
 
 void WindowPlaceTest::messageBoxTitleAsGivenOverTheWindow()

@@ -16,6 +16,9 @@ struct AppSettings {
     // Section "Opt"
     std::int32_t Top = 10;
     std::int32_t Left = 10;
+    // The size of the window's inside, screen pixels; the form's size until the window is resized.
+    std::int32_t Width = 662;
+    std::int32_t Height = 471;
     std::int32_t FileFontSize = 9;
     std::int32_t MojiFontSize = 9;
     std::int32_t Doujyun = 0;
@@ -87,6 +90,8 @@ struct AppSettings {
 enum class SettingControl : std::uint8_t {
     WindowTop,     // the window's top edge, screen pixels
     WindowLeft,    // the window's left edge, screen pixels
+    WindowWidth,   // the width of the window's inside (without the frame), screen pixels
+    WindowHeight,  // the height of the window's inside, screen pixels
     FontSizeList,  // a drop-down list of the font sizes " 5" to "30": item index + 5 points
     ComboIndex,    // a drop-down list: the selected item's index, -1 for none
     ComboData,     // a drop-down list whose items carry the values they stand for as their data,
@@ -165,6 +170,8 @@ inline constexpr std::string_view kSettingsGrid = "Grid";
 inline constexpr SettingKey kSettingKeys[] = {
     {kSettingsOpt, "Top", &AppSettings::Top, SettingControl::WindowTop, "FmMain"},
     {kSettingsOpt, "Left", &AppSettings::Left, SettingControl::WindowLeft, "FmMain"},
+    {kSettingsOpt, "Width", &AppSettings::Width, SettingControl::WindowWidth, "FmMain"},
+    {kSettingsOpt, "Height", &AppSettings::Height, SettingControl::WindowHeight, "FmMain"},
     {kSettingsOpt, "FileFontSize", &AppSettings::FileFontSize, SettingControl::FontSizeList, "Cb_FileFontSize"},
     {kSettingsOpt, "MojiFontSize", &AppSettings::MojiFontSize, SettingControl::FontSizeList, "Cb_MojiFontSize"},
     {kSettingsOpt, "Doujyun", &AppSettings::Doujyun, SettingControl::ComboIndex, "Cb_Doujyun"},
