@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -230,6 +231,7 @@ TFmMain::TFmMain(const WindowOptions& options, QWidget* parent)
     m_boxes = options.messageBoxes != nullptr ? options.messageBoxes : m_ownBoxes.get();
     m_dialogs = options.fileDialogs != nullptr ? options.fileDialogs : m_ownDialogs.get();
     m_beeper = options.beeper != nullptr ? options.beeper : m_ownBeeper.get();
+    m_opener = options.opener != nullptr ? options.opener : &DefaultFileOpener();
 
     const QString program = QCoreApplication::applicationFilePath();
     m_helpPath = options.helpPath.isEmpty() ? DefaultHelpPath(program) : options.helpPath;
@@ -245,6 +247,16 @@ TFmMain::~TFmMain()
 {
     // FormDestroy. The display list, the survey state and the view (which takes back a busy
     // cursor left by an interrupted run) go with their members; the help window is closed here.
+    // A run still under way is ended first: it uses the catalogue and the view, and the calls it
+    // is waiting on are let through (as nothing) so that it can end.
+    if (m_runThread) {
+        m_survey->cancel();
+        m_view->detach();
+        while (!m_runThread->wait(QDeadlineTimer(10))) {
+            m_view->deliverPending();
+        }
+        m_runThread.reset();
+    }
     m_help.reset();
     m_chart.reset();
     if (m_hints != nullptr) {
@@ -288,7 +300,7 @@ void TFmMain::FormCreate()
     actions.rebuildResultTable = [this] { buildResultTable(); };
     actions.saveProgressLog = [this](const LineStore& lines) { WriteProgressLog(lines); };
     m_view = std::make_unique<WindowSurveyView>(controls, std::move(actions));
-    m_survey = std::make_unique<Survey>(*m_catalogue, *m_view);
+    m_survey = std::make_unique<Survey>(*m_catalogue, *m_view, kDefaultChunkSize, *m_opener);
     // Every run is kept for 保存: a few hundred bytes a file besides its progress lines, which the
     // memo holds as well.
     m_survey->setKeepRecord(true);
@@ -478,6 +490,7 @@ void TFmMain::connectHandlers()
     connect(ui->Sp_LoadSurvey, &QToolButton::clicked, this, [this] { guarded([this] { Sp_LoadSurveyClick(); }); });
     connect(ui->Sp_SaveSurvey, &QToolButton::clicked, this, [this] { guarded([this] { Sp_SaveSurveyClick(); }); });
     connect(ui->Sp_Exit, &QToolButton::clicked, this, [this] { Sp_ExitClick(); });
+    connect(ui->Sp_Cancel, &QToolButton::clicked, this, [this] { cancelRun(); });
     connect(ui->Sp_Help, &QToolButton::clicked, this, [this] { guarded([this] { Sp_HelpClick(); }); });
     connect(ui->Sp_Tuika, &QToolButton::clicked, this, [this] { Sp_TuikaClick(); });
     connect(ui->Cb_FileFontSize, &QComboBox::currentIndexChanged, this, [this] { Cb_FileFontSizeChange(); });
@@ -601,14 +614,19 @@ void TFmMain::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    if (m_running && !MsgBox(Utf8ToSjis("調査中です。調査を中止して終了しますか？"), ToSjis(AppTitle()), mkYesNo)) {
+        event->ignore();
+        return;
+    }
     if (!FormCloseQuery()) {
         event->ignore();
         return;
     }
     if (m_running) {
-        // The run still uses the catalogue and the window: the settings are saved now, the
-        // window closes once the run is over.
+        // The run still uses the catalogue and the window: the settings are saved now, the run is
+        // told to stop, and the window closes once it has.
         m_closeAfterRun = true;
+        m_survey->cancel();
         event->ignore();
         return;
     }
@@ -894,7 +912,12 @@ void TFmMain::FormDropFiles(const QList<QUrl>& urls)
 void TFmMain::SurveyPaths(const std::vector<std::string>& paths)
 {
     if (m_running) {
-        beep();
+        // The new files wait for the run under way to end, which they ask for.
+        if (!m_closeAfterRun &&
+            MsgBox(Utf8ToSjis("調査中です。調査を中止して、新しいファイルを調べますか？"), ToSjis(AppTitle()), mkYesNo)) {
+            m_nextPaths = paths;
+            m_survey->cancel();
+        }
         return;
     }
     if (ui->Ck_SubDir->isChecked()) {
@@ -914,34 +937,100 @@ void TFmMain::runSurvey(const SurveyRecord* replay)
     m_running = true;
     m_surveyPath.clear();
     updateSurveyButtons();
-    struct RunEnd {
-        TFmMain* window;
-        ~RunEnd()
-        {
-            window->m_running = false;
-            ++window->m_completedRuns;
-            window->m_view->flushProgress();
-            window->updateSurveyButtons();
-            if (window->m_closeAfterRun) {
-                window->m_closeSaved = true;
-                QTimer::singleShot(0, window, [w = window] { w->close(); });
-            }
-        }
-    } runEnd{this};
+    ui->Sp_Cancel->setEnabled(true);
     // A played-back survey reads in its own mode; the choice stays for the next run.
     m_survey->setInputEncoding(chosenInputEncoding());
-    try {
-        if (replay != nullptr) {
-            m_survey->ReplaySurvey(*replay);
-        } else {
-            m_survey->RunSurvey();
-        }
-    } catch (...) {
-        // A run that a failed read ended still shows what it made of the files before it.
-        showFileOutcomes();
-        throw;
+    m_survey->setJobs(SurveySession::DefaultJobs());
+    // A cancel that came after the last run had gone through its files is no part of this one.
+    m_survey->clearCancel();
+    if (replay != nullptr) {
+        m_replay = *replay;
+    } else {
+        m_replay.reset();
     }
+    // The run has a thread of its own, so the window answers throughout; what it shows comes
+    // through the view as queued calls, and its end as one more (endRun).
+    m_runThread.reset(QThread::create([this] {
+        std::exception_ptr failure;
+        try {
+            if (m_replay) {
+                m_survey->ReplaySurvey(*m_replay);
+            } else {
+                m_survey->RunSurvey();
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(this, [this, failure] { endRun(failure); }, Qt::QueuedConnection);
+    }));
+    m_runThread->start();
+}
+
+void TFmMain::cancelRun()
+{
+    if (m_running) {
+        m_survey->cancel();
+    }
+}
+
+void TFmMain::clearResultViews()
+{
+    // The counts of a run that processed nothing, or that was cancelled, belong to no survey:
+    // nothing of them is shown, exported or charted, and 更新 finds nothing to show.
+    m_catalogue->ResetCatalogue();
+    m_session->clear();
+    ResultTable none;
+    none.rankColumnShown = !ui->SgList->isColumnHidden(1);
+    m_model->setTable(std::move(none));
+    ui->Lb_Stats->clear();
+    updateChartWindow();
+}
+
+void TFmMain::endRun(std::exception_ptr failure)
+{
+    if (m_runThread) {
+        m_runThread->wait();
+        m_runThread.reset();
+    }
+    m_running = false;
+    ++m_completedRuns;
+    ui->Sp_Cancel->setEnabled(false);
+    m_view->flushProgress();
+    updateSurveyButtons();
+    const bool playedBack = m_replay.has_value();
+    m_replay.reset();
+
+    bool cancelled = false;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const RunCancelled& cancel) {
+            cancelled = true;
+            m_view->AppendReport(cancel.what());
+            m_view->SetStatusText(cancel.what());
+        } catch (...) {
+        }
+    }
+    if (cancelled || m_survey->processedFiles() == 0) {
+        clearResultViews();
+    }
+    // A run that a failed read ended still shows what it made of the files before it.
     showFileOutcomes();
+    if (failure && !cancelled) {
+        guarded([&failure] { std::rethrow_exception(failure); });
+    } else if (playedBack) {
+        m_surveyPath = m_replaySource;
+    }
+    if (m_closeAfterRun) {
+        m_closeSaved = true;
+        QTimer::singleShot(0, this, [this] { close(); });
+        return;
+    }
+    if (m_nextPaths) {
+        std::vector<std::string> paths = std::move(*m_nextPaths);
+        m_nextPaths.reset();
+        SurveyPaths(paths);
+    }
 }
 
 InputEncoding TFmMain::chosenInputEncoding() const
@@ -1080,8 +1169,8 @@ void TFmMain::Sp_LoadSurveyClick()
         return;
     }
     m_lastSurveyFolder = QFileInfo(*file).absolutePath();
+    m_replaySource = *file;  // the survey shown comes from there once it has been played back
     runSurvey(&record);
-    m_surveyPath = *file;
 }
 
 void TFmMain::Sp_TuikaClick()
@@ -1459,6 +1548,11 @@ void TFmMain::PM_CopyClick()
 
 void TFmMain::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Escape && m_running) {
+        cancelRun();
+        event->accept();
+        return;
+    }
     // Bt_Kensaku is the window's default button: Enter that no control took clicks it while the
     // search page is showing.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 class QAction;
 class QButtonGroup;
 class QMenu;
+class QThread;
 class QUrl;
 
 namespace Ui {
@@ -35,6 +37,7 @@ namespace kazoemi {
 class Beeper;
 class ChartWindow;
 class FileDialogs;
+class FileOpener;
 class FileNameListModel;
 class HelpWindow;
 class HintTracker;
@@ -56,6 +59,8 @@ struct WindowOptions {
     MessageBoxes* messageBoxes = nullptr;
     FileDialogs* fileDialogs = nullptr;
     Beeper* beeper = nullptr;
+    // How the survey opens its files; null for the program's own. Called from the run's threads.
+    FileOpener* opener = nullptr;
 };
 
 class TFmMain : public QWidget {
@@ -175,8 +180,17 @@ private:
     void tellOfMissingKanjidic();
     DisplayFilter currentFilter() const;
     SortSettings currentSort() const;
-    // A run over inputPaths(), or, given a record, that survey played back as if it had just run.
+    // Starts a run over inputPaths(), or, given a record, that survey played back as if it had
+    // just run, on a thread of its own with the command line's default jobs; endRun follows.
     void runSurvey(const SurveyRecord* replay = nullptr);
+    // On the window's thread, when the run has ended (`failure`: how, when it did not go
+    // through): the outcome shown, a cancelled run's or an empty run's table emptied, then a
+    // close or the survey of a drop that came meanwhile.
+    void endRun(std::exception_ptr failure);
+    // 中止 and Esc: the run under way ends before its next file.
+    void cancelRun();
+    // Table, figures and charts emptied, with the counts behind them.
+    void clearResultViews();
     // The encoding Cb_InputCode names; Shift_JIS when no item is selected.
     InputEncoding chosenInputEncoding() const;
     // After a run: outside Shift_JIS mode the encoding each file was read in, in the input-file
@@ -210,6 +224,7 @@ private:
     MessageBoxes* m_boxes = nullptr;
     FileDialogs* m_dialogs = nullptr;
     Beeper* m_beeper = nullptr;
+    FileOpener* m_opener = nullptr;
 
     AppPaths m_paths;
     QString m_helpPath;
@@ -247,6 +262,12 @@ private:
     QString m_lastSurveyFolder;  // of the last survey saved or loaded
     // The file the survey shown was loaded from or saved to; empty after a run.
     QString m_surveyPath;
+
+    std::unique_ptr<QThread> m_runThread;  // the run under way; declared after what it uses
+    std::optional<SurveyRecord> m_replay;  // the survey being played back
+    QString m_replaySource;                // the file it was loaded from
+    // Files dropped during a run, whose user chose to end that run for them.
+    std::optional<std::vector<std::string>> m_nextPaths;
 
     bool m_shown = false;
     bool m_running = false;

@@ -1,11 +1,14 @@
 #include "windowsurveyview.h"
 
 #include <QApplication>
+#include <QMetaObject>
+#include <QThread>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTabWidget>
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "filenamelistmodel.h"
@@ -20,6 +23,64 @@ WindowSurveyView::WindowSurveyView(const Controls& controls, Actions actions)
 {
 }
 
+bool WindowSurveyView::onRunThread() const
+{
+    return QThread::currentThread() != m_relay.thread();
+}
+
+template <typename Call>
+bool WindowSurveyView::queued(Call&& call)
+{
+    if (!onRunThread()) {
+        return false;
+    }
+    QMetaObject::invokeMethod(
+        &m_relay,
+        [this, call = std::forward<Call>(call)]() mutable {
+            if (!m_detached.load()) {
+                call();
+            }
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+template <typename Call>
+bool WindowSurveyView::waited(Call&& call)
+{
+    if (!onRunThread()) {
+        return false;
+    }
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        &m_relay,
+        [this, &call, &failure] {
+            if (m_detached.load()) {
+                return;
+            }
+            try {
+                call();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return true;
+}
+
+void WindowSurveyView::detach()
+{
+    m_detached.store(true);
+}
+
+void WindowSurveyView::deliverPending()
+{
+    QCoreApplication::sendPostedEvents(&m_relay);
+}
+
 WindowSurveyView::~WindowSurveyView()
 {
     while (m_busyDepth > 0) {
@@ -32,16 +93,25 @@ WindowSurveyView::~WindowSurveyView()
 
 void WindowSurveyView::AppendReport(const std::string& line)
 {
+    if (queued([this, line] { AppendReport(line); })) {
+        return;
+    }
     m_controls.LogWindow->appendLine(line);
 }
 
 void WindowSurveyView::ClearReport()
 {
+    if (queued([this] { ClearReport(); })) {
+        return;
+    }
     m_controls.LogWindow->clear();
 }
 
 void WindowSurveyView::BeginReportUpdate()
 {
+    if (queued([this] { BeginReportUpdate(); })) {
+        return;
+    }
     m_reportStartPending = false;
     if (!m_reportBatched) {
         m_reportBatched = true;
@@ -51,6 +121,9 @@ void WindowSurveyView::BeginReportUpdate()
 
 void WindowSurveyView::EndReportUpdate()
 {
+    if (queued([this] { EndReportUpdate(); })) {
+        return;
+    }
     if (!m_reportBatched) {
         return;
     }
@@ -64,6 +137,9 @@ void WindowSurveyView::EndReportUpdate()
 
 void WindowSurveyView::ShowReportStart()
 {
+    if (queued([this] { ShowReportStart(); })) {
+        return;
+    }
     if (m_reportBatched) {
         m_reportStartPending = true;
         return;
@@ -75,6 +151,9 @@ void WindowSurveyView::ShowReportStart()
 
 void WindowSurveyView::AppendProgress(const std::string& line)
 {
+    if (queued([this, line] { AppendProgress(line); })) {
+        return;
+    }
     MemoView* memo = m_controls.KeikaLog;
     if (!m_progressHeld) {
         m_progressHeld = true;
@@ -99,6 +178,9 @@ void WindowSurveyView::flushProgress()
 
 void WindowSurveyView::ClearProgress()
 {
+    if (queued([this] { ClearProgress(); })) {
+        return;
+    }
     // A run starts: the reasons of the last one go with its log.
     m_firstFileError.clear();
     m_fileErrors = 0;
@@ -109,12 +191,18 @@ void WindowSurveyView::ClearProgress()
 
 void WindowSurveyView::ShowProgressLogPage()
 {
+    if (queued([this] { ShowProgressLogPage(); })) {
+        return;
+    }
     flushProgress();
     m_controls.Pc_Page->setCurrentWidget(m_controls.TabSheet3);
 }
 
 void WindowSurveyView::SaveProgressLog()
 {
+    if (waited([this] { SaveProgressLog(); })) {
+        return;
+    }
     flushProgress();
     m_actions.saveProgressLog(m_controls.KeikaLog->lineStore());
 }
@@ -123,17 +211,26 @@ void WindowSurveyView::SaveProgressLog()
 
 void WindowSurveyView::ShowProgressBar(bool visible)
 {
+    if (queued([this, visible] { ShowProgressBar(visible); })) {
+        return;
+    }
     m_controls.PBar->setVisible(visible);
 }
 
 void WindowSurveyView::SetProgressMax(int maximum)
 {
+    if (queued([this, maximum] { SetProgressMax(maximum); })) {
+        return;
+    }
     // A range of 0..0 would turn the bar into a busy indicator; an empty run shows an empty bar.
     m_controls.PBar->setRange(0, std::max(maximum, 1));
 }
 
 void WindowSurveyView::SetProgressPosition(int position)
 {
+    if (queued([this, position] { SetProgressPosition(position); })) {
+        return;
+    }
     m_barValue = position;
     m_controls.PBar->setValue(position);
     m_barDue.reset();
@@ -141,6 +238,9 @@ void WindowSurveyView::SetProgressPosition(int position)
 
 void WindowSurveyView::StepProgress()
 {
+    if (queued([this] { StepProgress(); })) {
+        return;
+    }
     QProgressBar* bar = m_controls.PBar;
     m_barValue = std::min(m_barValue + 1, bar->maximum());
     // The first step and the last always show.
@@ -151,12 +251,18 @@ void WindowSurveyView::StepProgress()
 
 void WindowSurveyView::ShowFileCounter(bool visible)
 {
+    if (queued([this, visible] { ShowFileCounter(visible); })) {
+        return;
+    }
     m_controls.Lb_Filecount->setVisible(visible);
     m_counterDue.reset();
 }
 
 void WindowSurveyView::SetFileCounterText(const std::string& text)
 {
+    if (queued([this, text] { SetFileCounterText(text); })) {
+        return;
+    }
     if (m_counterDue.due()) {
         m_controls.Lb_Filecount->setText(ToQString(text));
     }
@@ -164,11 +270,17 @@ void WindowSurveyView::SetFileCounterText(const std::string& text)
 
 void WindowSurveyView::SetStatusText(const std::string& text)
 {
+    if (queued([this, text] { SetStatusText(text); })) {
+        return;
+    }
     m_controls.SBar->setText(ToQString(text));
 }
 
 void WindowSurveyView::ShowFileError(const std::string& path, const std::string& reason)
 {
+    if (queued([this, path, reason] { ShowFileError(path, reason); })) {
+        return;
+    }
     const std::string text = PathText(path) + ": " + reason;
     if (m_fileErrors++ == 0) {
         m_firstFileError = text;
@@ -191,11 +303,17 @@ std::string WindowSurveyView::fileErrorNotice() const
 
 void WindowSurveyView::SetInputFiles(const std::vector<std::string>& names)
 {
+    if (queued([this, names] { SetInputFiles(names); })) {
+        return;
+    }
     m_controls.Lb_InFiles->setNames(names);
 }
 
 void WindowSurveyView::SetFilesTitle(const std::string& title)
 {
+    if (queued([this, title] { SetFilesTitle(title); })) {
+        return;
+    }
     m_controls.L_FilesTitle->setText(ToQString(title));
 }
 
@@ -203,8 +321,18 @@ void WindowSurveyView::SetFilesTitle(const std::string& title)
 
 void WindowSurveyView::SetBusyCursor(bool busy)
 {
+    // A run on its own thread leaves the window usable: the arrow with the busy sign, not the
+    // hourglass.
+    if (queued([this, busy] { showBusy(busy, Qt::BusyCursor); })) {
+        return;
+    }
+    showBusy(busy, Qt::WaitCursor);
+}
+
+void WindowSurveyView::showBusy(bool busy, Qt::CursorShape shape)
+{
     if (busy) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QApplication::setOverrideCursor(shape);
         ++m_busyDepth;
     } else if (m_busyDepth > 0) {
         QApplication::restoreOverrideCursor();
@@ -214,16 +342,29 @@ void WindowSurveyView::SetBusyCursor(bool busy)
 
 void WindowSurveyView::ProcessPendingEvents()
 {
+    // A run on a thread of its own leaves the window's event loop running: only the progress
+    // memo's catching up is passed on.
+    if (queued([this] { catchUpProgress(); })) {
+        return;
+    }
+    catchUpProgress();
+    QCoreApplication::processEvents();
+}
+
+void WindowSurveyView::catchUpProgress()
+{
     if (m_progressHeld && m_progressDue.due()) {
         // The memo catches up with the lines so far and stays held for those still to come.
         m_controls.KeikaLog->endUpdate();
         m_controls.KeikaLog->beginUpdate();
     }
-    QCoreApplication::processEvents();
 }
 
 void WindowSurveyView::RebuildResultTable()
 {
+    if (waited([this] { RebuildResultTable(); })) {
+        return;
+    }
     m_actions.rebuildResultTable();
 }
 

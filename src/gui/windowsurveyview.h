@@ -2,7 +2,15 @@
 // The survey view of the main window: what a run reports goes onto the window's controls, with
 // the buffering that keeps a run of thousands of small files from spending its time repainting.
 // The window owns it and hands it to the Survey; the view never outlives the controls it is given.
+//
+// A run may call the view from a thread of its own: every call then goes to the window's thread
+// as a queued event, in the order made, so the window's event loop keeps running meanwhile. The
+// calls whose outcome the run needs (the table rebuilt, the log saved) wait for the window;
+// the others return at once.
+#include <QObject>
 #include <QtGlobal>
+
+#include <atomic>
 
 #include <functional>
 #include <string>
@@ -57,6 +65,12 @@ public:
     // Shows the progress lines that came since the memo was last brought up to date.
     void flushProgress();
 
+    // From the window's thread, when the window goes while a run is still under way: the calls
+    // the run makes from now on change nothing, and deliverPending() runs (as nothing) those
+    // already queued, so a run waiting for the window is let go.
+    void detach();
+    void deliverPending();
+
     // SurveyView. Texts are CP932.
     void AppendReport(const std::string& line) override;
     void ClearReport() override;
@@ -88,6 +102,19 @@ public:
     std::string fileErrorNotice() const;
 
 private:
+    bool onRunThread() const;
+    // On a run's thread: `call` queued for the window's thread, and true; on the window's
+    // thread: false, and the caller does the work itself.
+    template <typename Call>
+    bool queued(Call&& call);
+    // The same, but waiting until the window has made the call; a failure of it is thrown here.
+    template <typename Call>
+    bool waited(Call&& call);
+    void catchUpProgress();
+    void showBusy(bool busy, Qt::CursorShape shape);
+
+    QObject m_relay;  // lives on the window's thread: the queued calls are delivered to it
+    std::atomic<bool> m_detached{false};
     Controls m_controls;
     Actions m_actions;
     int m_busyDepth = 0;

@@ -126,19 +126,16 @@ void BadInputTest::dropNamesTheProblem()
     QCOMPARE(ProgressLines(h).value(1), Text("・・・終了"));
 }
 
-// The second file is removed while the run is busy with the first, as a user tidying the desktop
-// would: its turn comes with an open error, and the run goes on to its end.
+// The second file is removed once the run has started, before its turn, as a user tidying the
+// desktop would: it comes with an open error, and the run goes on to its end. The run reads files
+// ahead on several threads, so the file goes before the run's first open, whichever file that is
+// for; a file removed after it was read ahead is counted as read, which is right as well.
 void BadInputTest::fileThatVanishesBeforeItsTurnIsAnOpenError()
 {
     WindowHarness h;
     const QString first = h.writeFile(QStringLiteral("first.txt"), QByteArray("one\r\n"));
     const QString second = h.writeFile(QStringLiteral("second.txt"), QByteArray("two\r\n"));
-    auto* bar = h.child<QProgressBar>("PBar");
-    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
-        if (value == 1) {
-            QFile::remove(second);
-        }
-    });
+    h.opener.beforeOpen = [&second](const std::string&) { QFile::remove(second); };
 
     h.dropFiles({first, second});
 

@@ -180,6 +180,7 @@ void SavedSurveyTest::loadedSurveyShowsWhatTheRunShowed()
     QVERIFY(!loaded.child<QToolButton>("Sp_SaveSurvey")->isEnabled());
     loaded.dialogs.openSurveyAnswer = saved;
     loaded.child<QToolButton>("Sp_LoadSurvey")->click();
+    QVERIFY(loaded.waitUntilIdle());
     QCOMPARE(loaded.dialogs.openSurveyCalls, 1);
     QVERIFY(loaded.boxes.shown.isEmpty());
     QCOMPARE(loaded.window().completedRuns(), 1);
@@ -227,6 +228,7 @@ void SavedSurveyTest::headingIsTheSurveys()
     SaveSurvey(record, PathBytes(older));
     h.dialogs.openSurveyAnswer = older;
     h.child<QToolButton>("Sp_LoadSurvey")->click();
+    QVERIFY(h.waitUntilIdle());
 
     QVERIFY(h.boxes.shown.isEmpty());
     QCOMPARE(lines.value(2).isEmpty(), false);
@@ -249,6 +251,7 @@ void SavedSurveyTest::saveIsOffUntilARunHasFinished()
     // A cancelled load leaves the survey and the button as they were.
     h.dialogs.openSurveyAnswer.reset();
     h.child<QToolButton>("Sp_LoadSurvey")->click();
+    QVERIFY(h.waitUntilIdle());
     QCOMPARE(h.dialogs.openSurveyCalls, 1);
     QCOMPARE(h.window().completedRuns(), 1);
     QVERIFY(save->isEnabled());
@@ -283,6 +286,7 @@ void SavedSurveyTest::saveProposesTheSurveysOwnFile()
 
     h.dialogs.openSurveyAnswer = folder + QStringLiteral("/kept.kzs");
     h.child<QToolButton>("Sp_LoadSurvey")->click();
+    QVERIFY(h.waitUntilIdle());
     QCOMPARE(h.dialogs.lastOpenSurveyFolder, folder);
     save->click();
     QCOMPARE(h.dialogs.lastSaveSurveyInitial, folder + QStringLiteral("/kept.kzs"));
@@ -343,6 +347,7 @@ void SavedSurveyTest::refusedFileChangesNothing()
 
     h.dialogs.openSurveyAnswer = path;
     h.child<QToolButton>("Sp_LoadSurvey")->click();
+    QVERIFY(h.waitUntilIdle());
 
     QCOMPARE(h.boxes.shown.size(), 1);
     QCOMPARE(h.boxes.shown[0].text, path + QLatin1Char('\n') + why);

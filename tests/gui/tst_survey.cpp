@@ -26,6 +26,10 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include "../core/recordingview.h"
 #include "engine/charcatalogue.h"
 #include "engine/surveyrun.h"
@@ -68,6 +72,42 @@ QStringList Items(QListView* list)
     return items;
 }
 
+// Holds the window's run at the open of one file until released (or destroyed), so that a test
+// acts while the run is surely under way.
+class RunHold {
+public:
+    RunHold(WindowHarness& h, const QString& held)
+    {
+        h.opener.beforeOpen = [this, path = PathBytes(held)](const std::string& opened) {
+            if (opened != path) {
+                return;
+            }
+            m_reached = true;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_released; });
+        };
+    }
+    ~RunHold() { release(); }
+    bool waitUntilReached()
+    {
+        return QTest::qWaitFor([this] { return m_reached.load(); }, 20000);
+    }
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+    std::atomic<bool> m_reached{false};
+};
+
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
@@ -90,7 +130,14 @@ private slots:
     void memosKeepTheirEndsAndKeys();
     void droppedFolder_data();
     void droppedFolder();
-    void closeDuringARunWaitsForTheRun();
+    void closeDuringARunAsksToCancelIt_data();
+    void closeDuringARunAsksToCancelIt();
+    void cancelMidRunKeepsNothingOfIt_data();
+    void cancelMidRunKeepsNothingOfIt();
+    void dropDuringARunAsksToCancelIt_data();
+    void dropDuringARunAsksToCancelIt();
+    void windowAnswersDuringARun();
+    void runThatProcessesNothingEmptiesTheTable();
     void openDialogSurveysTheChosenFiles();
     void cancelledOpenChangesNothing();
     void nameFiltersFromEntries_data();
@@ -340,22 +387,182 @@ void SurveyTest::droppedFolder()
     QVERIFY(h.boxes.shown.isEmpty());
 }
 
-void SurveyTest::closeDuringARunWaitsForTheRun()
+void SurveyTest::closeDuringARunAsksToCancelIt_data()
 {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("yes: the run is cancelled and the window closes") << true;
+    QTest::newRow("no: the run goes on and the window stays") << false;
+}
+
+// A close request during a run asks first. Yes saves the settings, ends the run before its next
+// file and closes without a log of the half run; No changes nothing.
+void SurveyTest::closeDuringARunAsksToCancelIt()
+{
+    QFETCH(bool, cancel);
     WindowHarness h;
     const QString a = h.writeFile(QStringLiteral("a.txt"), kFileA);
-    const QString b = h.writeFile(QStringLiteral("b.txt"), kFileB);
+    const QString held = h.writeFile(QStringLiteral("held.txt"), kFileB);
+    const QString c = h.writeFile(QStringLiteral("c.txt"), kFileC);
     QVERIFY(!QFile::exists(h.window().appPaths().settingsPath));
+    RunHold hold(h, held);
+    h.boxes.answer = cancel ? MsgAnswer::Yes : MsgAnswer::No;
 
-    h.sendDrop(LocalUrls({a, b}));
-    QCoreApplication::postEvent(&h.window(), new QCloseEvent);
+    h.sendDrop(LocalUrls({a, held, c}));
+    QVERIFY(hold.waitUntilReached());
+    QVERIFY(h.window().surveyRunning());
+    QVERIFY(!h.window().close());
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QCOMPARE(h.boxes.shown[0].text, Text("調査中です。調査を中止して終了しますか？"));
+    QCOMPARE(h.boxes.shown[0].kind, mkYesNo);
+    hold.release();
     QVERIFY(h.waitForRuns(1));
-    QTRY_VERIFY(!h.window().isVisible());
+    const QString report = h.child<MemoView>("LogWindow")->toPlainText();
+    if (cancel) {
+        QTRY_VERIFY(!h.window().isVisible());
+        QVERIFY(QFile::exists(h.window().appPaths().settingsPath));
+        QVERIFY(report.contains(Text("調査を中止しました")));
+        QVERIFY(!QFile::exists(h.window().appPaths().logPath));
+    } else {
+        QVERIFY(h.window().isVisible());
+        QVERIFY(!QFile::exists(h.window().appPaths().settingsPath));
+        QVERIFY(report.contains(Text("処理ファイル数    ： 3\n")));
+        QVERIFY(QFile::exists(h.window().appPaths().logPath));
+    }
+    QCOMPARE(h.boxes.shown.size(), 1);
+}
 
-    QCOMPARE(h.window().completedRuns(), 1);
-    QVERIFY(h.child<MemoView>("LogWindow")->toPlainText().contains(Text("処理ファイル数    ： 2\n")));
-    QVERIFY(QFile::exists(h.window().appPaths().settingsPath));
+void SurveyTest::cancelMidRunKeepsNothingOfIt_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("the cancel button") << false;
+    QTest::newRow("Esc") << true;
+}
+
+// 中止 (or Esc) ends the run before its next file: the report says so, and the table, the
+// figures, the log file and a save get nothing of it, not even the last survey's table.
+void SurveyTest::cancelMidRunKeepsNothingOfIt()
+{
+    QFETCH(bool, escape);
+    WindowHarness h;
+    const QString a = h.writeFile(QStringLiteral("a.txt"), kFileA);
+    const QString held = h.writeFile(QStringLiteral("held.txt"), kFileB);
+    const QString c = h.writeFile(QStringLiteral("c.txt"), kFileC);
+    h.dropFiles({c});
+    QVERIFY(h.window().displayList().Count > 0);
+    const QByteArray logBefore = ReadAll(h.window().appPaths().logPath);
+    QVERIFY(!logBefore.isEmpty());
+    auto* stop = h.child<QToolButton>("Sp_Cancel");
+    QVERIFY(stop != nullptr && !stop->isEnabled());
+
+    RunHold hold(h, held);
+    h.sendDrop(LocalUrls({a, held, c}));
+    QVERIFY(hold.waitUntilReached());
+    QVERIFY(stop->isEnabled());
+    if (escape) {
+        QTest::keyClick(&h.window(), Qt::Key_Escape);
+    } else {
+        stop->click();
+    }
+    hold.release();
+    QVERIFY(h.waitForRuns(2));
+
+    QVERIFY(!stop->isEnabled());
+    QVERIFY(h.child<MemoView>("LogWindow")->toPlainText().contains(Text("調査を中止しました")));
+    QCOMPARE(h.child<QLabel>("SBar")->text().left(9), Text("調査を中止しました"));
+    QCOMPARE(h.window().displayList().Count, 0);
+    QCOMPARE(h.window().resultTable().rowCount(), 1);
+    QCOMPARE(h.window().resultTable().index(0, 2).data().toString(), QString());
+    QVERIFY(h.child<QLabel>("Lb_Stats")->text().isEmpty());
+    QCOMPARE(ReadAll(h.window().appPaths().logPath), logBefore);
+    QVERIFY(!h.child<QToolButton>("Sp_SaveSurvey")->isEnabled());
     QVERIFY(h.boxes.shown.isEmpty());
+    // 更新 has no counts of the half run to show either.
+    h.child<QPushButton>("Bt_Kousin")->click();
+    QCOMPARE(h.window().displayList().Count, 0);
+
+    // The next run is a whole one.
+    h.opener.beforeOpen = nullptr;
+    h.dropFiles({a, held, c});
+    QCOMPARE(h.window().completedRuns(), 3);
+    QVERIFY(h.child<MemoView>("LogWindow")->toPlainText().contains(Text("処理ファイル数    ： 3\n")));
+    QVERIFY(h.window().displayList().Count > 0);
+}
+
+void SurveyTest::dropDuringARunAsksToCancelIt_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("yes: the new files are surveyed") << true;
+    QTest::newRow("no: the run goes on") << false;
+}
+
+void SurveyTest::dropDuringARunAsksToCancelIt()
+{
+    QFETCH(bool, cancel);
+    WindowHarness h;
+    const QString a = h.writeFile(QStringLiteral("a.txt"), kFileA);
+    const QString held = h.writeFile(QStringLiteral("held.txt"), kFileB);
+    const QString c = h.writeFile(QStringLiteral("c.txt"), kFileC);
+    RunHold hold(h, held);
+    h.boxes.answer = cancel ? MsgAnswer::Yes : MsgAnswer::No;
+
+    h.sendDrop(LocalUrls({a, held, c}));
+    QVERIFY(hold.waitUntilReached());
+    h.window().FormDropFiles(LocalUrls({c}));
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QCOMPARE(h.boxes.shown[0].text, Text("調査中です。調査を中止して、新しいファイルを調べますか？"));
+    hold.release();
+    QVERIFY(h.waitForRuns(cancel ? 2 : 1));
+    QVERIFY(h.waitUntilIdle());
+    QCOMPARE(h.window().completedRuns(), cancel ? 2 : 1);
+    QCOMPARE(h.window().inputPaths(), cancel ? Bytes({c}) : Bytes({a, held, c}));
+    QVERIFY(h.child<MemoView>("LogWindow")->toPlainText().contains(
+        Text("処理ファイル数    ： ") + (cancel ? QStringLiteral("1") : QStringLiteral("3")) + QLatin1Char('\n')));
+    QCOMPARE(h.boxes.shown.size(), 1);
+}
+
+// While a run waits on a file the window's event loop goes on: timers fire, and the window
+// repaints.
+void SurveyTest::windowAnswersDuringARun()
+{
+    WindowHarness h;
+    const QString held = h.writeFile(QStringLiteral("held.txt"), kFileB);
+    RunHold hold(h, held);
+    h.sendDrop(LocalUrls({held}));
+    QVERIFY(hold.waitUntilReached());
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(5);
+    QTRY_VERIFY(ticks >= 5);
+    QVERIFY(h.window().surveyRunning());
+    h.window().showPage(1);
+    QCOMPARE(h.child<QTabWidget>("Pc_Page")->currentIndex(), 1);
+    hold.release();
+    QVERIFY(h.waitForRuns(1));
+}
+
+// A run that processed nothing (a folder dropped with 下位フォルダー off) leaves no table of the
+// last survey behind to be exported as if it were this one's.
+void SurveyTest::runThatProcessesNothingEmptiesTheTable()
+{
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kFileA)});
+    QVERIFY(h.window().displayList().Count > 0);
+    QVERIFY(!h.child<QLabel>("Lb_Stats")->text().isEmpty());
+    QDir(h.folder()).mkdir(QStringLiteral("sub"));
+    h.child<QCheckBox>("Ck_SubDir")->setChecked(false);
+    h.dropFiles({h.folder() + QStringLiteral("/sub")});
+    QCOMPARE(h.window().completedRuns(), 2);
+    QVERIFY(h.child<MemoView>("LogWindow")->toPlainText().contains(Text("処理ファイル数    ： 0\n")));
+    QCOMPARE(h.window().displayList().Count, 0);
+    QCOMPARE(h.window().resultTable().rowCount(), 1);
+    QCOMPARE(h.window().resultTable().index(0, 3).data().toString(), QString());
+    QVERIFY(h.child<QLabel>("Lb_Stats")->text().isEmpty());
+    // The export has nothing to write.
+    const QString out = h.folder() + QStringLiteral("/out.txt");
+    h.dialogs.saveAnswer = out;
+    h.child<QPushButton>("Bt_Syuturyoku")->click();
+    QVERIFY(!QFile::exists(out));
 }
 
 void SurveyTest::openDialogSurveysTheChosenFiles()
@@ -367,6 +574,8 @@ void SurveyTest::openDialogSurveysTheChosenFiles()
 
     h.child<QToolButton>("Sp_OpenFile")->click();
 
+    QVERIFY(h.waitUntilIdle());
+
     QCOMPARE(h.dialogs.openCalls, 1);
     QCOMPARE(h.dialogs.lastFilters, QStringList({Text("テキスト (*.txt) (*.txt)")}));
     QCOMPARE(h.dialogs.lastFilterIndex, 1);
@@ -376,6 +585,7 @@ void SurveyTest::openDialogSurveysTheChosenFiles()
 
     h.dialogs.openAnswer = OpenChoice{{a}, 2};
     h.child<QToolButton>("Sp_OpenFile")->click();
+    QVERIFY(h.waitUntilIdle());
     QCOMPARE(h.dialogs.lastFilterIndex, 2);  // the filter chosen last time is preselected
     QCOMPARE(h.window().inputPaths(), Bytes({a}));
 }
@@ -388,6 +598,8 @@ void SurveyTest::cancelledOpenChangesNothing()
     h.dialogs.openAnswer = std::nullopt;
 
     h.child<QToolButton>("Sp_OpenFile")->click();
+
+    QVERIFY(h.waitUntilIdle());
 
     QCOMPARE(h.dialogs.openCalls, 1);
     QCOMPARE(h.window().completedRuns(), 1);

@@ -67,6 +67,17 @@ QList<QUrl> LocalUrls(const QStringList& paths)
     return urls;
 }
 
+OpenResult HookedOpener::open(const std::string& path)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (beforeOpen) {
+            beforeOpen(path);
+        }
+    }
+    return DefaultFileOpener().open(path);
+}
+
 WindowHarness::WindowHarness(const QString& configDir, bool showWindow, const QString& kanjidicPath)
     : m_configDir(configDir.isEmpty() ? m_dir.filePath(QStringLiteral("config")) : configDir)
 {
@@ -78,6 +89,7 @@ WindowHarness::WindowHarness(const QString& configDir, bool showWindow, const QS
     options.messageBoxes = &boxes;
     options.fileDialogs = &dialogs;
     options.beeper = &beeper;
+    options.opener = &opener;
     m_window = std::make_unique<TFmMain>(options);
     if (showWindow) {
         show();
@@ -143,6 +155,11 @@ void WindowHarness::dropFiles(const QStringList& paths)
     if (!waitForRuns(runs + 1)) {
         qWarning("the drop did not start a survey run");
     }
+}
+
+bool WindowHarness::waitUntilIdle()
+{
+    return QTest::qWaitFor([this] { return !m_window->surveyRunning(); }, 60000);
 }
 
 bool WindowHarness::waitForRuns(int runs)

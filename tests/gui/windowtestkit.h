@@ -9,12 +9,15 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "beeper.h"
+#include "engine/fileopener.h"
 #include "filedialogs.h"
 #include "fmmain.h"
 #include "messageboxes.h"
@@ -66,6 +69,18 @@ public:
     int beeps = 0;
 };
 
+// The program's opener, with a test's hook called before each open, one open at a time (the run
+// opens from several threads).
+class HookedOpener : public FileOpener {
+public:
+    OpenResult open(const std::string& path) override;
+    // Set while no run is going; called on the run's threads.
+    std::function<void(const std::string& path)> beforeOpen;
+
+private:
+    std::mutex m_mutex;
+};
+
 // CP932 bytes of a UTF-8 literal.
 QByteArray Sjis(const char* utf8);
 // A window text as UTF-8, for comparing with literals.
@@ -101,12 +116,15 @@ public:
     void postDrop(const QStringList& paths);
     // Waits until `runs` survey runs have ended in total.
     bool waitForRuns(int runs);
+    // Waits until no run is under way (one started by a click goes on its own thread).
+    bool waitUntilIdle();
 
     void show();
 
     FakeMessageBoxes boxes;
     FakeFileDialogs dialogs;
     CountingBeeper beeper;
+    HookedOpener opener;
 
 private:
     QTemporaryDir m_dir;

@@ -85,6 +85,9 @@ public:
     // keeps no record, and RunSurvey saves no progress log of it. A cancel asked for while no run is
     // going ends the next one at its start.
     void cancel() { m_cancel.store(true, std::memory_order_relaxed); }
+    // Forgets a cancel asked for while no run was going (a window's 中止 that came as its run
+    // ended), so that the next run goes through. Only while no run is going.
+    void clearCancel() { m_cancel.store(false, std::memory_order_relaxed); }
 
     // Plays a finished run back as RunSurvey would run it over the record's files, in the record's
     // mode, with the record's heading date: the view sees the same report, progress log, events and

@@ -54,6 +54,13 @@ public:
 
     // The run's figures of a JSON export's summary; set after each run.
     void setSummary(const ExportSummary& summary) { m_summary = summary; }
+    // No list and no table, as before the first rebuild: what a run with nothing to show leaves.
+    void clear()
+    {
+        m_list = DisplayList{};
+        m_table = ResultTable{};
+        m_summary = ExportSummary{};
+    }
     const ExportSummary& summary() const { return m_summary; }
 
     // A search word as a person types it (UTF-8), with the meaning SearchTargetOf gives it.
