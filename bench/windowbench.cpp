@@ -93,8 +93,10 @@ void BM_WindowSurvey(benchmark::State& state)
     for (auto _ : state) {
         const int runs = window.completedRuns();
         window.FormDropFiles(urls);
+        // The run has a thread of its own; the window's thread waits for its events, as a
+        // window's event loop does, rather than taking a core from the run.
         while (window.completedRuns() == runs) {
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         // The table and the pages changed by the run are painted before the clock stops.
         QCoreApplication::processEvents();
@@ -122,7 +124,11 @@ void BM_WindowSurveyList(benchmark::State& state)
     window.show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
+        const int runs = window.completedRuns();
         window.SurveyPaths(paths);
+        while (window.completedRuns() == runs) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         // The table and the pages changed by the run are painted before the clock stops.
         QCoreApplication::processEvents();
     }

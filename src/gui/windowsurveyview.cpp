@@ -8,7 +8,9 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <utility>
 
 #include "filenamelistmodel.h"
@@ -28,20 +30,44 @@ bool WindowSurveyView::onRunThread() const
     return QThread::currentThread() != m_relay.thread();
 }
 
+void WindowSurveyView::enqueue(std::function<void()> call)
+{
+    bool first = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_pendingMutex);
+        first = m_pending.empty();
+        m_pending.push_back(std::move(call));
+    }
+    // One event carries every call made until the window gets to it: a run of small files makes
+    // hundreds of thousands of calls, and an event each would cost the window more than the run.
+    if (first) {
+        QMetaObject::invokeMethod(&m_relay, [this] { drain(); }, Qt::QueuedConnection);
+    }
+}
+
+void WindowSurveyView::drain()
+{
+    std::vector<std::function<void()>> calls;
+    {
+        const std::lock_guard<std::mutex> lock(m_pendingMutex);
+        calls.swap(m_pending);
+    }
+    for (std::function<void()>& call : calls) {
+        call();
+    }
+}
+
 template <typename Call>
 bool WindowSurveyView::queued(Call&& call)
 {
     if (!onRunThread()) {
         return false;
     }
-    QMetaObject::invokeMethod(
-        &m_relay,
-        [this, call = std::forward<Call>(call)]() mutable {
-            if (!m_detached.load()) {
-                call();
-            }
-        },
-        Qt::QueuedConnection);
+    enqueue([this, call = std::forward<Call>(call)]() mutable {
+        if (!m_detached.load()) {
+            call();
+        }
+    });
     return true;
 }
 
@@ -52,19 +78,27 @@ bool WindowSurveyView::waited(Call&& call)
         return false;
     }
     std::exception_ptr failure;
-    QMetaObject::invokeMethod(
-        &m_relay,
-        [this, &call, &failure] {
-            if (m_detached.load()) {
-                return;
-            }
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    // Behind the calls queued before it; a detached view only lets the run go on.
+    enqueue([&] {
+        if (!m_detached.load()) {
             try {
                 call();
             } catch (...) {
                 failure = std::current_exception();
             }
-        },
-        Qt::BlockingQueuedConnection);
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        doneChanged.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    doneChanged.wait(lock, [&done] { return done; });
+    lock.unlock();
     if (failure) {
         std::rethrow_exception(failure);
     }
@@ -78,7 +112,7 @@ void WindowSurveyView::detach()
 
 void WindowSurveyView::deliverPending()
 {
-    QCoreApplication::sendPostedEvents(&m_relay);
+    drain();
 }
 
 WindowSurveyView::~WindowSurveyView()

@@ -11,6 +11,8 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 
 #include <functional>
 #include <string>
@@ -111,10 +113,15 @@ private:
     template <typename Call>
     bool waited(Call&& call);
     void catchUpProgress();
+    // The run's calls, in order, for the window's thread, which drain() makes them on.
+    void enqueue(std::function<void()> call);
+    void drain();
     void showBusy(bool busy, Qt::CursorShape shape);
 
     QObject m_relay;  // lives on the window's thread: the queued calls are delivered to it
     std::atomic<bool> m_detached{false};
+    std::mutex m_pendingMutex;
+    std::vector<std::function<void()>> m_pending;
     Controls m_controls;
     Actions m_actions;
     int m_busyDepth = 0;
