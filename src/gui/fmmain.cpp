@@ -635,12 +635,18 @@ void TFmMain::closeEvent(QCloseEvent* event)
 
 bool TFmMain::FormCloseQuery()
 {
-    bool saved = false;
-    guarded([this, &saved] {
+    try {
         SaveSettings();
-        saved = true;
-    });
-    return saved;
+        return true;
+    } catch (const std::exception& error) {
+        // A settings file that cannot be written (read-only, on a full disk) would otherwise keep
+        // the window open for good: the error box offers to end without the settings.
+        std::string text = error.what();
+        if (text.empty() || text.back() != '.') {
+            text += '.';
+        }
+        return m_boxes->showWithChoice(ToQString(text), AppTitle(), mkError, QStringLiteral("保存せずに終了"));
+    }
 }
 
 void TFmMain::Sp_ExitClick()

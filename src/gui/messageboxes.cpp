@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "qtsjis.h"
 
@@ -53,6 +54,17 @@ MsgAnswer QtMessageBoxes::show(const QString& text, const QString& title, MsgKin
     // Plain text: a report line or a path may hold "<" and must not be read as markup.
     box.setTextFormat(Qt::PlainText);
     return AnswerOf(box.exec());
+}
+
+bool QtMessageBoxes::showWithChoice(const QString& text, const QString& title, MsgKind kind, const QString& choice)
+{
+    const MsgStyle style = StyleOf(kind);
+    QWidget* owner = m_owner != nullptr ? m_owner->window() : QApplication::activeWindow();
+    QMessageBox box(IconOf(style.icon), title, text, ButtonsOf(style.buttons), owner);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* chosen = box.addButton(choice, QMessageBox::DestructiveRole);
+    box.exec();
+    return box.clickedButton() == chosen;
 }
 
 bool MsgBox(MessageBoxes& boxes, const std::string& text, const std::string& title, MsgKind kind)

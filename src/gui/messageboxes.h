@@ -17,6 +17,14 @@ public:
     // Shows `text` under `title` (already resolved: never empty for kinds 0..6) with the icon and
     // buttons of `kind`, modally, and returns the answer; MsgAnswer::None when no box was shown.
     virtual MsgAnswer show(const QString& text, const QString& title, MsgKind kind) = 0;
+    // The same box with one more button, `choice`, beside its own; true when that one was
+    // chosen. Without a box of its own (the default) the box shows without it.
+    virtual bool showWithChoice(const QString& text, const QString& title, MsgKind kind, const QString& choice)
+    {
+        (void)choice;
+        show(text, title, kind);
+        return false;
+    }
 };
 
 // QMessageBox, owned by `owner` (the main window): centred over it and modal to it, whichever
@@ -26,6 +34,7 @@ class QtMessageBoxes : public MessageBoxes {
 public:
     explicit QtMessageBoxes(QWidget* owner = nullptr) : m_owner(owner) {}
     MsgAnswer show(const QString& text, const QString& title, MsgKind kind) override;
+    bool showWithChoice(const QString& text, const QString& title, MsgKind kind, const QString& choice) override;
 
 private:
     QWidget* m_owner;

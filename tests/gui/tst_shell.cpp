@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 // The window's shell: settings onto the controls and back, closing, the status-line hints, font
 // sizes, the report's copy menu, the filter list, help, keyboard accelerators and file places.
 #include <QAction>
@@ -138,6 +140,7 @@ private slots:
     void settingsFilterEntries();
     void settingsSavedAtClose();
     void failingSaveRefusesTheClose();
+    void readOnlySettingsFileOffersToEndWithoutSaving();
     void hintInTheStatusLine_data();
     void hintInTheStatusLine();
     void statusTextStaysUntilTheHintChanges();
@@ -521,9 +524,50 @@ void ShellTest::failingSaveRefusesTheClose()
     QCOMPARE(h.boxes.shown[0].kind, mkError);
     QCOMPARE(h.boxes.shown[0].text, settingsPath + Text(" に書き込めません."));
 
+    QCOMPARE(h.boxes.shown[0].choice, Text("保存せずに終了"));
+
     // The next request runs the whole save again.
     QVERIFY(!h.window().close());
     QCOMPARE(h.boxes.shown.size(), 2);
+
+    // 保存せずに終了 ends the program all the same.
+    h.boxes.takeChoice = true;
+    QVERIFY(h.window().close());
+    QCOMPARE(h.boxes.shown.size(), 3);
+    QVERIFY(!h.window().isVisible());
+}
+
+// A settings file that cannot be written though it can be read (read-only by hand, or for root
+// one of /proc's): the same choice, and the file keeps what it held.
+void ShellTest::readOnlySettingsFileOffersToEndWithoutSaving()
+{
+    WindowHarness h(QString(), false);
+    const QString path = h.window().appPaths().settingsPath;
+    QString target = QStringLiteral("/proc/version");
+    if (geteuid() != 0) {
+        target = h.folder() + QStringLiteral("/readonly.ini");
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Opt]\r\nTop=40\r\n");
+        file.close();
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    }
+    QFile::remove(path);
+    QVERIFY(QFile::link(target, path));
+    QFile before(target);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray held = before.readAll();
+    before.close();
+    h.show();
+    QVERIFY(!h.window().close());
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QVERIFY(h.boxes.shown[0].text.endsWith(Text(" に書き込めません.")));
+    QCOMPARE(h.boxes.shown[0].choice, Text("保存せずに終了"));
+    h.boxes.takeChoice = true;
+    QVERIFY(h.window().close());
+    QFile after(target);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), held);
 }
 
 void ShellTest::hintInTheStatusLine_data()

@@ -11,9 +11,15 @@
 
 namespace kazoemi::testkit {
 
+bool FakeMessageBoxes::showWithChoice(const QString& text, const QString& title, MsgKind kind, const QString& choice)
+{
+    shown.append({text, title, kind, choice});
+    return takeChoice;
+}
+
 MsgAnswer FakeMessageBoxes::show(const QString& text, const QString& title, MsgKind kind)
 {
-    shown.append({text, title, kind});
+    shown.append({text, title, kind, QString()});
     return answer;
 }
 

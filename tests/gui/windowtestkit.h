@@ -31,11 +31,14 @@ public:
         QString text;
         QString title;
         MsgKind kind;
+        QString choice;  // the extra button of showWithChoice; empty for show
     };
     MsgAnswer show(const QString& text, const QString& title, MsgKind kind) override;
+    bool showWithChoice(const QString& text, const QString& title, MsgKind kind, const QString& choice) override;
 
     QList<Shown> shown;
     MsgAnswer answer = MsgAnswer::Ok;
+    bool takeChoice = false;  // what showWithChoice answers
 };
 
 class FakeFileDialogs : public FileDialogs {
