@@ -26,6 +26,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <iterator>
 #include <utility>
@@ -106,6 +107,40 @@ void ScrollPageWhenSmall(QWidget* page)
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(area);
+}
+
+std::string ExportTitleSjis()
+{
+    return Utf8ToSjis("出力");
+}
+
+// The system's English texts of the failures an export meets most, in Japanese as the rest of
+// the window speaks (CP932 in and out); any other text is left as the system gave it.
+std::string JapaneseReason(std::string text)
+{
+    static const std::pair<int, const char*> kReasons[] = {
+        {ENOSPC, "ディスクの空き容量が足りません"},
+        {EDQUOT, "ディスクの使用量の上限を超えました"},
+        {EACCES, "書き込む権限がありません"},
+        {EPERM, "この操作は許可されていません"},
+        {EROFS, "読み取り専用のファイルシステムです"},
+        {ENOENT, "ファイルまたはフォルダーがありません"},
+        {ENOTDIR, "フォルダーではないものがパスの途中にあります"},
+        {EISDIR, "フォルダーです"},
+        {ENAMETOOLONG, "ファイル名が長すぎます"},
+        {EIO, "入出力エラーが起きました"},
+        {EFBIG, "ファイルが大きすぎます"},
+        {EBUSY, "ファイルが使用中です"},
+        {ETXTBSY, "ファイルが使用中です"},
+        {EMFILE, "開いているファイルが多すぎます"},
+    };
+    for (const auto& [number, japanese] : kReasons) {
+        const std::string english = SystemErrorText(number);
+        if (const std::size_t at = text.find(english); at != std::string::npos) {
+            text.replace(at, english.size(), Utf8ToSjis(japanese));
+        }
+    }
+    return text;
 }
 
 const QString& DefaultFilterEntry()
@@ -1396,13 +1431,18 @@ void TFmMain::Bt_SyuturyokuClick()
         // Only a regular file or a new name: a FIFO or a device chosen in the dialog is refused,
         // and so is one of the files surveyed.
         refuseInputAsOutput(PathBytes(*file));
+        // The dialog does not ask (its own question would come before the refusals above).
+        if (QFileInfo(*file).isFile() &&
+            !MsgBox(ToSjis(*file) + Utf8ToSjis(" は既にあります。置き換えますか？"), ExportTitleSjis(), mkYesNo)) {
+            return;
+        }
         m_session->exportTo(PathBytes(*file), options);
     } catch (const SystemError& error) {
-        // The file's name as well as the system's text: the text alone ("Is a directory") does
-        // not say which name it is about. The name stays a QString, so no character of it is
-        // lost to CP932.
-        m_boxes->show(*file + QLatin1Char('\n') + ToQString(error.what()), ToQString(ExportErrorTitle()),
-                      mkError);
+        // The file's name as well as the reason: the reason alone ("フォルダーです") does not say
+        // which name it is about. The name stays a QString, so no character of it is lost to
+        // CP932. The file that was there is left as it was: the export replaces it in one step.
+        m_boxes->show(*file + QLatin1Char('\n') + ToQString(JapaneseReason(error.what())),
+                      ToQString(ExportErrorTitle()), mkError);
         return;
     }
     m_view->SetStatusText(ExportedText());

@@ -149,6 +149,9 @@ private slots:
     void exportWithoutRows();
     void exportFailureShowsTheErrorBox_data();
     void exportFailureShowsTheErrorBox();
+    void exportAsksBeforeReplacingAFile_data();
+    void exportAsksBeforeReplacingAFile();
+    void failingExportLeavesTheOldFile();
 };
 
 void ResultTableTest::gridBeforeAnySurvey()
@@ -884,7 +887,9 @@ void ResultTableTest::exportLayouts()
     QCOMPARE(ReadAll(out), expected);
     QCOMPARE(h.child<QLabel>("SBar")->text(), Text("・・・出力しました"));
     QCOMPARE(h.beeper.beeps, beeps + 1);
-    QVERIFY(h.boxes.shown.isEmpty());
+    // The one box is the question before the old file is replaced.
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QCOMPARE(h.boxes.shown[0].kind, mkYesNo);
 
     // The dialog starts with the name chosen last time.
     h.child<QPushButton>("Bt_Syuturyoku")->click();
@@ -945,9 +950,10 @@ void ResultTableTest::exportWithoutRows()
 void ResultTableTest::exportFailureShowsTheErrorBox_data()
 {
     QTest::addColumn<QString>("name");      // made in the harness's folder by the row
-    QTest::addColumn<QByteArray>("reason");  // the system's text, CP932
-    QTest::newRow("below a regular file") << QStringLiteral("plain/out.txt") << QByteArray(SystemErrorText(ENOTDIR).c_str());
-    QTest::newRow("a folder") << QStringLiteral("folder") << QByteArray(SystemErrorText(EISDIR).c_str());
+    QTest::addColumn<QByteArray>("reason");  // CP932
+    // The system's reason in Japanese, as every text of the window.
+    QTest::newRow("below a regular file") << QStringLiteral("plain/out.txt") << Sjis("フォルダーではないものがパスの途中にあります");
+    QTest::newRow("a folder") << QStringLiteral("folder") << Sjis("フォルダーです");
     // Opening a FIFO for writing waits for a reader: the window froze until one came.
     QTest::newRow("a FIFO") << QStringLiteral("fifo") << QByteArray(NotRegularFileText().c_str());
     // The file surveyed itself, by its name and by a link: the export would destroy it.
@@ -980,6 +986,55 @@ void ResultTableTest::exportFailureShowsTheErrorBox()
     QCOMPARE(h.child<QLabel>("SBar")->text(), status);
     QCOMPARE(h.beeper.beeps, beeps + 1);
     QCOMPARE(ReadAll(h.folder() + QStringLiteral("/two.txt")), kTwoKanji);
+}
+
+// An existing file is replaced only when the user says so; the question names it.
+void ResultTableTest::exportAsksBeforeReplacingAFile_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("yes: replaced") << true;
+    QTest::newRow("no: kept") << false;
+}
+
+void ResultTableTest::exportAsksBeforeReplacingAFile()
+{
+    QFETCH(bool, replace);
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("two.txt"), kTwoKanji)});
+    const QString fresh = h.folder() + QStringLiteral("/fresh.txt");
+    h.dialogs.saveAnswer = fresh;
+    h.child<QPushButton>("Bt_Syuturyoku")->click();
+    QVERIFY(h.boxes.shown.isEmpty());  // a new name asks nothing
+    const QByteArray table = ReadAll(fresh);
+    QVERIFY(!table.isEmpty());
+
+    const QString old = h.writeFile(QStringLiteral("old.txt"), QByteArray("old\r\n"));
+    h.dialogs.saveAnswer = old;
+    h.boxes.answer = replace ? MsgAnswer::Yes : MsgAnswer::No;
+    h.child<QPushButton>("Bt_Syuturyoku")->click();
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QCOMPARE(h.boxes.shown[0].kind, mkYesNo);
+    QCOMPARE(h.boxes.shown[0].text, old + Text(" は既にあります。置き換えますか？"));
+    QCOMPARE(ReadAll(old), replace ? table : QByteArray("old\r\n"));
+}
+
+// A write that fails part way (the disk full) leaves the file that was there whole, and no
+// temporary file beside it; the box gives the reason in Japanese.
+void ResultTableTest::failingExportLeavesTheOldFile()
+{
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("two.txt"), kTwoKanji)});
+    const QString old = h.writeFile(QStringLiteral("old.txt"), QByteArray("old\r\n"));
+    h.dialogs.saveAnswer = old;
+    h.boxes.answer = MsgAnswer::Yes;
+    SetOutputStepHook([] { throw SystemError(SystemErrorText(ENOSPC)); });
+    h.child<QPushButton>("Bt_Syuturyoku")->click();
+    SetOutputStepHook(nullptr);
+    QCOMPARE(h.boxes.shown.size(), 2);
+    QCOMPARE(h.boxes.shown[1].title, Text("出力エラー"));
+    QCOMPARE(h.boxes.shown[1].text, old + QLatin1Char('\n') + Text("ディスクの空き容量が足りません"));
+    QCOMPARE(ReadAll(old), QByteArray("old\r\n"));
+    QCOMPARE(QDir(h.folder()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("old.txt"), QStringLiteral("two.txt")}));
 }
 
 QTEST_MAIN(ResultTableTest)
