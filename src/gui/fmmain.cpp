@@ -466,15 +466,19 @@ void TFmMain::setUpLayout()
     files->setContentsMargins(5, 9, 8, 8);
     files->setHorizontalSpacing(11);
     files->setVerticalSpacing(6);
-    files->addWidget(ui->LogWindow, 0, 0, 2, 1);
+    files->addWidget(ui->Pn_EncodingBar, 0, 0, 1, 2);
+    ui->Pn_EncodingBar->setBackgroundRole(QPalette::ToolTipBase);
+    ui->Lb_EncodingNotice->setForegroundRole(QPalette::ToolTipText);
+    ui->Pn_EncodingBar->hide();
+    files->addWidget(ui->LogWindow, 1, 0, 2, 1);
     ui->L_FilesTitle->setMinimumWidth(0);
     ui->L_FilesTitle->setContentsMargins(4, 0, 0, 0);
-    files->addWidget(ui->L_FilesTitle, 0, 1);
+    files->addWidget(ui->L_FilesTitle, 1, 1);
     ui->Lb_InFiles->setMinimumWidth(ui->Lb_InFiles->width());
-    files->addWidget(ui->Lb_InFiles, 1, 1);
+    files->addWidget(ui->Lb_InFiles, 2, 1);
     files->setColumnStretch(0, 3);
     files->setColumnStretch(1, 1);
-    files->setRowStretch(1, 1);
+    files->setRowStretch(2, 1);
 
     for (QWidget* page : {ui->TabSheet4, ui->TabSheet5, ui->TabSheet6, ui->TabSheet7}) {
         ScrollPageWhenSmall(page);
@@ -526,6 +530,8 @@ void TFmMain::connectHandlers()
     connect(ui->Sp_SaveSurvey, &QToolButton::clicked, this, [this] { guarded([this] { Sp_SaveSurveyClick(); }); });
     connect(ui->Sp_Exit, &QToolButton::clicked, this, [this] { Sp_ExitClick(); });
     connect(ui->Sp_Cancel, &QToolButton::clicked, this, [this] { cancelRun(); });
+    connect(ui->Bt_Reread, &QPushButton::clicked, this, [this] { guarded([this] { Bt_RereadClick(); }); });
+    connect(ui->Bt_CloseBar, &QToolButton::clicked, ui->Pn_EncodingBar, &QWidget::hide);
     connect(ui->Sp_Help, &QToolButton::clicked, this, [this] { guarded([this] { Sp_HelpClick(); }); });
     connect(ui->Sp_Tuika, &QToolButton::clicked, this, [this] { Sp_TuikaClick(); });
     connect(ui->Cb_FileFontSize, &QComboBox::currentIndexChanged, this, [this] { Cb_FileFontSizeChange(); });
@@ -976,6 +982,7 @@ void TFmMain::SurveyPaths(const std::vector<std::string>& paths)
 void TFmMain::runSurvey(const SurveyRecord* replay)
 {
     m_running = true;
+    ui->Pn_EncodingBar->hide();
     m_surveyPath.clear();
     updateSurveyButtons();
     ui->Sp_Cancel->setEnabled(true);
@@ -1005,6 +1012,19 @@ void TFmMain::runSurvey(const SurveyRecord* replay)
         QMetaObject::invokeMethod(this, [this, failure] { endRun(failure); }, Qt::QueuedConnection);
     }));
     m_runThread->start();
+}
+
+void TFmMain::Bt_RereadClick()
+{
+    if (m_running) {
+        beep();
+        return;
+    }
+    ui->Pn_EncodingBar->hide();
+    auto* combo = ui->Cb_InputCode;
+    combo->setCurrentIndex(combo->findData(static_cast<int>(InputEncoding::Auto)));
+    // The same files as the run that showed the bar.
+    runSurvey();
 }
 
 void TFmMain::cancelRun()
@@ -1103,6 +1123,10 @@ void TFmMain::showFileOutcomes()
     }
     if (const std::string notice = LookalikeNotice(m_survey->lookalikes()); !notice.empty()) {
         ui->SBar->setText(ui->SBar->text() + QStringLiteral("　") + ToQString(notice));
+        // The status line changes with the next hint; the bar stays until it is dismissed or
+        // the next run, so that the table full of wrong characters is explained.
+        ui->Lb_EncodingNotice->setText(ToQString(notice));
+        ui->Pn_EncodingBar->show();
     }
 }
 

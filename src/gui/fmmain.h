@@ -187,6 +187,9 @@ private:
     // through): the outcome shown, a cancelled run's or an empty run's table emptied, then a
     // close or the survey of a drop that came meanwhile.
     void endRun(std::exception_ptr failure);
+    // 自動判別で読み直す on the encoding bar: the input encoding set to automatic and the last
+    // run's files surveyed again.
+    void Bt_RereadClick();
     // 中止 and Esc: the run under way ends before its next file.
     void cancelRun();
     // Table, figures and charts emptied, with the counts behind them.

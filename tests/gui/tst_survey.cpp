@@ -138,6 +138,7 @@ private slots:
     void dropDuringARunAsksToCancelIt();
     void windowAnswersDuringARun();
     void runThatProcessesNothingEmptiesTheTable();
+    void encodingBarOffersToReadAgain();
     void openDialogSurveysTheChosenFiles();
     void cancelledOpenChangesNothing();
     void nameFiltersFromEntries_data();
@@ -563,6 +564,47 @@ void SurveyTest::runThatProcessesNothingEmptiesTheTable()
     h.dialogs.saveAnswer = out;
     h.child<QPushButton>("Bt_Syuturyoku")->click();
     QVERIFY(!QFile::exists(out));
+}
+
+// Files that look like another encoding in Shift_JIS mode: a bar above the report says so until it
+// is dismissed, and 自動判別で読み直す surveys the same files again, each in its own encoding.
+void SurveyTest::encodingBarOffersToReadAgain()
+{
+    WindowHarness h;
+    auto* bar = h.child<QWidget>("Pn_EncodingBar");
+    QVERIFY(bar != nullptr && bar->isHidden());
+    const QString u = h.writeFile(QStringLiteral("u.txt"), QByteArray("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\n"));  // 日本語
+    const QString sjis = h.writeFile(QStringLiteral("s.txt"), kFileB);
+    h.dropFiles({u, sjis});
+    QVERIFY(!bar->isHidden());
+    const QString notice = Text("UTF-8 と見られるファイルが 1 個あります（入力文字コードを自動判別にすると、その文字コードで読みます）");
+    QCOMPARE(h.child<QLabel>("Lb_EncodingNotice")->text(), notice);
+    // A hint on the status line does not take it away.
+    h.child<QLabel>("SBar")->setText(QString());
+    QVERIFY(!bar->isHidden());
+
+    h.child<QPushButton>("Bt_Reread")->click();
+    QVERIFY(h.waitUntilIdle());
+    QCOMPARE(h.window().completedRuns(), 2);
+    QCOMPARE(h.child<QComboBox>("Cb_InputCode")->currentText(), Text("自動判別"));
+    QCOMPARE(h.window().inputPaths(), Bytes({u, sjis}));
+    QCOMPARE(Items(h.child<QListView>("Lb_InFiles")), QStringList({QStringLiteral("u.txt  (UTF-8)"), QStringLiteral("s.txt  (Shift_JIS)")}));
+    QVERIFY(bar->isHidden());
+    ResultTableModel& model = h.window().resultTable();
+    QStringList characters;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        characters << model.index(row, 2).data().toString();
+    }
+    QVERIFY(characters.contains(Text("日")));
+    QVERIFY(!characters.contains(Text("縺")));
+
+    // Shown again by a run in Shift_JIS mode, and dismissed by its close button.
+    h.child<QComboBox>("Cb_InputCode")->setCurrentIndex(h.child<QComboBox>("Cb_InputCode")->findText(QStringLiteral("Shift_JIS")));
+    h.dropFiles({u});
+    QVERIFY(!bar->isHidden());
+    h.child<QToolButton>("Bt_CloseBar")->click();
+    QVERIFY(bar->isHidden());
+    QVERIFY(h.boxes.shown.isEmpty());
 }
 
 void SurveyTest::openDialogSurveysTheChosenFiles()
