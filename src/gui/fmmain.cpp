@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -506,7 +507,9 @@ void TFmMain::setUpGrid()
     header->setMinimumSectionSize(0);
     header->setMaximumSectionSize(kMaxColumnWidth);
     header->setStretchLastSection(false);
-    header->setSectionsClickable(false);
+    // A click on 使用回数 or on a code's caption sorts as the sort controls do (which follow it).
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
     header->setSectionsMovable(false);
     header->setDefaultAlignment(Qt::AlignCenter);
     header->setTextElideMode(Qt::ElideNone);
@@ -564,6 +567,28 @@ void TFmMain::connectHandlers()
     connect(ui->Bt_Syuturyoku, &QPushButton::clicked, this, [this] { guarded([this] { Bt_SyuturyokuClick(); }); });
     connect(ui->Bt_Graph, &QPushButton::clicked, this, [this] { guarded([this] { Bt_GraphClick(); }); });
     connect(m_model, &ResultTableModel::rankColumnVisibilityRequested, this, &TFmMain::setRankColumnVisible);
+    connect(ui->SgList->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { guarded([this, column] { SgListHeaderClick(column); }); });
+    connect(ui->Lb_InFiles, &QListView::clicked, this, [this](const QModelIndex& index) { Lb_InFilesClick(index.row()); });
+    // Ctrl+C in the grid: the selected rows as tab-separated text.
+    auto* copyRows = new QAction(QStringLiteral("行をコピー (&C)"), ui->SgList);
+    copyRows->setObjectName(QStringLiteral("PM_CopyRows"));
+    copyRows->setShortcut(QKeySequence::Copy);
+    copyRows->setShortcutContext(Qt::WidgetShortcut);
+    ui->SgList->addAction(copyRows);
+    connect(copyRows, &QAction::triggered, this, [this] { SgListCopyRows(); });
+    auto* findAction = new QAction(QStringLiteral("検索 (&F)"), ui->SgList);
+    findAction->setObjectName(QStringLiteral("PM_Find"));
+    connect(findAction, &QAction::triggered, this, [this] { SgListFindSelected(); });
+    ui->SgList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->SgList, &QWidget::customContextMenuRequested, this, [this, copyRows, findAction](const QPoint& pos) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("PopupMenu3"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(copyRows);
+        menu->addAction(findAction);
+        menu->popup(ui->SgList->viewport()->mapToGlobal(pos));
+    });
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &TFmMain::rememberGridPosition);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TFmMain::restoreGridPosition);
 }
@@ -1014,6 +1039,91 @@ void TFmMain::runSurvey(const SurveyRecord* replay)
     m_runThread->start();
 }
 
+void TFmMain::SgListHeaderClick(int column)
+{
+    // 使用回数 (and 頻度, 順位, 累積, which follow it) sorts by count; the character and its codes
+    // by code. The key shown again turns the order round.
+    const bool byCount = column == 1 || column == 3 || column == 4 || column == 7;
+    const bool byCode = column == 2 || column == 5 || column == 6 || column == 9 || column == 10;
+    if (!byCount && !byCode) {
+        return;
+    }
+    const int key = byCount ? 0 : 1;
+    if (RadioIndex(m_sortKey) == key) {
+        SetRadioIndex(m_sortJyun, RadioIndex(m_sortJyun) == 0 ? 1 : 0);
+    } else {
+        SetRadioIndex(m_sortKey, key);
+        SetRadioIndex(m_sortJyun, byCount ? 0 : 1);  // most used first; codes from the lowest
+    }
+    Bt_KousinClick();
+}
+
+void TFmMain::SgListCopyRows()
+{
+    const QModelIndexList rows = ui->SgList->selectionModel()->selectedRows();
+    std::vector<int> numbers;
+    for (const QModelIndex& index : rows) {
+        numbers.push_back(index.row());
+    }
+    if (numbers.empty() && ui->SgList->currentIndex().isValid()) {
+        numbers.push_back(ui->SgList->currentIndex().row());
+    }
+    std::sort(numbers.begin(), numbers.end());
+    QString text;
+    for (const int row : numbers) {
+        QStringList cells;
+        for (int column = 0; column < m_model->columnCount(); ++column) {
+            if (!ui->SgList->isColumnHidden(column)) {
+                cells << m_model->index(row, column).data().toString();
+            }
+        }
+        text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    if (!text.isEmpty()) {
+        QGuiApplication::clipboard()->setText(text);
+    }
+}
+
+void TFmMain::SgListFindSelected()
+{
+    // The character of the current row into the search field, the search page in front.
+    const QModelIndex current = ui->SgList->currentIndex();
+    if (!current.isValid() || m_session->empty()) {
+        beep();
+        return;
+    }
+    SetRadioIndex(m_houhou, 0);
+    ui->Ed_Goku->setText(m_model->index(current.row(), 2).data().toString());
+    showPage(1, 1);
+    ui->Ed_Goku->setFocus();
+}
+
+void TFmMain::Lb_InFilesClick(int row)
+{
+    // The report of the file clicked, at the top of the report: its section begins with the
+    // line of "=" above the file's name. A path named twice has a section each, in order.
+    const std::vector<std::string>& paths = m_survey->state().paths;
+    if (m_running || row < 0 || static_cast<std::size_t>(row) >= paths.size()) {
+        return;
+    }
+    const std::string& path = paths[static_cast<std::size_t>(row)];
+    const auto earlier = std::count(paths.begin(), paths.begin() + row, path);
+    const std::string heading = Utf8ToSjis("ファイル名  ： ") + PathText(path);
+    const LineStore& lines = ui->LogWindow->lineStore();
+    long long seen = 0;
+    for (std::size_t k = 0; k < lines.lineCount(); ++k) {
+        if (lines.line(k) == heading && seen++ == earlier) {
+            const std::size_t top = k > 0 ? k - 1 : k;
+            showPage(0);
+            ui->LogWindow->setCursorPosition(MemoPosition{top, 0});
+            ui->LogWindow->verticalScrollBar()->setValue(static_cast<int>(top));
+            return;
+        }
+    }
+    // A file that could not be read has no report of its own.
+    m_view->SetStatusText(Utf8ToSjis("このファイルの調査結果はありません（読めなかったファイルです）"));
+}
+
 void TFmMain::Bt_RereadClick()
 {
     if (m_running) {
@@ -1140,8 +1250,10 @@ void TFmMain::Sp_OpenFileClick()
     for (int i = 0; i < ui->Cb_Filter->count(); ++i) {
         entries << ui->Cb_Filter->itemText(i);
     }
-    const std::optional<OpenChoice> choice =
-        m_dialogs->openFiles(this, NameFiltersFromEntries(entries), m_lastFilterIndex);
+    // Every file, after the entries of 設定: a text file need not end in .txt.
+    QStringList filters = NameFiltersFromEntries(entries);
+    filters << QStringLiteral("すべてのファイル (*)");
+    const std::optional<OpenChoice> choice = m_dialogs->openFiles(this, filters, m_lastFilterIndex);
     if (!choice || choice->files.isEmpty()) {
         return;
     }

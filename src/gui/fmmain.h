@@ -190,6 +190,14 @@ private:
     // 自動判別で読み直す on the encoding bar: the input encoding set to automatic and the last
     // run's files surveyed again.
     void Bt_RereadClick();
+    // A click on the grid's header: sorted by that column's key (see the sort controls).
+    void SgListHeaderClick(int column);
+    // Ctrl+C in the grid: the selected rows, shown columns only, as tab-separated lines.
+    void SgListCopyRows();
+    // The grid's menu item 検索: the current row's character into the search.
+    void SgListFindSelected();
+    // A name clicked in the input-file list: that file's report at the top of the report.
+    void Lb_InFilesClick(int row);
     // 中止 and Esc: the run under way ends before its next file.
     void cancelRun();
     // Table, figures and charts emptied, with the counts behind them.

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -152,6 +153,8 @@ private slots:
     void exportAsksBeforeReplacingAFile_data();
     void exportAsksBeforeReplacingAFile();
     void failingExportLeavesTheOldFile();
+    void headerClickSortsAsTheControls();
+    void ctrlCCopiesTheSelectedRows();
 };
 
 void ResultTableTest::gridBeforeAnySurvey()
@@ -1035,6 +1038,62 @@ void ResultTableTest::failingExportLeavesTheOldFile()
     QCOMPARE(h.boxes.shown[1].text, old + QLatin1Char('\n') + Text("ディスクの空き容量が足りません"));
     QCOMPARE(ReadAll(old), QByteArray("old\r\n"));
     QCOMPARE(QDir(h.folder()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("old.txt"), QStringLiteral("two.txt")}));
+}
+
+// A header click sorts by the column's key, and the sort controls show it: 使用回数 turns the
+// order round when it is the key already; a code's caption sorts by code from the lowest.
+void ResultTableTest::headerClickSortsAsTheControls()
+{
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("two.txt"), QByteArray("\x93\xfa\x82\xcc\x82\xcc\x82\xcc\x88\x9f\x88\x9f"))});  // 日 ののの 亜亜
+    auto* grid = h.child<QTableView>("SgList");
+    ResultTableModel& model = h.window().resultTable();
+    QCOMPARE(Column(model, 2), QStringList({Text("の"), Text("亜"), Text("日")}));
+    const auto click = [grid](int column) {
+        QHeaderView* header = grid->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 5, 5));
+    };
+    struct Step {
+        int column;
+        QStringList order;
+        int key;
+        int direction;
+    };
+    const Step steps[] = {
+        {3, {Text("日"), Text("亜"), Text("の")}, 0, 1},  // the key already: ascending now
+        {3, {Text("の"), Text("亜"), Text("日")}, 0, 0},
+        {5, {Text("の"), Text("亜"), Text("日")}, 1, 1},  // by code: 82CC, 889F, 93FA
+        {5, {Text("日"), Text("亜"), Text("の")}, 1, 0},
+        {0, {Text("日"), Text("亜"), Text("の")}, 1, 0},  // No: no key of its own
+    };
+    for (const Step& step : steps) {
+        click(step.column);
+        QCOMPARE(Column(model, 2), step.order);
+        QCOMPARE(h.child<QRadioButton>(step.key == 0 ? "Rg_SortKey0" : "Rg_SortKey1")->isChecked(), true);
+        QCOMPARE(h.child<QRadioButton>(step.direction == 0 ? "Rg_SortJyun0" : "Rg_SortJyun1")->isChecked(), true);
+    }
+}
+
+// Ctrl+C in the grid copies every selected row, its shown cells joined by tabs, one line each.
+void ResultTableTest::ctrlCCopiesTheSelectedRows()
+{
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("two.txt"), QByteArray("\x93\xfa\x82\xcc\x82\xcc\x82\xcc\x88\x9f\x88\x9f"))});
+    auto* grid = h.child<QTableView>("SgList");
+    h.window().showPage(1);
+    grid->setFocus();
+    grid->selectRow(0);
+    QTest::keyClick(grid->viewport(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(grid->viewport(), Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(grid->selectionModel()->selectedRows().size(), 3);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[3], QString());
+    QCOMPARE(lines[0], QStringLiteral("1\t1\t") + Text("の") + QStringLiteral("\t3\t50.000\t82CC\t244E"));
+    QVERIFY(lines[1].startsWith(QStringLiteral("2\t2\t") + Text("亜") + QStringLiteral("\t2\t")));
+    QVERIFY(lines[2].startsWith(QStringLiteral("3\t3\t") + Text("日") + QStringLiteral("\t1\t")));
 }
 
 QTEST_MAIN(ResultTableTest)

@@ -139,6 +139,7 @@ private slots:
     void windowAnswersDuringARun();
     void runThatProcessesNothingEmptiesTheTable();
     void encodingBarOffersToReadAgain();
+    void fileListClickShowsThatFilesReport();
     void openDialogSurveysTheChosenFiles();
     void cancelledOpenChangesNothing();
     void nameFiltersFromEntries_data();
@@ -607,6 +608,41 @@ void SurveyTest::encodingBarOffersToReadAgain()
     QVERIFY(h.boxes.shown.isEmpty());
 }
 
+// A name clicked in the input-file list brings that file's report to the top of the report; a path
+// surveyed twice has two, found in order; a file that could not be read has none, and says so.
+void SurveyTest::fileListClickShowsThatFilesReport()
+{
+    WindowHarness h;
+    QStringList paths;
+    for (int i = 0; i < 12; ++i) {
+        paths << h.writeFile(QStringLiteral("f%1.txt").arg(i), kFileA);
+    }
+    paths << paths[3] << h.folder() + QStringLiteral("/missing.txt");
+    h.dropFiles(paths);
+    auto* list = h.child<QListView>("Lb_InFiles");
+    auto* report = h.child<MemoView>("LogWindow");
+    h.window().showPage(0);
+    const auto clickRow = [list](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+    };
+    const auto nameLineOf = [report](std::size_t top) { return report->lineText(top + 1); };
+    for (const int row : {7, 3, 12, 0}) {
+        list->scrollTo(list->model()->index(row, 0));
+        clickRow(row);
+        const std::size_t top = report->firstVisibleLine();
+        QCOMPARE(report->lineText(top), QString(60, QLatin1Char('=')));
+        QCOMPARE(nameLineOf(top), Text("ファイル名  ： ") + paths[row]);
+        if (row == 12) {  // the second section of f3.txt, after the first one
+            list->scrollTo(list->model()->index(3, 0));
+            clickRow(3);
+            QVERIFY(report->firstVisibleLine() < top);
+        }
+    }
+    list->scrollTo(list->model()->index(13, 0));
+    clickRow(13);
+    QCOMPARE(h.child<QLabel>("SBar")->text(), Text("このファイルの調査結果はありません（読めなかったファイルです）"));
+}
+
 void SurveyTest::openDialogSurveysTheChosenFiles()
 {
     WindowHarness h;
@@ -619,7 +655,7 @@ void SurveyTest::openDialogSurveysTheChosenFiles()
     QVERIFY(h.waitUntilIdle());
 
     QCOMPARE(h.dialogs.openCalls, 1);
-    QCOMPARE(h.dialogs.lastFilters, QStringList({Text("テキスト (*.txt) (*.txt)")}));
+    QCOMPARE(h.dialogs.lastFilters, QStringList({Text("テキスト (*.txt) (*.txt)"), Text("すべてのファイル (*)")}));
     QCOMPARE(h.dialogs.lastFilterIndex, 1);
     QCOMPARE(h.window().completedRuns(), 1);
     QCOMPARE(h.window().inputPaths(), Bytes({c, a}));  // in the dialog's order
