@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QIODevice>
 #include <QList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -159,6 +161,50 @@ void BM_EngineSurvey(benchmark::State& state)
 
 BENCHMARK(BM_WindowSurvey)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_WindowSurveyList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// The longest the window's event loop goes without a turn while the run counts one large file
+// (KAZOEMI_BENCH_BIGFILE): a 10 ms timer runs throughout, and the longest gap between its ticks is
+// the counter max_gap_ms. The run is on a thread of its own; the figure says whether the window
+// stays answering (under 50 ms).
+void BM_WindowEventLoopGap(benchmark::State& state)
+{
+    const QString big = qEnvironmentVariable("KAZOEMI_BENCH_BIGFILE");
+    if (big.isEmpty() || !QFile::exists(big)) {
+        state.SkipWithError("KAZOEMI_BENCH_BIGFILE names no file");
+        return;
+    }
+    QTemporaryDir config;
+    SilentBoxes boxes;
+    kazoemi::WindowOptions options;
+    options.configDir = config.path();
+    options.messageBoxes = &boxes;
+    kazoemi::TFmMain window(options);
+    window.show();
+    QCoreApplication::processEvents();
+    double longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        qint64 last = 0;
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, static_cast<double>(now - last));
+            last = now;
+        });
+        const int runs = window.completedRuns();
+        clock.start();
+        timer.start(10);
+        window.SurveyPaths({QFile::encodeName(big).toStdString()});
+        while (window.completedRuns() == runs) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        timer.stop();
+    }
+    state.counters["max_gap_ms"] = longest;
+}
+
+BENCHMARK(BM_WindowEventLoopGap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 BENCHMARK(BM_EngineSurvey)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
