@@ -24,6 +24,9 @@ public:
     // The encoding each file was read in, by row ("a.txt  (UTF-8)"); Auto for a file that was not
     // read, which shows its name alone, as does a row beyond the list.
     void setEncodings(std::vector<InputEncoding> readAs);
+    // The full path (file-system bytes) of each row: the tooltip shows it, and a name that two
+    // or more rows share is followed by its folder ("ls.1.txt  [/usr/share/man/ja/man1]").
+    void setPaths(const std::vector<std::string>& paths);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     // The name of a row as text (broken bytes as U+FFFD), for the display role only.
@@ -32,6 +35,8 @@ public:
 private:
     LineStore m_names;
     std::vector<InputEncoding> m_readAs;
+    LineStore m_paths;
+    std::vector<bool> m_shared;
 };
 
 }  // namespace kazoemi

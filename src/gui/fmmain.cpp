@@ -1217,6 +1217,7 @@ InputEncoding TFmMain::chosenInputEncoding() const
 
 void TFmMain::showFileOutcomes()
 {
+    m_fileNames->setPaths(m_survey->state().paths);
     // In Shift_JIS mode the list stays as it always was: every file is read that way.
     if (m_survey->runEncoding() != InputEncoding::Sjis) {
         std::vector<InputEncoding> readAs;

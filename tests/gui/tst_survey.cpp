@@ -140,6 +140,7 @@ private slots:
     void runThatProcessesNothingEmptiesTheTable();
     void encodingBarOffersToReadAgain();
     void fileListClickShowsThatFilesReport();
+    void sharedNamesShowTheirFolder();
     void openDialogSurveysTheChosenFiles();
     void cancelledOpenChangesNothing();
     void nameFiltersFromEntries_data();
@@ -641,6 +642,24 @@ void SurveyTest::fileListClickShowsThatFilesReport()
     list->scrollTo(list->model()->index(13, 0));
     clickRow(13);
     QCOMPARE(h.child<QLabel>("SBar")->text(), Text("このファイルの調査結果はありません（読めなかったファイルです）"));
+}
+
+// Names that two files share are told apart by their folder; every row's tooltip has the path.
+void SurveyTest::sharedNamesShowTheirFolder()
+{
+    WindowHarness h;
+    QDir(h.folder()).mkdir(QStringLiteral("one"));
+    QDir(h.folder()).mkdir(QStringLiteral("two"));
+    const QString a = h.writeFile(QStringLiteral("one/ls.1.txt"), kFileA);
+    const QString b = h.writeFile(QStringLiteral("two/ls.1.txt"), kFileB);
+    const QString c = h.writeFile(QStringLiteral("one/other.txt"), kFileC);
+    h.dropFiles({a, b, c});
+    auto* list = h.child<QListView>("Lb_InFiles");
+    QCOMPARE(Items(list), QStringList({QStringLiteral("ls.1.txt  [") + h.folder() + QStringLiteral("/one]"),
+                                       QStringLiteral("ls.1.txt  [") + h.folder() + QStringLiteral("/two]"),
+                                       QStringLiteral("other.txt")}));
+    QCOMPARE(list->model()->index(1, 0).data(Qt::ToolTipRole).toString(), b);
+    QCOMPARE(list->model()->index(2, 0).data(Qt::ToolTipRole).toString(), c);
 }
 
 void SurveyTest::openDialogSurveysTheChosenFiles()
