@@ -1,14 +1,17 @@
 // The window on a desktop: a virtual X display with a real window manager (under_openbox.sh),
 // where frames have title bars and the window manager places them. Where the window opens after
 // a restart, a position that no screen shows, and the title and place of a message box.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtMath>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -146,6 +149,7 @@ private slots:
     void farOffPositionIsBroughtOnScreen();
     void messageBoxTitleAsGivenOverTheWindow();
     void windowResizesAndMaximizes();
+    void everyControlIsOnTheScreen();
 
 private:
     // Starts the window with the settings in `folder`, waits until the window manager has framed
@@ -262,6 +266,49 @@ void WindowPlaceTest::windowResizesAndMaximizes()
     }
     const AppSettings s = ReadSettings(PathBytes(SettingsPath(folder.path())));
     QCOMPARE(QSize(s.Width, s.Height), QSize(900, 650));
+}
+
+// On whatever screen it opens (gui.windowplace_scale2 runs this on a 1280 x 800 screen at scale 2),
+// the window's frame and its tool bar and status line are on the screen, and so is every button of
+// each page, or within reach of its page's scroll bars.
+void WindowPlaceTest::everyControlIsOnTheScreen()
+{
+    QTemporaryDir folder;
+    WindowHarness h(folder.path(), false);
+    h.show();
+    const QRect native = SettledFrame(h.window());
+    QVERIFY(!native.isEmpty());
+    // The X server counts device pixels; the screen is given in the window's.
+    const qreal scale = h.window().devicePixelRatioF();
+    const QRect frame(QPoint(qFloor(native.x() / scale), qFloor(native.y() / scale)),
+                      QSize(qCeil(native.width() / scale), qCeil(native.height() / scale)));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6").arg(frame.x()).arg(frame.y())
+                                                    .arg(frame.width()).arg(frame.height())
+                                                    .arg(screen.width()).arg(screen.height())));
+    const auto onScreen = [&screen](QWidget* widget) {
+        return screen.contains(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+    };
+    for (const char* name : {"Sp_OpenFile", "Sp_LoadSurvey", "Sp_SaveSurvey", "Sp_Exit", "Sp_Cancel", "Sp_Help", "SBar"}) {
+        QVERIFY2(onScreen(h.child<QWidget>(name)), name);
+    }
+    for (int page = 0; page < 4; ++page) {
+        h.window().showPage(page);
+        QApplication::processEvents();
+        for (QAbstractButton* button : h.window().findChildren<QAbstractButton*>()) {
+            if (!button->isVisible() || button->window() != &h.window()) {
+                continue;
+            }
+            // A control on a page that scrolls is within reach when its sheet is.
+            QWidget* scrolled = button;
+            while (scrolled != nullptr && qobject_cast<QScrollArea*>(scrolled) == nullptr) {
+                scrolled = scrolled->parentWidget();
+            }
+            QWidget* shown = scrolled != nullptr ? static_cast<QScrollArea*>(scrolled)->viewport() : button;
+            QVERIFY2(onScreen(shown), qPrintable(button->objectName()));
+        }
+    }
+    QVERIFY(h.window().close());
 }
 
 void WindowPlaceTest::messageBoxTitleAsGivenOverTheWindow()
