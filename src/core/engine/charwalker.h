@@ -1,0 +1,90 @@
+#pragma once
+// Walking one input file character by character, with the place of each: what the concordance and
+// the pre-publication check read a file with.
+//
+// The walk decodes a file exactly as the survey counts it: the same encodings (the automatic
+// choice decides as the survey's does), the same text check, the same Shift-JIS rules (a broken
+// double-byte sequence takes its two bytes, a lead byte at the end of the file one), the same
+// voiced pairs (a half-width kana and the mark after it are one character, at the kana's place)
+// and the same errors of the other decoders. So the characters it yields, by kind and code, are
+// the survey's counts one by one.
+//
+// Lines are counted as the progress log counts them: the line feeds walked so far, plus one (a
+// line feed swallowed by a broken Shift-JIS sequence is no line end there either). Columns count
+// the characters walked since the last line feed, from 1: every item below takes one column,
+// an escape sequence or shift of ISO-2022-JP none.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/bytecounter.h"
+#include "engine/decodingcounter.h"
+#include "engine/fileopener.h"
+#include "engine/filescan.h"
+#include "engine/inputencoding.h"
+
+namespace kazoemi {
+
+struct WalkedChar {
+    enum Kind : std::uint8_t {
+        // A CP932 character by its catalogue code: a single byte (controls and the bytes Shift-JIS
+        // leaves unused, 0x00, 0x7F, 0x80, 0xA0, 0xFD..0xFF, included, though the catalogue has no
+        // entry for them), a double-byte code, or the pseudo code 224..249 of a voiced pair.
+        Code,
+        Outside,  // a character CP932 cannot hold, by code point
+        Invalid,  // a broken sequence; `value` is its length in bytes
+    };
+    Kind kind = Code;
+    std::uint32_t value = 0;
+    std::int64_t line = 1;
+    std::int64_t column = 1;
+
+    bool operator==(const WalkedChar&) const = default;
+};
+
+struct WalkResult {
+    FileOutcome outcome = FileOutcome::OpenFailed;
+    InputEncoding encoding = InputEncoding::Sjis;  // what a processed file was read in
+};
+
+class CharWalker {
+public:
+    // Characters are handed over a batch at a time, in file order; a batch is only valid during
+    // the call.
+    using Visit = std::function<void(std::span<const WalkedChar>)>;
+
+    // `mode` is the survey's input encoding (Sjis, Auto or a named one); `opener` must outlive
+    // the walker.
+    explicit CharWalker(InputEncoding mode, FileOpener& opener = DefaultFileOpener(),
+                        std::size_t chunkSize = std::size_t{256} << 10);
+    CharWalker(const CharWalker&) = delete;
+    CharWalker& operator=(const CharWalker&) = delete;
+
+    // Walks the file at `path`. A file that cannot be opened, is empty or is no text yields
+    // nothing and says so. Throws SystemError when a read fails.
+    WalkResult Walk(const std::string& path, const Visit& visit);
+
+    // The same for bytes in memory (what the tests and the fuzzer drive).
+    WalkResult WalkBytes(std::string_view bytes, const Visit& visit);
+
+private:
+    class Decoder;
+    using Opener = std::function<std::unique_ptr<ByteSource>()>;
+    // `open` opens the input from its start; it is called again when the encoding takes more than
+    // the first piece to decide.
+    WalkResult walkSource(const Opener& open, const Visit& visit);
+
+    InputEncoding m_mode;
+    FileOpener& m_opener;
+    std::size_t m_chunkSize;
+    std::vector<char> m_buffer;
+    ByteCounter m_counter;             // for the encoding decision of the automatic choice
+    DecodingCounter m_detect{m_counter};
+};
+
+}  // namespace kazoemi
