@@ -1,0 +1,496 @@
+#include "table/concordance.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/sjisbytes.h"
+#include "engine/unicodecp932.h"
+#include "table/displaylist.h"
+#include "table/samecharacter.h"
+#include "util/sjistext.h"
+#include "util/systemerror.h"
+
+namespace kazoemi {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// UTF-8 to code points; nothing for text that is not UTF-8.
+std::optional<std::u32string> CodePoints(std::string_view utf8)
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        int need = 0;
+        char32_t c = 0;
+        if (b < 0x80) {
+            c = b;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            c = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            c = b & 0x07;
+        } else {
+            return std::nullopt;
+        }
+        if (i + static_cast<std::size_t>(need) >= utf8.size() && need > 0) {
+            return std::nullopt;
+        }
+        for (int k = 1; k <= need; ++k) {
+            const auto t = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+            if ((t & 0xC0) != 0x80) {
+                return std::nullopt;
+            }
+            c = c << 6 | (t & 0x3F);
+        }
+        if ((need == 2 && c < 0x800) || (need == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF)) {
+            return std::nullopt;
+        }
+        out += c;
+        i += static_cast<std::size_t>(need) + 1;
+    }
+    return out;
+}
+
+// The UTF-8 of every catalogue code, made once.
+const std::vector<std::string>& CodeTexts()
+{
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> t(0x10000, std::string(kReplacement));
+        for (unsigned c = 0; c < 0x20; ++c) {
+            t[c] = CodePointUtf8(0x2400 + c);  // the control pictures
+        }
+        t[0x7F] = CodePointUtf8(0x2421);
+        for (unsigned c = 0x20; c < 0x7F; ++c) {
+            t[c] = std::string(1, static_cast<char>(c));
+        }
+        for (unsigned c = 0xA1; c <= 0xDF; ++c) {
+            t[c] = SjisToUtf8(std::string(1, static_cast<char>(c)));
+        }
+        for (unsigned base = 0xA1; base <= 0xDD; ++base) {
+            for (unsigned mark = 0xDE; mark <= 0xDF; ++mark) {
+                if (const unsigned pair = detail::voicedCode(base, mark); pair != 0) {
+                    t[pair] = t[base] + t[mark];
+                }
+            }
+        }
+        for (unsigned c = 0x8140; c <= 0xFCFC; ++c) {
+            if (detail::isLeadByte(c >> 8) && detail::isTrailByte(c & 0xFF)) {
+                const char bytes[2] = {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+                if (const std::optional<std::string> u = SjisToUtf8Exact(std::string_view(bytes, 2))) {
+                    t[c] = *u;
+                }
+            }
+        }
+        return t;
+    }();
+    return texts;
+}
+
+bool IsCarriageReturn(const WalkedChar& c) { return c.kind == WalkedChar::Code && c.value == 0x0D; }
+
+std::string ContextText(const std::vector<WalkedChar>& chars)
+{
+    std::string s;
+    for (const WalkedChar& c : chars) {
+        s += WalkedCharUtf8(c, true);
+    }
+    return s;
+}
+
+// Collects the occurrences of one file as the walker hands its characters over.
+class FileFinder {
+public:
+    FileFinder(const CharMatcher& matcher, int context, std::int64_t limit, const std::string& path,
+               std::vector<Occurrence>& out)
+        : m_matcher(matcher), m_context(static_cast<std::size_t>(std::max(context, 0))), m_limit(limit),
+          m_path(path), m_out(out)
+    {
+        m_left.reserve(m_context);
+    }
+
+    void Take(std::span<const WalkedChar> batch)
+    {
+        for (const WalkedChar& c : batch) {
+            const bool cr = IsCarriageReturn(c);
+            if (!cr && !m_pending.empty()) {
+                for (Pending& p : m_pending) {
+                    p.right.push_back(c);
+                }
+                while (!m_pending.empty() && m_pending.front().right.size() >= m_context) {
+                    finishFront();
+                }
+            }
+            if (const std::uint8_t tag = m_matcher.Match(c); tag != 0 && !full()) {
+                Pending p;
+                p.occurrence.path = m_path;
+                p.occurrence.line = c.line;
+                p.occurrence.column = c.column;
+                p.occurrence.ch = c;
+                p.occurrence.tag = tag;
+                p.occurrence.text = WalkedCharUtf8(c);
+                std::vector<WalkedChar> left;
+                left.reserve(m_left.size());
+                for (std::size_t k = 0; k < m_left.size(); ++k) {
+                    left.push_back(m_left[(m_leftStart + k) % m_left.size()]);
+                }
+                p.occurrence.left = ContextText(left);
+                m_pending.push_back(std::move(p));
+                if (m_context == 0) {
+                    finishFront();
+                }
+            }
+            if (!cr && m_context > 0) {
+                if (m_left.size() < m_context) {
+                    m_left.push_back(c);
+                } else {
+                    m_left[m_leftStart] = c;
+                    m_leftStart = (m_leftStart + 1) % m_context;
+                }
+            }
+        }
+    }
+
+    void Finish()
+    {
+        while (!m_pending.empty()) {
+            finishFront();
+        }
+    }
+
+private:
+    struct Pending {
+        Occurrence occurrence;
+        std::vector<WalkedChar> right;
+    };
+
+    bool full() const
+    {
+        return m_limit >= 0 && static_cast<std::int64_t>(m_out.size() + m_pending.size()) >= m_limit;
+    }
+
+    void finishFront()
+    {
+        Pending& p = m_pending.front();
+        p.occurrence.right = ContextText(p.right);
+        m_out.push_back(std::move(p.occurrence));
+        m_pending.pop_front();
+    }
+
+    const CharMatcher& m_matcher;
+    std::size_t m_context;
+    std::int64_t m_limit;
+    const std::string& m_path;
+    std::vector<Occurrence>& m_out;
+    std::vector<WalkedChar> m_left;  // a ring of the last characters, oldest at m_leftStart
+    std::size_t m_leftStart = 0;
+    std::deque<Pending> m_pending;  // waiting for their right context, in file order
+};
+
+// The display classes as code sets: the table's own selection over a catalogue that counts every
+// character once.
+void AddDisplayClass(CharMatcher& matcher, const DisplayFilter& filter, const KanjiLevels* levels)
+{
+    const auto catalogue = std::make_unique<CharCatalogue>();
+    for (CharEntry& e : catalogue->entries()) {
+        e.count = 1;
+    }
+    DisplayList list;
+    PlainGridCells grid;
+    BuildDisplayList(*catalogue, filter, list, grid, levels);
+    for (const CharEntry* e : list.CodeOrder) {
+        matcher.SetCode(e->code, 1);
+    }
+}
+
+}  // namespace
+
+CharMatcher::CharMatcher() : m_codes(0x10000, 0) {}
+
+std::uint8_t CharMatcher::matchOutside(char32_t codePoint) const
+{
+    if (const auto it = m_outside.find(codePoint); it != m_outside.end()) {
+        return it->second;
+    }
+    return m_outsideRule ? m_outsideRule(codePoint) : std::uint8_t{0};
+}
+
+std::optional<CharMatcher> CharMatcher::FromText(std::string_view utf8)
+{
+    const std::optional<std::u32string> cps = CodePoints(utf8);
+    if (!cps || cps->empty()) {
+        return std::nullopt;
+    }
+    const Cp932Tables& tables = Cp932Tables::Get();
+    CharMatcher m;
+    for (std::size_t i = 0; i < cps->size(); ++i) {
+        const char32_t c = (*cps)[i];
+        const Cp932Target target = TargetOfCodePoint(tables, c);
+        if (target >= 0x10000) {
+            m.SetOutside(c, 1);
+            continue;
+        }
+        if (target >= 0xA1 && target <= 0xDD && i + 1 < cps->size()) {
+            const Cp932Target mark = TargetOfCodePoint(tables, (*cps)[i + 1]);
+            if (const unsigned pair = mark == 0xDE || mark == 0xDF ? detail::voicedCode(target, mark) : 0; pair != 0) {
+                m.SetCode(pair, 1);
+                ++i;
+                continue;
+            }
+        }
+        m.SetCode(target, 1);
+        if (target > 0xFF) {
+            const std::string label{static_cast<char>(target >> 8), static_cast<char>(target & 0xFF)};
+            for (const std::string& other : SameCharacterLabels(label)) {
+                m.SetCode(static_cast<unsigned char>(other[0]) << 8 | static_cast<unsigned char>(other[1]), 1);
+            }
+        }
+    }
+    return m;
+}
+
+const std::vector<std::string>& CharMatcher::ClassNames()
+{
+    static const std::vector<std::string> names{"tab",    "space", "ascii",  "kana",   "zspace",
+                                                "kanji1", "kanji2", "other", "kyoiku", "joyo",
+                                                "jinmei", "hyogai", "izon",  "outside", "invalid"};
+    return names;
+}
+
+std::optional<CharMatcher> CharMatcher::FromClass(std::string_view names, const KanjiLevels* levels)
+{
+    CharMatcher m;
+    std::string display;
+    bool any = false;
+    std::size_t start = 0;
+    while (start <= names.size()) {
+        const std::size_t comma = std::min(names.find(',', start), names.size());
+        const std::string_view name = names.substr(start, comma - start);
+        start = comma + 1;
+        if (name == "izon") {
+            for (unsigned c = 0x8740; c <= 0x879C; ++c) {
+                m.SetCode(c, 1);
+            }
+            for (unsigned c = 0xED40; c <= 0xEEFC; ++c) {
+                m.SetCode(c, 1);
+            }
+            for (unsigned c = 0xF040; c <= 0xFC4B; ++c) {
+                m.SetCode(c, 1);
+            }
+        } else if (name == "outside") {
+            m.SetOutsideRule([](char32_t) { return std::uint8_t{1}; });
+        } else if (name == "invalid") {
+            m.SetInvalid(1);
+        } else {
+            if (std::find(ClassNames().begin(), ClassNames().end(), name) == ClassNames().end()) {
+                return std::nullopt;
+            }
+            display += (display.empty() ? "" : ",") + std::string(name);
+            continue;
+        }
+        any = true;
+    }
+    if (!display.empty()) {
+        bool byList = false;
+        const std::optional<DisplayFilter> filter = DisplayFilterFromNames(display, &byList);
+        if (!filter || (byList && levels == nullptr)) {
+            return std::nullopt;
+        }
+        DisplayFilter f = *filter;
+        // A KANJIDIC list named alone stands for the kanji of that list, wherever they are.
+        const bool groups = f.Tab || f.Space || f.Ascii || f.Kana || f.ZSpace || f.Dai1 || f.Dai2 || f.Sonota;
+        if (byList && !groups) {
+            f.Dai1 = f.Dai2 = f.Sonota = true;
+            f.ZSpace = false;
+        }
+        AddDisplayClass(m, f, levels);
+        if (f.Sonota) {
+            // Characters CP932 cannot hold are among the others, narrowed by the kanji lists as
+            // the table narrows them.
+            const bool kanjiAll = f.Kyouiku && f.Jouyou && f.Jinmei && f.Hyougai;
+            const std::function<std::uint8_t(char32_t)> before = m.m_outsideRule;
+            m.SetOutsideRule([f, levels, kanjiAll, before](char32_t c) -> std::uint8_t {
+                if (before && before(c) != 0) {
+                    return 1;
+                }
+                if (levels == nullptr || kanjiAll) {
+                    return 1;
+                }
+                CharEntry e;
+                e.codePoint = c;
+                const std::optional<KanjiClass> k = levels->ClassOf(e);
+                if (!k) {
+                    return 1;
+                }
+                switch (*k) {
+                case KanjiClass::Kyouiku:
+                    return f.Kyouiku;
+                case KanjiClass::Jouyou:
+                    return f.Jouyou;
+                case KanjiClass::Jinmei:
+                    return f.Jinmei;
+                case KanjiClass::Hyougai:
+                    return f.Hyougai;
+                }
+                return 1;
+            });
+        }
+        any = true;
+    }
+    if (!any) {
+        return std::nullopt;
+    }
+    return m;
+}
+
+std::string WalkedCharUtf8(const WalkedChar& c, bool forContext)
+{
+    switch (c.kind) {
+    case WalkedChar::Code:
+        if (forContext && c.value == 0x0A) {
+            return "\xE2\x86\xB5";  // ↵
+        }
+        if (forContext && c.value == 0x0D) {
+            return std::string();
+        }
+        return c.value < 0x10000 ? CodeTexts()[c.value] : std::string(kReplacement);
+    case WalkedChar::Outside:
+        return CodePointUtf8(c.value);
+    case WalkedChar::Invalid:
+        return std::string(kReplacement);
+    }
+    return std::string(kReplacement);
+}
+
+std::vector<Occurrence> FindInBytes(std::string_view bytes, const CharMatcher& matcher, InputEncoding mode,
+                                    int context)
+{
+    std::vector<Occurrence> out;
+    const std::string path;
+    FileFinder finder(matcher, context, -1, path, out);
+    CharWalker walker(mode);
+    walker.WalkBytes(bytes, [&](std::span<const WalkedChar> batch) { finder.Take(batch); });
+    finder.Finish();
+    return out;
+}
+
+std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMatcher& matcher,
+                            const ConcordanceOptions& options, const std::function<void(Occurrence&&)>& found,
+                            const std::function<void(const ConcordanceProblem&)>& problem,
+                            const std::atomic<bool>* cancel, FileOpener& opener)
+{
+    struct Slot {
+        bool done = false;
+        std::vector<Occurrence> occurrences;
+        std::optional<ConcordanceProblem> problem;
+    };
+    const std::size_t n = paths.size();
+    const std::size_t jobs = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), 1,
+                                                     std::max<std::size_t>(n, 1));
+    // Files read ahead of the one being handed on: enough to keep every thread busy.
+    const std::size_t window = jobs * 2;
+    std::vector<Slot> slots(n);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;
+    std::size_t handed = 0;
+    bool stop = false;
+
+    const auto work = [&] {
+        CharWalker walker(options.mode, opener);
+        for (;;) {
+            std::size_t i = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || next >= n || next < handed + window; });
+                if (stop || next >= n) {
+                    return;
+                }
+                i = next++;
+            }
+            Slot slot;
+            try {
+                FileFinder finder(matcher, options.context, options.max, paths[i], slot.occurrences);
+                const WalkResult r =
+                    walker.Walk(paths[i], [&](std::span<const WalkedChar> batch) { finder.Take(batch); });
+                finder.Finish();
+                if (r.outcome != FileOutcome::Processed) {
+                    slot.problem = ConcordanceProblem{paths[i], r.outcome, std::string()};
+                }
+            } catch (const std::exception& e) {
+                slot.occurrences.clear();
+                slot.problem = ConcordanceProblem{paths[i], FileOutcome::Processed, e.what()};
+            }
+            slot.done = true;
+            {
+                std::lock_guard lock(mutex);
+                slots[i] = std::move(slot);
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < jobs; ++k) {
+        threads.emplace_back(work);
+    }
+
+    std::int64_t total = 0;
+    std::exception_ptr failure;
+    for (std::size_t i = 0; i < n; ++i) {
+        Slot slot;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return slots[i].done; });
+            slot = std::move(slots[i]);
+            slots[i] = Slot{};
+        }
+        try {
+            if (slot.problem) {
+                problem(*slot.problem);
+            }
+            for (Occurrence& o : slot.occurrences) {
+                if (options.max >= 0 && total >= options.max) {
+                    break;
+                }
+                found(std::move(o));
+                ++total;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const bool done = failure || (options.max >= 0 && total >= options.max) ||
+                          (cancel != nullptr && cancel->load());
+        {
+            std::lock_guard lock(mutex);
+            handed = i + 1;
+            stop = done;
+        }
+        changed.notify_all();
+        if (done) {
+            break;
+        }
+    }
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return total;
+}
+
+}  // namespace kazoemi
