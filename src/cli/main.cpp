@@ -30,6 +30,7 @@
 #include "table/sortrank.h"
 #include "table/tablestats.h"
 #include "streamingview.h"
+#include "subcommands.h"
 #include "util/outputfile.h"
 #include "util/pathlist.h"
 #include "util/ratelimit.h"
@@ -223,6 +224,12 @@ int main(int argc, char** argv)
     // Only allowed before the first output on any standard stream: usage errors and the progress
     // line write to std::cerr long before the report.
     std::ios::sync_with_stdio(false);
+    // "kazoemi-cli where ..." and "kazoemi-cli check ...": the files read again, character by character.
+    if (argc > 1 && (std::string_view(argv[1]) == "where" || std::string_view(argv[1]) == "check")) {
+        const bool where = std::string_view(argv[1]) == "where";
+        argv[1] = argv[0];
+        return where ? cli::RunWhere(argc - 1, argv + 1) : cli::RunCheck(argc - 1, argv + 1);
+    }
     // "kazoemi-cli merge SURVEY...": the same outputs from saved surveys instead of text files.
     const bool merge = argc > 1 && std::string_view(argv[1]) == "merge";
     if (merge) {
