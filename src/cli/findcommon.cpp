@@ -39,7 +39,7 @@ void AddFindOptions(CLI::App& app, FindInput& input)
 {
     app.get_formatter()->column_width(kSubHelpColumn);
     app.add_option("--survey", input.surveyPath,
-                   WrappedHelp("Read the files of the survey saved in PATH (--save), as that survey read them, after any FILEs"))
+                   WrappedHelp("Also read the files a survey saved in PATH counted, as that survey read them, after the FILEs"))
         ->option_text("PATH");
     std::map<std::string, InputEncoding> names;
     for (const InputEncoding choice : kInputEncodingChoices) {

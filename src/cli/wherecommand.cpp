@@ -35,7 +35,7 @@ int RunWhere(int argc, char** argv)
         ->option_text("[CHARS] FILE...");
     app.add_option("--class", className,
                    WrappedHelp("Look for a class instead of CHARS, a comma list of tab, space, ascii, kana, zspace, kanji1, "
-                   "kanji2, other (the table's --show names; kyoiku, joyo, jinmei, hyogai with KANJIDIC), izon "
+                   "kanji2, other (the table's names; kyoiku, joyo, jinmei, hyogai with KANJIDIC), izon "
                    "(機種依存文字: NEC row 13, the IBM extensions, the user-defined area), outside (not in CP932), "
                    "invalid (broken sequences)"))
         ->option_text("NAME");
