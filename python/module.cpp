@@ -31,6 +31,8 @@
 namespace py = pybind11;
 using namespace kazoemi;
 
+void BindWhere(py::module_& m);  // where.cpp
+
 namespace {
 
 InputEncoding encodingNamed(const std::string& name)
@@ -292,4 +294,5 @@ PYBIND11_MODULE(_kazoemi, m)
         },
         py::arg("data"));
     m.attr("default_kanjidic") = kDefaultKanjidicPath;
+    BindWhere(m);
 }

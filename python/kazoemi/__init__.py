@@ -109,6 +109,25 @@ class Survey:
         when it can be read) and lines (as kazoemi-cli prints them)."""
         return self._result.stats(show=_show_text(show), kanjidic=kanjidic or _kazoemi.default_kanjidic)
 
+    def where(self, chars=None, cls=None, context=20, jobs=None, kanjidic=None):
+        """Every occurrence of the characters `chars` (a str; a half-width kana with its mark is one),
+        or of a class `cls` (kazoemi-cli where --class: a comma list or a list of names), in the
+        survey's files read again as it read them: a DataFrame of path, line, column, char, left and
+        right (`context` characters each side; line ends as "↵"), in file order. There are as many
+        rows for a character as the table counts."""
+        from . import where as _where
+
+        return _where.where(self, chars=chars, cls=cls, context=context, jobs=jobs, kanjidic=kanjidic)
+
+    def check(self, rules="all", jobs=None):
+        """The characters of the survey's files that break elsewhere (kazoemi-cli check --rules:
+        a comma list or a list of nec, ibm, gaiji, halfkana, radicals, compat, invalid,
+        outside-jis): a DataFrame of path, line, column, char, rule, label and suggestion (NFKC's
+        replacement, empty where none fits)."""
+        from . import where as _where
+
+        return _where.check(self, rules=rules, jobs=jobs)
+
     def save(self, path):
         """Saves the survey (a SQLite file; the old file stays unless the whole survey is written)."""
         self._result.save(os.fsencode(path))
