@@ -76,7 +76,11 @@ int RunCheck(int argc, char** argv)
                 if (context > 0) {
                     text += "  " + o.left + "【" + o.text + "】" + o.right;
                 }
-                writer.Write(text, {{o.path, false},
+                if (writer.text()) {
+                    writer.WriteLine(text);
+                    return;
+                }
+                writer.WriteFields({{o.path, false},
                                     {line, true},
                                     {column, true},
                                     {o.text, false},

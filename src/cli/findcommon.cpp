@@ -147,11 +147,16 @@ FindingWriter::FindingWriter(FindFormat format, std::vector<std::string> fields)
     }
 }
 
-void FindingWriter::Write(const std::string& textLine, const std::vector<std::pair<std::string, bool>>& values)
+void FindingWriter::WriteLine(const std::string& textLine)
+{
+    std::cout << textLine << '\n';
+    m_first = false;
+}
+
+void FindingWriter::WriteFields(const std::vector<std::pair<std::string, bool>>& values)
 {
     switch (m_format) {
     case FindFormat::Text:
-        std::cout << textLine << '\n';
         break;
     case FindFormat::Tsv: {
         // Contexts never hold a tab or a line end (they show as ␉ and ↵); a path might.

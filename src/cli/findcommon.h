@@ -46,8 +46,11 @@ std::string ProblemLine(const ConcordanceProblem& problem);
 class FindingWriter {
 public:
     FindingWriter(FindFormat format, std::vector<std::string> fields);
-    // `values` holds one text (UTF-8) or number per field; numbers are written as JSON numbers.
-    void Write(const std::string& textLine, const std::vector<std::pair<std::string, bool>>& values);
+    bool text() const { return m_format == FindFormat::Text; }
+    // In Text: one line as it is.
+    void WriteLine(const std::string& textLine);
+    // In Tsv and Json: one text (UTF-8) or number per field; numbers are written as JSON numbers.
+    void WriteFields(const std::vector<std::pair<std::string, bool>>& values);
     // Closes the JSON array; false when standard output failed.
     bool Finish();
 

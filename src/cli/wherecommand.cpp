@@ -95,15 +95,25 @@ int RunWhere(int argc, char** argv)
     FindingWriter writer(input.format, {"path", "line", "column", "char", "left", "right"});
     bool failed = false;
     std::int64_t found = 0;
+    std::string text;  // one line, its memory reused
     try {
         found = RunConcordance(
             paths, *matcher, options,
             [&](Occurrence&& o) {
-                const std::string line = std::to_string(o.line);
-                const std::string column = std::to_string(o.column);
-                writer.Write(o.path + ":" + line + ":" + column + ": " + o.left + "【" + o.text + "】" + o.right,
-                             {{o.path, false}, {line, true}, {column, true}, {o.text, false}, {o.left, false},
-                              {o.right, false}});
+                if (writer.text()) {
+                    text.clear();
+                    text.append(o.path).append(":").append(std::to_string(o.line)).append(":");
+                    text.append(std::to_string(o.column)).append(": ").append(o.left).append("【");
+                    text.append(o.text).append("】").append(o.right);
+                    writer.WriteLine(text);
+                    return;
+                }
+                writer.WriteFields({{std::move(o.path), false},
+                                    {std::to_string(o.line), true},
+                                    {std::to_string(o.column), true},
+                                    {std::move(o.text), false},
+                                    {std::move(o.left), false},
+                                    {std::move(o.right), false}});
             },
             [&](const ConcordanceProblem& p) {
                 // A file the survey skips has nothing to show; one that fails to read is an error.

@@ -62,10 +62,13 @@ Counts walked(const std::string& path, InputEncoding mode, std::size_t chunk)
     static const auto catalogue = std::make_unique<CharCatalogue>();
     CharWalker walker(mode, DefaultFileOpener(), chunk);
     Counts c;
+    PlaceCounter place;
     c.outcome = walker
                     .Walk(path,
-                          [&](std::span<const WalkedChar> batch) {
-                              for (const WalkedChar& w : batch) {
+                          [&](std::span<const PackedChar> batch) {
+                              for (const PackedChar packed : batch) {
+                                  const WalkedChar w = Unpack(packed, place.line, place.column);
+                                  place.Advance(packed);
                                   switch (w.kind) {
                                   case WalkedChar::Code:
                                       if (catalogue->EntryOf(w.value) != nullptr) {
@@ -248,7 +251,7 @@ TEST(WalkerOutcomes, FilesTheSurveyTurnsAwayYieldNothing)
     for (const InputEncoding mode : {InputEncoding::Sjis, InputEncoding::Auto, InputEncoding::Utf8}) {
         int seen = 0;
         CharWalker walker(mode);
-        const auto count = [&](std::span<const WalkedChar> batch) { seen += static_cast<int>(batch.size()); };
+        const auto count = [&](std::span<const PackedChar> batch) { seen += static_cast<int>(batch.size()); };
         EXPECT_EQ(walker.Walk(empty, count).outcome, FileOutcome::EmptyFile);
         EXPECT_EQ(walker.Walk(binary, count).outcome, FileOutcome::NotText);
         EXPECT_EQ(walker.Walk(dir.path("missing.txt"), count).outcome, FileOutcome::OpenFailed);

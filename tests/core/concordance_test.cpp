@@ -132,6 +132,22 @@ TEST(ConcordanceContext, CutAtTheFilesStartAndEndAndLineEndsShown)
     }
 }
 
+// Texts around occurrences near the edges of the pieces a file is read in are those of a file
+// read whole, carriage returns and line ends included.
+TEST(ConcordanceContext, TheSameWhateverThePiecesTheFileIsReadIn)
+{
+    std::mt19937 rng(2829);
+    const std::string text = std::string(300, 'a') + testing::structuredText(rng, 30000);
+    for (const char* chars : {"a", "class:kana", "class:invalid"}) {
+        const CharMatcher m = matcherFor(chars);
+        const std::vector<Occurrence> whole = FindInBytes(text, m, InputEncoding::Sjis, 20);
+        ASSERT_FALSE(whole.empty()) << chars;
+        for (const std::size_t chunk : {std::size_t{300}, std::size_t{301}, std::size_t{1021}}) {
+            EXPECT_EQ(FindInBytes(text, m, InputEncoding::Sjis, 20, chunk), whole) << chars << " in " << chunk;
+        }
+    }
+}
+
 TEST(ConcordanceClasses, NamesAndTheirCharacters)
 {
     struct Case {

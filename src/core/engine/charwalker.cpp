@@ -57,16 +57,21 @@ Cp932Target TargetOfEucJpKey(const Cp932Tables& tables, unsigned key)
 
 }  // namespace
 
-// Decodes pieces of one file in its encoding into a batch of characters with their places.
+// Decodes pieces of one file in its encoding into a batch of packed characters. The batch must
+// have room for one character per byte fed plus kBatchSlack.
 class CharWalker::Decoder {
 public:
-    Decoder(InputEncoding encoding, std::vector<WalkedChar>& out)
-        : m_encoding(encoding), m_tables(encoding == InputEncoding::Sjis || encoding == InputEncoding::Ascii
-                                             ? nullptr
-                                             : &Cp932Tables::Get()),
-          m_out(out)
+    static constexpr std::size_t kBatchSlack = 16;
+
+    explicit Decoder(InputEncoding encoding)
+        : m_encoding(encoding),
+          m_tables(encoding == InputEncoding::Sjis || encoding == InputEncoding::Ascii ? nullptr : &Cp932Tables::Get())
     {
     }
+
+    // Where the next characters go; returns one past the last written by Feed or End.
+    void Start(PackedChar* out) { m_out = out; }
+    PackedChar* cursor() const { return m_out; }
 
     void Feed(const unsigned char* p, const unsigned char* end)
     {
@@ -86,7 +91,7 @@ public:
     {
         if (m_tables == nullptr) {
             if (m_lead != 0) {
-                emit(WalkedChar::Invalid, 1);
+                emit(kPackedInvalid | 1);
                 m_lead = 0;
             }
         } else {
@@ -124,12 +129,12 @@ private:
             if (target < 0x10000) {
                 code(target);
             } else {
-                emit(WalkedChar::Outside, target & ~kOutsideBit);
+                emit(kPackedOutside | (target & ~kOutsideBit));
             }
             break;
         }
         case DecodeStep::Error:
-            emit(WalkedChar::Invalid, s.length);
+            emit(kPackedInvalid | s.length);
             break;
         case DecodeStep::Switch:
             // Not a character: a kana before it still pairs with a mark after it.
@@ -140,45 +145,70 @@ private:
         }
     }
 
+    // The Shift-JIS rules, written out for speed: most text is runs of ASCII and of double-byte
+    // characters, which take no look at the kana state.
     void feedSjis(const unsigned char* p, const unsigned char* end)
     {
+        PackedChar* out = m_out;
+        unsigned kana = m_kana;
         if (m_lead != 0 && p < end) {
-            sjisPair(m_lead, *p++);
+            const unsigned t = *p++;
+            *out++ = detail::isTrailByte(t) ? (m_lead << 8 | t) : (kPackedInvalid | 2);
             m_lead = 0;
         }
         while (p < end) {
+            if (kana == 0) {
+                while (p < end && *p < 0x80) {
+                    *out++ = *p++;
+                }
+                if (p == end) {
+                    break;
+                }
+            }
             const unsigned b = *p;
             if (detail::isLeadByte(b)) {
+                if (kana != 0) {
+                    *out++ = kana;
+                    kana = 0;
+                }
                 if (p + 1 == end) {
                     m_lead = b;
-                    return;
+                    ++p;
+                    break;
                 }
-                sjisPair(b, p[1]);
+                const unsigned t = p[1];
+                *out++ = detail::isTrailByte(t) ? (b << 8 | t) : (kPackedInvalid | 2);
                 p += 2;
+                continue;
+            }
+            ++p;
+            if (kana != 0) {
+                const unsigned pair = b == 0xDE || b == 0xDF ? detail::voicedCode(kana, b) : 0;
+                *out++ = pair != 0 ? pair : kana;
+                kana = 0;
+                if (pair != 0) {
+                    continue;
+                }
+            }
+            if (b >= 0xA1 && b <= 0xDD) {
+                kana = b;
             } else {
-                code(b);
-                ++p;
+                *out++ = b;
             }
         }
+        m_kana = kana;
+        m_out = out;
     }
 
-    void sjisPair(unsigned lead, unsigned trail)
-    {
-        if (detail::isTrailByte(trail)) {
-            code(lead << 8 | trail);
-        } else {
-            emit(WalkedChar::Invalid, 2);
-        }
-    }
-
-    // A CP932 code: a half-width kana waits for the character after it, which may be its mark.
+    // A CP932 code from a decoder: a half-width kana waits for the character after it, which may
+    // be its mark.
     void code(std::uint32_t c)
     {
         if (m_kana != 0) {
             const unsigned pair = (c == 0xDE || c == 0xDF) ? detail::voicedCode(m_kana, c) : 0;
             if (pair != 0) {
                 m_kana = 0;
-                place(WalkedChar::Code, pair);
+                *m_out++ = pair;
                 return;
             }
             flushKana();
@@ -187,43 +217,30 @@ private:
             m_kana = c;
             return;
         }
-        place(WalkedChar::Code, c);
+        *m_out++ = c;
     }
 
-    void emit(WalkedChar::Kind kind, std::uint32_t value)
+    void emit(PackedChar c)
     {
         flushKana();
-        place(kind, value);
+        *m_out++ = c;
     }
 
     void flushKana()
     {
         if (m_kana != 0) {
-            place(WalkedChar::Code, m_kana);
+            *m_out++ = m_kana;
             m_kana = 0;
-        }
-    }
-
-    void place(WalkedChar::Kind kind, std::uint32_t value)
-    {
-        m_out.push_back(WalkedChar{kind, value, m_line, m_column});
-        if (kind == WalkedChar::Code && value == 0x0A) {
-            ++m_line;
-            m_column = 1;
-        } else {
-            ++m_column;
         }
     }
 
     InputEncoding m_encoding;
     const Cp932Tables* m_tables;  // nullptr: read by the Shift-JIS rules
-    std::vector<WalkedChar>& m_out;
+    PackedChar* m_out = nullptr;
     PendingBytes m_pending;
     std::uint32_t m_isoState = Iso2022JpDecoder::Ascii;
     unsigned m_lead = 0;  // a Shift-JIS lead byte cut at the end of a piece
-    unsigned m_kana = 0;  // a half-width kana not yet placed
-    std::int64_t m_line = 1;
-    std::int64_t m_column = 1;
+    unsigned m_kana = 0;  // a half-width kana not yet handed over
 };
 
 CharWalker::CharWalker(InputEncoding mode, FileOpener& opener, std::size_t chunkSize)
@@ -293,9 +310,13 @@ WalkResult CharWalker::walkSource(const Opener& open, const Visit& visit)
         encoding = m_detect.encoding();
     }
 
-    std::vector<WalkedChar> batch;
-    batch.reserve(m_chunkSize + 1);
-    Decoder decoder(encoding, batch);
+    m_batch.resize(m_chunkSize + Decoder::kBatchSlack);
+    Decoder decoder(encoding);
+    const auto handOver = [&] {
+        visit(std::span<const PackedChar>(m_batch.data(), static_cast<std::size_t>(decoder.cursor() - m_batch.data())));
+        decoder.Start(m_batch.data());
+    };
+    decoder.Start(m_batch.data());
     std::size_t skip = 0;
     if (encoding != InputEncoding::Sjis && encoding != InputEncoding::Ascii) {
         std::size_t length = 0;
@@ -305,13 +326,12 @@ WalkResult CharWalker::walkSource(const Opener& open, const Visit& visit)
     }
     decoder.Feed(data + skip, data + filled);
     while (filled == m_buffer.size()) {
-        visit(batch);
-        batch.clear();
+        handOver();
         filled = ReadFull(*source, m_buffer.data(), m_buffer.size());
         decoder.Feed(data, data + filled);
     }
     decoder.End();
-    visit(batch);
+    handOver();
     return {FileOutcome::Processed, m_mode == InputEncoding::Sjis ? InputEncoding::Sjis : encoding};
 }
 

@@ -11,8 +11,8 @@
 //
 // Lines are counted as the progress log counts them: the line feeds walked so far, plus one (a
 // line feed swallowed by a broken Shift-JIS sequence is no line end there either). Columns count
-// the characters walked since the last line feed, from 1: every item below takes one column,
-// an escape sequence or shift of ISO-2022-JP none.
+// the characters walked since the last line feed, from 1: every character handed over takes one
+// column, an escape sequence or shift of ISO-2022-JP none.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,21 +30,52 @@
 
 namespace kazoemi {
 
+// One character as the walk hands it over, packed in 32 bits so that a batch is a plain array the
+// concordance can look through at the speed of the scan: a CP932 character by its catalogue code
+// (below 0x10000: a single byte, controls and the bytes Shift-JIS leaves unused, 0x00, 0x7F, 0x80,
+// 0xA0, 0xFD..0xFF, included, though the catalogue has no entry for them; a double-byte code; or
+// the pseudo code 224..249 of a voiced pair), kPackedOutside with the code point of a character
+// CP932 cannot hold, or kPackedInvalid with the length in bytes of a broken sequence.
+using PackedChar = std::uint32_t;
+inline constexpr PackedChar kPackedOutside = 0x80000000u;
+inline constexpr PackedChar kPackedInvalid = 0x40000000u;
+inline constexpr PackedChar kPackedLineFeed = 0x0A;
+
+// A character unpacked, with its place.
 struct WalkedChar {
-    enum Kind : std::uint8_t {
-        // A CP932 character by its catalogue code: a single byte (controls and the bytes Shift-JIS
-        // leaves unused, 0x00, 0x7F, 0x80, 0xA0, 0xFD..0xFF, included, though the catalogue has no
-        // entry for them), a double-byte code, or the pseudo code 224..249 of a voiced pair.
-        Code,
-        Outside,  // a character CP932 cannot hold, by code point
-        Invalid,  // a broken sequence; `value` is its length in bytes
-    };
+    enum Kind : std::uint8_t { Code, Outside, Invalid };
     Kind kind = Code;
-    std::uint32_t value = 0;
+    std::uint32_t value = 0;  // the code, the code point, or the length in bytes
     std::int64_t line = 1;
     std::int64_t column = 1;
 
     bool operator==(const WalkedChar&) const = default;
+};
+
+inline WalkedChar Unpack(PackedChar c, std::int64_t line = 1, std::int64_t column = 1)
+{
+    if ((c & kPackedOutside) != 0) {
+        return {WalkedChar::Outside, c & ~kPackedOutside, line, column};
+    }
+    if ((c & kPackedInvalid) != 0) {
+        return {WalkedChar::Invalid, c & ~kPackedInvalid, line, column};
+    }
+    return {WalkedChar::Code, c, line, column};
+}
+
+// The place of each character, counted from the characters before it as the walk hands them over.
+struct PlaceCounter {
+    std::int64_t line = 1;
+    std::int64_t column = 1;
+    void Advance(PackedChar c)
+    {
+        if (c == kPackedLineFeed) {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
 };
 
 struct WalkResult {
@@ -54,9 +85,9 @@ struct WalkResult {
 
 class CharWalker {
 public:
-    // Characters are handed over a batch at a time, in file order; a batch is only valid during
-    // the call.
-    using Visit = std::function<void(std::span<const WalkedChar>)>;
+    // Characters are handed over a batch at a time, in file order (their places follow from the
+    // batches before, see PlaceCounter); a batch is only valid during the call.
+    using Visit = std::function<void(std::span<const PackedChar>)>;
 
     // `mode` is the survey's input encoding (Sjis, Auto or a named one); `opener` must outlive
     // the walker.
@@ -83,6 +114,7 @@ private:
     FileOpener& m_opener;
     std::size_t m_chunkSize;
     std::vector<char> m_buffer;
+    std::vector<PackedChar> m_batch;
     ByteCounter m_counter;             // for the encoding decision of the automatic choice
     DecodingCounter m_detect{m_counter};
 };

@@ -96,18 +96,27 @@ const std::vector<std::string>& CodeTexts()
     return texts;
 }
 
-bool IsCarriageReturn(const WalkedChar& c) { return c.kind == WalkedChar::Code && c.value == 0x0D; }
+constexpr PackedChar kPackedCarriageReturn = 0x0D;
 
-std::string ContextText(const std::vector<WalkedChar>& chars)
+std::string ContextText(const PackedChar* begin, const PackedChar* end)
 {
+    const std::vector<std::string>& texts = CodeTexts();
     std::string s;
-    for (const WalkedChar& c : chars) {
-        s += WalkedCharUtf8(c, true);
+    s.reserve(static_cast<std::size_t>(end - begin) * 3);
+    for (const PackedChar* c = begin; c != end; ++c) {
+        if (*c == kPackedLineFeed) {
+            s += "\xE2\x86\xB5";  // ↵
+        } else if (*c < 0x10000) {
+            s += texts[*c];  // a carriage return never comes here
+        } else {
+            s += WalkedCharUtf8(Unpack(*c), true);
+        }
     }
     return s;
 }
 
-// Collects the occurrences of one file as the walker hands its characters over.
+// Collects the occurrences of one file as the walker hands its characters over. The characters
+// are looked at one by one in a tight loop; only a match (rare) makes texts.
 class FileFinder {
 public:
     FileFinder(const CharMatcher& matcher, int context, std::int64_t limit, const std::string& path,
@@ -115,49 +124,32 @@ public:
         : m_matcher(matcher), m_context(static_cast<std::size_t>(std::max(context, 0))), m_limit(limit),
           m_path(path), m_out(out)
     {
-        m_left.reserve(m_context);
     }
 
-    void Take(std::span<const WalkedChar> batch)
+    void Take(std::span<const PackedChar> batch)
     {
-        for (const WalkedChar& c : batch) {
-            const bool cr = IsCarriageReturn(c);
-            if (!cr && !m_pending.empty()) {
-                for (Pending& p : m_pending) {
-                    p.right.push_back(c);
-                }
-                while (!m_pending.empty() && m_pending.front().right.size() >= m_context) {
-                    finishFront();
-                }
+        const PackedChar* const begin = batch.data();
+        const PackedChar* const end = begin + batch.size();
+        fillPending(begin, end);
+        const std::uint8_t* const codes = m_matcher.codeTags();
+        std::int64_t line = m_place.line;
+        std::int64_t column = m_place.column;
+        for (const PackedChar* c = begin; c != end; ++c) {
+            const PackedChar v = *c;
+            const std::uint8_t tag = v < 0x10000 ? codes[v] : m_matcher.Match(Unpack(v));
+            if (tag != 0 && !full()) {
+                found(c, begin, end, tag, line, column);
             }
-            if (const std::uint8_t tag = m_matcher.Match(c); tag != 0 && !full()) {
-                Pending p;
-                p.occurrence.path = m_path;
-                p.occurrence.line = c.line;
-                p.occurrence.column = c.column;
-                p.occurrence.ch = c;
-                p.occurrence.tag = tag;
-                p.occurrence.text = WalkedCharUtf8(c);
-                std::vector<WalkedChar> left;
-                left.reserve(m_left.size());
-                for (std::size_t k = 0; k < m_left.size(); ++k) {
-                    left.push_back(m_left[(m_leftStart + k) % m_left.size()]);
-                }
-                p.occurrence.left = ContextText(left);
-                m_pending.push_back(std::move(p));
-                if (m_context == 0) {
-                    finishFront();
-                }
-            }
-            if (!cr && m_context > 0) {
-                if (m_left.size() < m_context) {
-                    m_left.push_back(c);
-                } else {
-                    m_left[m_leftStart] = c;
-                    m_leftStart = (m_leftStart + 1) % m_context;
-                }
+            if (v == kPackedLineFeed) {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
             }
         }
+        m_place.line = line;
+        m_place.column = column;
+        keepTail(begin, end);
     }
 
     void Finish()
@@ -170,7 +162,7 @@ public:
 private:
     struct Pending {
         Occurrence occurrence;
-        std::vector<WalkedChar> right;
+        std::vector<PackedChar> right;
     };
 
     bool full() const
@@ -178,10 +170,86 @@ private:
         return m_limit >= 0 && static_cast<std::int64_t>(m_out.size() + m_pending.size()) >= m_limit;
     }
 
+    void found(const PackedChar* at, const PackedChar* begin, const PackedChar* end, std::uint8_t tag,
+               std::int64_t line, std::int64_t column)
+    {
+        Pending p;
+        Occurrence& o = p.occurrence;
+        o.path = m_path;
+        o.line = line;
+        o.column = column;
+        o.ch = Unpack(*at, line, column);
+        o.tag = tag;
+        o.text = WalkedCharUtf8(o.ch);
+        // Left: the characters before it, carriage returns left out, from this batch and then from
+        // the tail of the ones before.
+        std::vector<PackedChar> left;
+        for (const PackedChar* c = at; c != begin && left.size() < m_context;) {
+            --c;
+            if (*c != kPackedCarriageReturn) {
+                left.push_back(*c);
+            }
+        }
+        for (std::size_t k = m_tail.size(); k > 0 && left.size() < m_context; --k) {
+            left.push_back(m_tail[k - 1]);
+        }
+        std::reverse(left.begin(), left.end());
+        o.left = ContextText(left.data(), left.data() + left.size());
+        for (const PackedChar* c = at + 1; c != end && p.right.size() < m_context; ++c) {
+            if (*c != kPackedCarriageReturn) {
+                p.right.push_back(*c);
+            }
+        }
+        m_pending.push_back(std::move(p));
+        if (m_pending.back().right.size() >= m_context) {
+            finishBack();
+        }
+    }
+
+    // The occurrences of the batches before that still wait for text after them.
+    void fillPending(const PackedChar* begin, const PackedChar* end)
+    {
+        for (Pending& p : m_pending) {
+            for (const PackedChar* c = begin; c != end && p.right.size() < m_context; ++c) {
+                if (*c != kPackedCarriageReturn) {
+                    p.right.push_back(*c);
+                }
+            }
+        }
+        while (!m_pending.empty() && m_pending.front().right.size() >= m_context) {
+            finishFront();
+        }
+    }
+
+    // The last characters (carriage returns left out), for the left text of the next batch's first.
+    void keepTail(const PackedChar* begin, const PackedChar* end)
+    {
+        std::vector<PackedChar> tail;
+        for (const PackedChar* c = end; c != begin && tail.size() < m_context;) {
+            --c;
+            if (*c != kPackedCarriageReturn) {
+                tail.push_back(*c);
+            }
+        }
+        for (std::size_t k = m_tail.size(); k > 0 && tail.size() < m_context; --k) {
+            tail.push_back(m_tail[k - 1]);
+        }
+        std::reverse(tail.begin(), tail.end());
+        m_tail = std::move(tail);
+    }
+
+    // Occurrences are handed on in file order: one complete at once waits behind those before it.
+    void finishBack()
+    {
+        if (m_pending.size() == 1) {
+            finishFront();
+        }
+    }
+
     void finishFront()
     {
         Pending& p = m_pending.front();
-        p.occurrence.right = ContextText(p.right);
+        p.occurrence.right = ContextText(p.right.data(), p.right.data() + p.right.size());
         m_out.push_back(std::move(p.occurrence));
         m_pending.pop_front();
     }
@@ -191,9 +259,9 @@ private:
     std::int64_t m_limit;
     const std::string& m_path;
     std::vector<Occurrence>& m_out;
-    std::vector<WalkedChar> m_left;  // a ring of the last characters, oldest at m_leftStart
-    std::size_t m_leftStart = 0;
-    std::deque<Pending> m_pending;  // waiting for their right context, in file order
+    PlaceCounter m_place;
+    std::vector<PackedChar> m_tail;  // the last m_context characters before this batch
+    std::deque<Pending> m_pending;   // waiting for their right text, in file order
 };
 
 // The display classes as code sets: the table's own selection over a catalogue that counts every
@@ -372,13 +440,13 @@ std::string WalkedCharUtf8(const WalkedChar& c, bool forContext)
 }
 
 std::vector<Occurrence> FindInBytes(std::string_view bytes, const CharMatcher& matcher, InputEncoding mode,
-                                    int context)
+                                    int context, std::size_t chunkSize)
 {
     std::vector<Occurrence> out;
     const std::string path;
     FileFinder finder(matcher, context, -1, path, out);
-    CharWalker walker(mode);
-    walker.WalkBytes(bytes, [&](std::span<const WalkedChar> batch) { finder.Take(batch); });
+    CharWalker walker(mode, DefaultFileOpener(), chunkSize);
+    walker.WalkBytes(bytes, [&](std::span<const PackedChar> batch) { finder.Take(batch); });
     finder.Finish();
     return out;
 }
@@ -396,11 +464,13 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
     const std::size_t n = paths.size();
     const std::size_t jobs = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), 1,
                                                      std::max<std::size_t>(n, 1));
-    // Files read ahead of the one being handed on: enough to keep every thread busy.
-    const std::size_t window = jobs * 2;
+    // Files read ahead of the one being handed on: enough to keep every thread busy when files
+    // are small, few enough to bound the memory their occurrences take.
+    const std::size_t window = jobs * 8;
     std::vector<Slot> slots(n);
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable ready;  // a slot was filled: for the calling thread
+    std::condition_variable room;   // the window moved on, or the run stops: for the readers
     std::size_t next = 0;
     std::size_t handed = 0;
     bool stop = false;
@@ -411,7 +481,7 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
             std::size_t i = 0;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || next >= n || next < handed + window; });
+                room.wait(lock, [&] { return stop || next >= n || next < handed + window; });
                 if (stop || next >= n) {
                     return;
                 }
@@ -421,7 +491,7 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
             try {
                 FileFinder finder(matcher, options.context, options.max, paths[i], slot.occurrences);
                 const WalkResult r =
-                    walker.Walk(paths[i], [&](std::span<const WalkedChar> batch) { finder.Take(batch); });
+                    walker.Walk(paths[i], [&](std::span<const PackedChar> batch) { finder.Take(batch); });
                 finder.Finish();
                 if (r.outcome != FileOutcome::Processed) {
                     slot.problem = ConcordanceProblem{paths[i], r.outcome, std::string()};
@@ -435,7 +505,7 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
                 std::lock_guard lock(mutex);
                 slots[i] = std::move(slot);
             }
-            changed.notify_all();
+            ready.notify_one();
         }
     };
     std::vector<std::thread> threads;
@@ -449,7 +519,7 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
         Slot slot;
         {
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return slots[i].done; });
+            ready.wait(lock, [&] { return slots[i].done; });
             slot = std::move(slots[i]);
             slots[i] = Slot{};
         }
@@ -469,12 +539,17 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
         }
         const bool done = failure || (options.max >= 0 && total >= options.max) ||
                           (cancel != nullptr && cancel->load());
+        bool wake = false;
         {
             std::lock_guard lock(mutex);
             handed = i + 1;
             stop = done;
+            // Readers wait only when the window is full: wake them when it has room again.
+            wake = done || next == handed + window - 1;
         }
-        changed.notify_all();
+        if (wake) {
+            room.notify_all();
+        }
         if (done) {
             break;
         }
@@ -483,7 +558,7 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
         std::lock_guard lock(mutex);
         stop = true;
     }
-    changed.notify_all();
+    room.notify_all();
     for (std::thread& t : threads) {
         t.join();
     }

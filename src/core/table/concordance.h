@@ -60,6 +60,9 @@ public:
         return 0;
     }
 
+    // The tags of the CP932 codes, by code (0x10000 of them), for the concordance's fast loop.
+    const std::uint8_t* codeTags() const { return m_codes.data(); }
+
 private:
     std::uint8_t matchOutside(char32_t codePoint) const;
 
@@ -116,8 +119,9 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
                             const std::function<void(const ConcordanceProblem&)>& problem,
                             const std::atomic<bool>* cancel = nullptr, FileOpener& opener = DefaultFileOpener());
 
-// The occurrences in one file's bytes, as RunConcordance finds them (for tests and the window).
+// The occurrences in one file's bytes, as RunConcordance finds them (for tests and the window),
+// read `chunkSize` bytes at a time.
 std::vector<Occurrence> FindInBytes(std::string_view bytes, const CharMatcher& matcher, InputEncoding mode,
-                                    int context);
+                                    int context, std::size_t chunkSize = std::size_t{256} << 10);
 
 }  // namespace kazoemi
