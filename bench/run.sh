@@ -23,6 +23,9 @@
 #      with two (kazoemi_bench, BM_OneLargeFile); with KAZOEMI_BIG=1 (by hand: it writes 1 GiB and
 #      takes a few minutes), also kazoemi-cli --jobs 1 against --jobs 2 on one 1 GiB file of
 #      generated prose, with the ratio and whether the outputs are identical.
+#   9. on the 2,000-file corpus: kazoemi-cli where for one common kana (の) and for one rare kanji
+#      (鬱) against a survey of the same files, with one job and with one per core, and their peak
+#      memory.
 # Nothing here passes or fails; it is a measurement.
 #
 # Usage: bench/run.sh [BUILD_DIR]     (default: build-bench next to this folder's parent)
@@ -479,6 +482,43 @@ if [ -d "$build/python/kazoemi" ] && [ "$jobsOption" = 1 ]; then
   printf '%s\n' "${files[@]}" >"$work/corpus.list"
   /usr/bin/python3 "$root/bench/surveybench.py" "$cli" "$build/python" "$work/corpus.list" "$runs" "$cores" \
     2>/dev/null || echo "run.sh: bench/surveybench.py failed" >&2
+fi
+
+# --- 9. where against a survey of the same files ---------------------------------------------------
+if "$cli" where --help >/dev/null 2>&1; then
+  echo "run.sh: timing kazoemi-cli where against the survey ($runs runs each)..." >&2
+  : >"$work/where.txt"
+  for ((r = 0; r < runs; ++r)); do
+    for jobs in 1 "$cores"; do
+      echo "survey/$jobs $(elapsedMs cliFiles --jobs "$jobs")" >>"$work/where.txt"
+      echo "kana/$jobs $(elapsedMs "$cli" where の --jobs "$jobs" "${files[@]}")" >>"$work/where.txt"
+      echo "kanji/$jobs $(elapsedMs "$cli" where 鬱 --jobs "$jobs" "${files[@]}")" >>"$work/where.txt"
+    done
+  done
+  whereKana=$("$cli" where の "${files[@]}" | wc -l)
+  whereKanji=$("$cli" where 鬱 "${files[@]}" | wc -l)
+  whereMem=$(peak where の --jobs "$cores" "${files[@]}" | cut -d' ' -f1)
+  surveyMem=$(peak --jobs "$cores" "${files[@]}" | cut -d' ' -f1)
+  python3 - "$work/where.txt" "$cores" "$whereKana" "$whereKanji" "$whereMem" "$surveyMem" <<'PYEOF'
+import statistics, sys
+
+path, cores, kana, kanji, where_mem, survey_mem = sys.argv[1:]
+times = {}
+for line in open(path):
+    name, ms = line.split()
+    times.setdefault(name, []).append(int(ms))
+t = {name: statistics.median(v) for name, v in times.items()}
+print()
+print(f"kazoemi-cli where on the 2,000-file corpus, median of {len(times['survey/1'])} runs, ms "
+      f"(の: {kana} occurrences, 鬱: {kanji})")
+for jobs in ("1", cores):
+    s = t[f"survey/{jobs}"]
+    print(f"  {'survey --jobs ' + jobs:34}{s:8.0f}")
+    for name, label in (("kana", "where の"), ("kanji", "where 鬱")):
+        w = t[f"{name}/{jobs}"]
+        print(f"  {label + ' --jobs ' + jobs:34}{w:8.0f}   {w / s if s else 0:5.2f} x the survey")
+print(f"  {'peak memory, where の / survey':34}{where_mem:>8} / {survey_mem} KiB")
+PYEOF
 fi
 
 # --- 8. One large file on all cores (by hand: KAZOEMI_BIG=1) -----------------------------------------
