@@ -19,8 +19,10 @@ using namespace kazoemi;
 
 namespace {
 
-using WhereRow = std::tuple<py::bytes, std::int64_t, std::int64_t, std::string, std::string, std::string>;
-using CheckRow = std::tuple<py::bytes, std::int64_t, std::int64_t, std::string, std::string, std::string, std::string>;
+using WhereRow =
+    std::tuple<py::bytes, std::int64_t, std::int64_t, std::string, std::string, std::string>;
+using CheckRow = std::tuple<py::bytes, std::int64_t, std::int64_t, std::string, std::string,
+                            std::string, std::string>;
 
 InputEncoding modeNamed(const std::string& name)
 {
@@ -60,15 +62,17 @@ void BindWhere(py::module_& m)
 {
     m.def(
         "where",
-        [](const std::vector<std::string>& paths, const std::string& mode, const std::optional<std::string>& chars,
-           const std::optional<std::string>& cls, int context, int jobs, const std::string& kanjidic) {
+        [](const std::vector<std::string>& paths, const std::string& mode,
+           const std::optional<std::string>& chars, const std::optional<std::string>& cls,
+           int context, int jobs, const std::string& kanjidic) {
             std::optional<KanjiLevels> levels;
             std::optional<CharMatcher> matcher;
             if (cls) {
                 levels = KanjiLevels::Load(kanjidic);
                 matcher = CharMatcher::FromClass(*cls, levels ? &*levels : nullptr);
                 if (!matcher) {
-                    throw py::value_error("unknown class '" + *cls + "' (or KANJIDIC cannot be read)");
+                    throw py::value_error("unknown class '" + *cls +
+                                          "' (or KANJIDIC cannot be read)");
                 }
             } else {
                 matcher = CharMatcher::FromText(chars.value_or(std::string()));
@@ -86,11 +90,12 @@ void BindWhere(py::module_& m)
             }
             return rows;
         },
-        py::arg("paths"), py::arg("mode"), py::arg("chars"), py::arg("cls"), py::arg("context"), py::arg("jobs"),
-        py::arg("kanjidic"));
+        py::arg("paths"), py::arg("mode"), py::arg("chars"), py::arg("cls"), py::arg("context"),
+        py::arg("jobs"), py::arg("kanjidic"));
     m.def(
         "check",
-        [](const std::vector<std::string>& paths, const std::string& mode, const std::string& rules, int jobs) {
+        [](const std::vector<std::string>& paths, const std::string& mode, const std::string& rules,
+           int jobs) {
             const std::optional<std::vector<CheckRule>> chosen = CheckRulesNamed(rules);
             if (!chosen) {
                 throw py::value_error("unknown rules '" + rules + "'");
@@ -102,7 +107,8 @@ void BindWhere(py::module_& m)
             std::vector<CheckRow> rows;
             for (Occurrence& o : find(paths, CheckMatcher(*chosen), options)) {
                 const auto rule = static_cast<CheckRule>(o.tag);
-                rows.emplace_back(py::bytes(o.path), o.line, o.column, o.text, std::string(CheckRuleName(rule)),
+                rows.emplace_back(py::bytes(o.path), o.line, o.column, o.text,
+                                  std::string(CheckRuleName(rule)),
                                   SjisToUtf8(CheckRuleLabel(rule)), CheckSuggestion(o.ch));
             }
             return rows;

@@ -16,26 +16,34 @@ namespace kazoemi::cli {
 
 int RunCheck(int argc, char** argv)
 {
-    CLI::App app{WrappedHelp("Checks the FILEs for characters that break in other systems, fonts or encodings "
-                             "(機種依存文字, half-width kana, look-alikes of kanji): one line each, "
-                             "file:line:column: the character, its rule, and → the replacement Unicode "
-                             "normalisation (NFKC) suggests, where there is one.",
-                             kSubHelpWidth),
-                 "kazoemi-cli check"};
-    app.footer(WrappedHelp("Exit status: 0 when nothing was found; 1 when something was, or when a file could not "
-                           "be read or standard output written; 2 for a usage error.",
-                           kSubHelpWidth));
+    CLI::App app{
+        WrappedHelp(
+            "Checks the FILEs for characters that break in other systems, fonts or encodings "
+            "(機種依存文字, half-width kana, look-alikes of kanji): one line each, "
+            "file:line:column: the character, its rule, and → the replacement Unicode "
+            "normalisation (NFKC) suggests, where there is one.",
+            kSubHelpWidth),
+        "kazoemi-cli check"};
+    app.footer(WrappedHelp(
+        "Exit status: 0 when nothing was found; 1 when something was, or when a file could not "
+        "be read or standard output written; 2 for a usage error.",
+        kSubHelpWidth));
     FindInput input;
     std::string rulesText = "all";
-    app.add_option("FILE", input.files, WrappedHelp("Text files to check, in this order"))->option_text("...");
+    app.add_option("FILE", input.files, WrappedHelp("Text files to check, in this order"))
+        ->option_text("...");
     app.add_option("--rules", rulesText,
-                   WrappedHelp("A comma list of nec (NEC row 13), ibm (the IBM extensions), gaiji (user-defined), halfkana, "
-                   "radicals (Kangxi radicals, CJK radicals supplement), compat (CJK compatibility ideographs), "
-                   "invalid (broken sequences), outside-jis (not in JIS X 0201 or JIS X 0208) (default: all); a "
-                   "character is reported under the first of these it falls under"))
+                   WrappedHelp("A comma list of nec (NEC row 13), ibm (the IBM extensions), gaiji "
+                               "(user-defined), halfkana, "
+                               "radicals (Kangxi radicals, CJK radicals supplement), compat (CJK "
+                               "compatibility ideographs), "
+                               "invalid (broken sequences), outside-jis (not in JIS X 0201 or JIS "
+                               "X 0208) (default: all); a "
+                               "character is reported under the first of these it falls under"))
         ->option_text("LIST");
     int context = 0;
-    app.add_option("--context", context, WrappedHelp("Characters of text shown on each side (default: 0)"))
+    app.add_option("--context", context,
+                   WrappedHelp("Characters of text shown on each side (default: 0)"))
         ->check(CLI::Range(0, 10000).description(""))
         ->option_text("N");
     AddFindOptions(app, input);
@@ -57,7 +65,8 @@ int RunCheck(int argc, char** argv)
     options.context = context;
     options.jobs = input.jobs;
 
-    FindingWriter writer(input.format, {"path", "line", "column", "char", "rule", "label", "suggestion", "left", "right"});
+    FindingWriter writer(input.format, {"path", "line", "column", "char", "rule", "label",
+                                        "suggestion", "left", "right"});
     bool failed = false;
     std::int64_t found = 0;
     try {
@@ -92,7 +101,8 @@ int RunCheck(int argc, char** argv)
             },
             [&](const ConcordanceProblem& p) {
                 std::cerr << ProblemLine(p) << '\n';
-                failed = failed || p.outcome == FileOutcome::Processed || p.outcome == FileOutcome::OpenFailed;
+                failed = failed || p.outcome == FileOutcome::Processed ||
+                         p.outcome == FileOutcome::OpenFailed;
             });
     } catch (const std::exception& e) {
         std::cerr << "kazoemi-cli: " << SjisToUtf8(e.what()) << '\n';

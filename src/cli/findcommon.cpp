@@ -39,20 +39,22 @@ void AddFindOptions(CLI::App& app, FindInput& input)
 {
     app.get_formatter()->column_width(kSubHelpColumn);
     app.add_option("--survey", input.surveyPath,
-                   WrappedHelp("Also read the files a survey saved in PATH counted, as that survey read them, after the FILEs"))
+                   WrappedHelp("Also read the files a survey saved in PATH counted, as that survey "
+                               "read them, after the FILEs"))
         ->option_text("PATH");
     std::map<std::string, InputEncoding> names;
     for (const InputEncoding choice : kInputEncodingChoices) {
         names.emplace(std::string(EncodingOptionName(choice)), choice);
     }
     app.add_option("--input-encoding", input.encoding,
-                   WrappedHelp("Encoding of the files, as for a survey: sjis (the default), auto, utf-8, utf-16le, utf-16be, "
-                   "euc-jp or iso-2022-jp"))
+                   WrappedHelp("Encoding of the files, as for a survey: sjis (the default), auto, "
+                               "utf-8, utf-16le, utf-16be, "
+                               "euc-jp or iso-2022-jp"))
         ->transform(CLI::Validator(
             [names](std::string& word) -> std::string {
                 const std::optional<InputEncoding> named = InputEncodingNamed(word);
-                if (!named || std::find(kInputEncodingChoices.begin(), kInputEncodingChoices.end(), *named) ==
-                                  kInputEncodingChoices.end()) {
+                if (!named || std::find(kInputEncodingChoices.begin(), kInputEncodingChoices.end(),
+                                        *named) == kInputEncodingChoices.end()) {
                     return "'" + word + "' is not an input encoding";
                 }
                 word = std::to_string(static_cast<int>(*named));
@@ -61,17 +63,23 @@ void AddFindOptions(CLI::App& app, FindInput& input)
             ""))
         ->option_text("ENCODING");
     app.add_flag("--recursive,-r", input.recursive,
-                 WrappedHelp("A folder among the FILEs stands for every file below it, in byte order of their paths"));
+                 WrappedHelp("A folder among the FILEs stands for every file below it, in byte "
+                             "order of their paths"));
     input.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     app.add_option("--jobs,-j", input.jobs,
-                   WrappedHelp("Files read at the same time (default: the number of cores); the output is the same for any N"))
+                   WrappedHelp("Files read at the same time (default: the number of cores); the "
+                               "output is the same for any N"))
         ->check(CLI::Range(1, 1024).description(""))
         ->option_text("N");
-    app.add_option("--format", input.format, WrappedHelp("Output as grep-like lines (text, the default), TSV with a header, or JSON"))
+    app.add_option(
+           "--format", input.format,
+           WrappedHelp("Output as grep-like lines (text, the default), TSV with a header, or JSON"))
         ->transform(CLI::Validator(
             [](std::string& word) -> std::string {
                 static const std::vector<std::pair<std::string, FindFormat>> formats{
-                    {"text", FindFormat::Text}, {"tsv", FindFormat::Tsv}, {"json", FindFormat::Json}};
+                    {"text", FindFormat::Text},
+                    {"tsv", FindFormat::Tsv},
+                    {"json", FindFormat::Json}};
                 for (const auto& [name, value] : formats) {
                     if (word == name) {
                         word = std::to_string(static_cast<int>(value));
@@ -84,7 +92,8 @@ void AddFindOptions(CLI::App& app, FindInput& input)
         ->option_text("text|tsv|json");
 }
 
-std::optional<int> ResolveFindInput(FindInput& input, std::vector<std::string>& paths, InputEncoding& mode)
+std::optional<int> ResolveFindInput(FindInput& input, std::vector<std::string>& paths,
+                                    InputEncoding& mode)
 {
     paths = input.files;
     if (input.recursive) {
@@ -102,7 +111,8 @@ std::optional<int> ResolveFindInput(FindInput& input, std::vector<std::string>& 
             }
             mode = record.mode;
         } catch (const SystemError& e) {
-            std::cerr << "kazoemi-cli: " << input.surveyPath << ": " << SjisToUtf8(e.what()) << '\n';
+            std::cerr << "kazoemi-cli: " << input.surveyPath << ": " << SjisToUtf8(e.what())
+                      << '\n';
             return 1;
         }
     }
@@ -163,7 +173,9 @@ void FindingWriter::WriteFields(const std::vector<std::pair<std::string, bool>>&
         std::string line;
         for (std::size_t i = 0; i < values.size(); ++i) {
             std::string v = values[i].first;
-            std::replace_if(v.begin(), v.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+            std::replace_if(
+                v.begin(), v.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; },
+                ' ');
             line += (i == 0 ? "" : "\t") + v;
         }
         std::cout << line << '\n';
@@ -178,7 +190,8 @@ void FindingWriter::WriteFields(const std::vector<std::pair<std::string, bool>>&
                 object[m_fields[i]] = values[i].first;
             }
         }
-        std::cout << (m_first ? "\n" : ",\n") << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::cout << (m_first ? "\n" : ",\n")
+                  << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         break;
     }
     }

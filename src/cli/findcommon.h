@@ -17,7 +17,8 @@ namespace kazoemi::cli {
 // The help's layout, as the survey's help has it.
 inline constexpr std::size_t kSubHelpColumn = 26;
 inline constexpr std::size_t kSubHelpWidth = 80;
-std::string WrappedHelp(const std::string& text, std::size_t width = kSubHelpWidth - kSubHelpColumn);
+std::string WrappedHelp(const std::string& text,
+                        std::size_t width = kSubHelpWidth - kSubHelpColumn);
 
 enum class FindFormat { Text, Tsv, Json };
 
@@ -35,7 +36,8 @@ void AddFindOptions(CLI::App& app, FindInput& input);
 
 // The paths to read and how, from the command line or the saved survey; an exit status and a
 // message on standard error when they cannot be had.
-std::optional<int> ResolveFindInput(FindInput& input, std::vector<std::string>& paths, InputEncoding& mode);
+std::optional<int> ResolveFindInput(FindInput& input, std::vector<std::string>& paths,
+                                    InputEncoding& mode);
 
 // "kazoemi-cli: PATH: the survey's reason" for a file that was not read through.
 std::string ProblemLine(const ConcordanceProblem& problem);

@@ -427,6 +427,25 @@ void TFmMain::connectHandlers()
     connect(m_model, &ResultTableModel::rankColumnVisibilityRequested, this, &TFmMain::setRankColumnVisible);
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &TFmMain::rememberGridPosition);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TFmMain::restoreGridPosition);
+    m_where = std::make_unique<WhereWindows>(
+        *ui->SgList,
+        [this](int row) -> const CharEntry* {
+            return row < m_displayList.Count && !m_running ? m_displayList.SortedOrder[static_cast<std::size_t>(row)]
+                                                           : nullptr;
+        },
+        [this]() -> std::optional<WhereSource> {
+            if (m_running) {
+                return std::nullopt;
+            }
+            WhereSource source{{}, m_survey->runEncoding()};
+            for (std::size_t i = 0; i < m_survey->fileResults().size() && i < inputPaths().size(); ++i) {
+                if (m_survey->fileResults()[i].outcome == FileOutcome::Processed) {
+                    source.paths.push_back(inputPaths()[i]);
+                }
+            }
+            return source;
+        },
+        [this] { return m_dialogs->saveFile(this, QString()); });
 }
 
 // ---- lifecycle ------------------------------------------------------------------------------

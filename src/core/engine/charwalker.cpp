@@ -65,7 +65,9 @@ public:
 
     explicit Decoder(InputEncoding encoding)
         : m_encoding(encoding),
-          m_tables(encoding == InputEncoding::Sjis || encoding == InputEncoding::Ascii ? nullptr : &Cp932Tables::Get())
+          m_tables(encoding == InputEncoding::Sjis || encoding == InputEncoding::Ascii
+                       ? nullptr
+                       : &Cp932Tables::Get())
     {
     }
 
@@ -123,9 +125,10 @@ private:
     {
         switch (s.kind) {
         case DecodeStep::Char: {
-            const bool unicode = m_encoding != InputEncoding::EucJp && m_encoding != InputEncoding::Iso2022Jp;
-            const Cp932Target target =
-                unicode ? TargetOfCodePoint(*m_tables, s.value) : TargetOfEucJpKey(*m_tables, s.value);
+            const bool unicode =
+                m_encoding != InputEncoding::EucJp && m_encoding != InputEncoding::Iso2022Jp;
+            const Cp932Target target = unicode ? TargetOfCodePoint(*m_tables, s.value)
+                                               : TargetOfEucJpKey(*m_tables, s.value);
             if (target < 0x10000) {
                 code(target);
             } else {
@@ -313,7 +316,8 @@ WalkResult CharWalker::walkSource(const Opener& open, const Visit& visit)
     m_batch.resize(m_chunkSize + Decoder::kBatchSlack);
     Decoder decoder(encoding);
     const auto handOver = [&] {
-        visit(std::span<const PackedChar>(m_batch.data(), static_cast<std::size_t>(decoder.cursor() - m_batch.data())));
+        visit(std::span<const PackedChar>(
+            m_batch.data(), static_cast<std::size_t>(decoder.cursor() - m_batch.data())));
         decoder.Start(m_batch.data());
     };
     decoder.Start(m_batch.data());

@@ -115,7 +115,7 @@ private:
     std::size_t m_chunkSize;
     std::vector<char> m_buffer;
     std::vector<PackedChar> m_batch;
-    ByteCounter m_counter;             // for the encoding decision of the automatic choice
+    ByteCounter m_counter;  // for the encoding decision of the automatic choice
     DecodingCounter m_detect{m_counter};
 };
 

@@ -52,7 +52,8 @@ std::optional<std::u32string> CodePoints(std::string_view utf8)
             }
             c = c << 6 | (t & 0x3F);
         }
-        if ((need == 2 && c < 0x800) || (need == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF)) {
+        if ((need == 2 && c < 0x800) || (need == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
+            (c >= 0xD800 && c <= 0xDFFF)) {
             return std::nullopt;
         }
         out += c;
@@ -86,7 +87,8 @@ const std::vector<std::string>& CodeTexts()
         for (unsigned c = 0x8140; c <= 0xFCFC; ++c) {
             if (detail::isLeadByte(c >> 8) && detail::isTrailByte(c & 0xFF)) {
                 const char bytes[2] = {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
-                if (const std::optional<std::string> u = SjisToUtf8Exact(std::string_view(bytes, 2))) {
+                if (const std::optional<std::string> u =
+                        SjisToUtf8Exact(std::string_view(bytes, 2))) {
                     t[c] = *u;
                 }
             }
@@ -121,8 +123,8 @@ class FileFinder {
 public:
     FileFinder(const CharMatcher& matcher, int context, std::int64_t limit, const std::string& path,
                std::vector<Occurrence>& out)
-        : m_matcher(matcher), m_context(static_cast<std::size_t>(std::max(context, 0))), m_limit(limit),
-          m_path(path), m_out(out)
+        : m_matcher(matcher), m_context(static_cast<std::size_t>(std::max(context, 0))),
+          m_limit(limit), m_path(path), m_out(out)
     {
     }
 
@@ -167,11 +169,12 @@ private:
 
     bool full() const
     {
-        return m_limit >= 0 && static_cast<std::int64_t>(m_out.size() + m_pending.size()) >= m_limit;
+        return m_limit >= 0 &&
+               static_cast<std::int64_t>(m_out.size() + m_pending.size()) >= m_limit;
     }
 
-    void found(const PackedChar* at, const PackedChar* begin, const PackedChar* end, std::uint8_t tag,
-               std::int64_t line, std::int64_t column)
+    void found(const PackedChar* at, const PackedChar* begin, const PackedChar* end,
+               std::uint8_t tag, std::int64_t line, std::int64_t column)
     {
         Pending p;
         Occurrence& o = p.occurrence;
@@ -282,7 +285,9 @@ void AddDisplayClass(CharMatcher& matcher, const DisplayFilter& filter, const Ka
 
 }  // namespace
 
-CharMatcher::CharMatcher() : m_codes(0x10000, 0) {}
+CharMatcher::CharMatcher() : m_codes(0x10000, 0)
+{
+}
 
 std::uint8_t CharMatcher::matchOutside(char32_t codePoint) const
 {
@@ -309,7 +314,9 @@ std::optional<CharMatcher> CharMatcher::FromText(std::string_view utf8)
         }
         if (target >= 0xA1 && target <= 0xDD && i + 1 < cps->size()) {
             const Cp932Target mark = TargetOfCodePoint(tables, (*cps)[i + 1]);
-            if (const unsigned pair = mark == 0xDE || mark == 0xDF ? detail::voicedCode(target, mark) : 0; pair != 0) {
+            if (const unsigned pair =
+                    mark == 0xDE || mark == 0xDF ? detail::voicedCode(target, mark) : 0;
+                pair != 0) {
                 m.SetCode(pair, 1);
                 ++i;
                 continue;
@@ -317,9 +324,12 @@ std::optional<CharMatcher> CharMatcher::FromText(std::string_view utf8)
         }
         m.SetCode(target, 1);
         if (target > 0xFF) {
-            const std::string label{static_cast<char>(target >> 8), static_cast<char>(target & 0xFF)};
+            const std::string label{static_cast<char>(target >> 8),
+                                    static_cast<char>(target & 0xFF)};
             for (const std::string& other : SameCharacterLabels(label)) {
-                m.SetCode(static_cast<unsigned char>(other[0]) << 8 | static_cast<unsigned char>(other[1]), 1);
+                m.SetCode(static_cast<unsigned char>(other[0]) << 8 |
+                              static_cast<unsigned char>(other[1]),
+                          1);
             }
         }
     }
@@ -328,8 +338,8 @@ std::optional<CharMatcher> CharMatcher::FromText(std::string_view utf8)
 
 const std::vector<std::string>& CharMatcher::ClassNames()
 {
-    static const std::vector<std::string> names{"tab",    "space", "ascii",  "kana",   "zspace",
-                                                "kanji1", "kanji2", "other", "kyoiku", "joyo",
+    static const std::vector<std::string> names{"tab",    "space",  "ascii", "kana",    "zspace",
+                                                "kanji1", "kanji2", "other", "kyoiku",  "joyo",
                                                 "jinmei", "hyogai", "izon",  "outside", "invalid"};
     return names;
 }
@@ -375,7 +385,8 @@ std::optional<CharMatcher> CharMatcher::FromClass(std::string_view names, const 
         }
         DisplayFilter f = *filter;
         // A KANJIDIC list named alone stands for the kanji of that list, wherever they are.
-        const bool groups = f.Tab || f.Space || f.Ascii || f.Kana || f.ZSpace || f.Dai1 || f.Dai2 || f.Sonota;
+        const bool groups =
+            f.Tab || f.Space || f.Ascii || f.Kana || f.ZSpace || f.Dai1 || f.Dai2 || f.Sonota;
         if (byList && !groups) {
             f.Dai1 = f.Dai2 = f.Sonota = true;
             f.ZSpace = false;
@@ -439,8 +450,8 @@ std::string WalkedCharUtf8(const WalkedChar& c, bool forContext)
     return std::string(kReplacement);
 }
 
-std::vector<Occurrence> FindInBytes(std::string_view bytes, const CharMatcher& matcher, InputEncoding mode,
-                                    int context, std::size_t chunkSize)
+std::vector<Occurrence> FindInBytes(std::string_view bytes, const CharMatcher& matcher,
+                                    InputEncoding mode, int context, std::size_t chunkSize)
 {
     std::vector<Occurrence> out;
     const std::string path;
@@ -452,7 +463,8 @@ std::vector<Occurrence> FindInBytes(std::string_view bytes, const CharMatcher& m
 }
 
 std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMatcher& matcher,
-                            const ConcordanceOptions& options, const std::function<void(Occurrence&&)>& found,
+                            const ConcordanceOptions& options,
+                            const std::function<void(Occurrence&&)>& found,
                             const std::function<void(const ConcordanceProblem&)>& problem,
                             const std::atomic<bool>* cancel, FileOpener& opener)
 {
@@ -462,8 +474,8 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
         std::optional<ConcordanceProblem> problem;
     };
     const std::size_t n = paths.size();
-    const std::size_t jobs = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), 1,
-                                                     std::max<std::size_t>(n, 1));
+    const std::size_t jobs = std::clamp<std::size_t>(
+        static_cast<std::size_t>(std::max(options.jobs, 1)), 1, std::max<std::size_t>(n, 1));
     // Files read ahead of the one being handed on: enough to keep every thread busy when files
     // are small, few enough to bound the memory their occurrences take.
     const std::size_t window = jobs * 8;
@@ -489,9 +501,10 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
             }
             Slot slot;
             try {
-                FileFinder finder(matcher, options.context, options.max, paths[i], slot.occurrences);
-                const WalkResult r =
-                    walker.Walk(paths[i], [&](std::span<const PackedChar> batch) { finder.Take(batch); });
+                FileFinder finder(matcher, options.context, options.max, paths[i],
+                                  slot.occurrences);
+                const WalkResult r = walker.Walk(
+                    paths[i], [&](std::span<const PackedChar> batch) { finder.Take(batch); });
                 finder.Finish();
                 if (r.outcome != FileOutcome::Processed) {
                     slot.problem = ConcordanceProblem{paths[i], r.outcome, std::string()};

@@ -44,7 +44,10 @@ public:
     void SetCode(std::uint32_t code, std::uint8_t tag) { m_codes[code] = tag; }
     void SetOutside(char32_t codePoint, std::uint8_t tag) { m_outside[codePoint] = tag; }
     // The tag of every character CP932 cannot hold that has none of its own.
-    void SetOutsideRule(std::function<std::uint8_t(char32_t)> rule) { m_outsideRule = std::move(rule); }
+    void SetOutsideRule(std::function<std::uint8_t(char32_t)> rule)
+    {
+        m_outsideRule = std::move(rule);
+    }
     void SetInvalid(std::uint8_t tag) { m_invalid = tag; }
 
     std::uint8_t Match(const WalkedChar& c) const
@@ -75,7 +78,7 @@ private:
 // One occurrence. The texts are UTF-8, since the characters around it may be ones CP932 cannot
 // hold: a line feed shows as "↵", a carriage return is left out, a broken sequence shows as U+FFFD.
 struct Occurrence {
-    std::string path;     // as given
+    std::string path;         // as given
     std::int64_t line = 0;    // as the progress log counts lines, from 1
     std::int64_t column = 0;  // in characters, from 1
     WalkedChar ch;
@@ -115,13 +118,16 @@ struct ConcordanceProblem {
 // goes to `problem` (in path order too) and the run goes on. `cancel`, when it becomes true, ends
 // the run after the file being handed on. Returns the number of occurrences handed on.
 std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMatcher& matcher,
-                            const ConcordanceOptions& options, const std::function<void(Occurrence&&)>& found,
+                            const ConcordanceOptions& options,
+                            const std::function<void(Occurrence&&)>& found,
                             const std::function<void(const ConcordanceProblem&)>& problem,
-                            const std::atomic<bool>* cancel = nullptr, FileOpener& opener = DefaultFileOpener());
+                            const std::atomic<bool>* cancel = nullptr,
+                            FileOpener& opener = DefaultFileOpener());
 
 // The occurrences in one file's bytes, as RunConcordance finds them (for tests and the window),
 // read `chunkSize` bytes at a time.
-std::vector<Occurrence> FindInBytes(std::string_view bytes, const CharMatcher& matcher, InputEncoding mode,
-                                    int context, std::size_t chunkSize = std::size_t{256} << 10);
+std::vector<Occurrence> FindInBytes(std::string_view bytes, const CharMatcher& matcher,
+                                    InputEncoding mode, int context,
+                                    std::size_t chunkSize = std::size_t{256} << 10);
 
 }  // namespace kazoemi

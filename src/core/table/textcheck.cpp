@@ -70,11 +70,23 @@ constexpr std::array<std::pair<char32_t, char32_t>, 30> kPlainForms{{
     {0x301F, 0x201D},  // 〟 → ”
 }};
 
-bool InRange(char32_t c, char32_t lo, char32_t hi) { return c >= lo && c <= hi; }
+bool InRange(char32_t c, char32_t lo, char32_t hi)
+{
+    return c >= lo && c <= hi;
+}
 
-bool IsRadical(char32_t c) { return InRange(c, 0x2E80, 0x2EFF) || InRange(c, 0x2F00, 0x2FDF); }
-bool IsCompat(char32_t c) { return InRange(c, 0xF900, 0xFAFF) || InRange(c, 0x2F800, 0x2FA1F); }
-bool IsPrivateUse(char32_t c) { return InRange(c, 0xE000, 0xF8FF) || c >= 0xF0000; }
+bool IsRadical(char32_t c)
+{
+    return InRange(c, 0x2E80, 0x2EFF) || InRange(c, 0x2F00, 0x2FDF);
+}
+bool IsCompat(char32_t c)
+{
+    return InRange(c, 0xF900, 0xFAFF) || InRange(c, 0x2F800, 0x2FA1F);
+}
+bool IsPrivateUse(char32_t c)
+{
+    return InRange(c, 0xE000, 0xF8FF) || c >= 0xF0000;
+}
 
 // The one code point of a double-byte CP932 code, or none.
 std::optional<char32_t> CodePointOfCode(unsigned code)
@@ -172,8 +184,8 @@ std::u16string Utf16Of(std::string_view utf8)
     std::u16string out(utf8.size() + 1, u'\0');
     std::int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8(reinterpret_cast<UChar*>(out.data()), static_cast<std::int32_t>(out.size()), &length,
-                  utf8.data(), static_cast<std::int32_t>(utf8.size()), &status);
+    u_strFromUTF8(reinterpret_cast<UChar*>(out.data()), static_cast<std::int32_t>(out.size()),
+                  &length, utf8.data(), static_cast<std::int32_t>(utf8.size()), &status);
     if (U_FAILURE(status)) {
         return {};
     }
@@ -187,7 +199,8 @@ std::string Utf8Of(const std::u16string& utf16)
     std::int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
     u_strToUTF8(out.data(), static_cast<std::int32_t>(out.size()), &length,
-                reinterpret_cast<const UChar*>(utf16.data()), static_cast<std::int32_t>(utf16.size()), &status);
+                reinterpret_cast<const UChar*>(utf16.data()),
+                static_cast<std::int32_t>(utf16.size()), &status);
     if (U_FAILURE(status)) {
         return {};
     }
@@ -221,7 +234,8 @@ std::optional<std::vector<CheckRule>> CheckRulesNamed(std::string_view names)
             }
             continue;
         }
-        const auto found = std::find_if(kRules.begin(), kRules.end(), [&](const RuleText& r) { return r.name == name; });
+        const auto found = std::find_if(kRules.begin(), kRules.end(),
+                                        [&](const RuleText& r) { return r.name == name; });
         if (found == kRules.end()) {
             return std::nullopt;
         }
@@ -258,9 +272,9 @@ std::string SuggestionFor(std::string_view utf8)
         return {};
     }
     std::u16string out(in.size() * 18 + 4, u'\0');
-    const std::int32_t length =
-        unorm2_normalize(nfkc, reinterpret_cast<const UChar*>(in.data()), static_cast<std::int32_t>(in.size()),
-                         reinterpret_cast<UChar*>(out.data()), static_cast<std::int32_t>(out.size()), &status);
+    const std::int32_t length = unorm2_normalize(
+        nfkc, reinterpret_cast<const UChar*>(in.data()), static_cast<std::int32_t>(in.size()),
+        reinterpret_cast<UChar*>(out.data()), static_cast<std::int32_t>(out.size()), &status);
     if (U_SUCCESS(status)) {
         out.resize(static_cast<std::size_t>(length));
         if (out != in) {

@@ -20,15 +20,15 @@ namespace kazoemi {
 
 // The tags a check matcher gives (see CharMatcher), in the order a character is looked at.
 enum class CheckRule : std::uint8_t {
-    Nec = 1,         // nec: NEC row 13 (0x8740..0x879C: ①, Ⅰ, ㈱, ㍻...)
-    Ibm,             // ibm: the IBM extensions and NEC's selection of them (0xED40..0xEEFC, 0xFA40..0xFC4B)
-    Gaiji,           // gaiji: the user-defined area (0xF040..0xF9FC; the private use area elsewhere)
-    HalfKana,        // halfkana: half-width katakana and their voiced pairs
-    Radicals,        // radicals: Kangxi radicals (U+2F00..U+2FDF) and the CJK radicals supplement (U+2E80..)
-    Compat,          // compat: CJK compatibility ideographs (U+F900..U+FAFF, U+2F800..U+2FA1F)
-    Invalid,         // invalid: broken sequences
-    OutsideJis,      // outside-jis: neither JIS X 0201 nor JIS X 0208 (the CP932 extensions, and
-                     // every character CP932 cannot hold)
+    Nec = 1,  // nec: NEC row 13 (0x8740..0x879C: ①, Ⅰ, ㈱, ㍻...)
+    Ibm,    // ibm: the IBM extensions and NEC's selection of them (0xED40..0xEEFC, 0xFA40..0xFC4B)
+    Gaiji,  // gaiji: the user-defined area (0xF040..0xF9FC; the private use area elsewhere)
+    HalfKana,  // halfkana: half-width katakana and their voiced pairs
+    Radicals,  // radicals: Kangxi radicals (U+2F00..U+2FDF) and the CJK radicals supplement (U+2E80..)
+    Compat,      // compat: CJK compatibility ideographs (U+F900..U+FAFF, U+2F800..U+2FA1F)
+    Invalid,     // invalid: broken sequences
+    OutsideJis,  // outside-jis: neither JIS X 0201 nor JIS X 0208 (the CP932 extensions, and
+                 // every character CP932 cannot hold)
 };
 
 inline constexpr std::size_t kCheckRuleCount = 8;
