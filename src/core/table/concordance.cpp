@@ -327,8 +327,8 @@ std::optional<CharMatcher> CharMatcher::FromText(std::string_view utf8)
             const std::string label{static_cast<char>(target >> 8),
                                     static_cast<char>(target & 0xFF)};
             for (const std::string& other : SameCharacterLabels(label)) {
-                m.SetCode(static_cast<unsigned char>(other[0]) << 8 |
-                              static_cast<unsigned char>(other[1]),
+                m.SetCode(std::uint32_t{static_cast<unsigned char>(other[0])} << 8 |
+                              std::uint32_t{static_cast<unsigned char>(other[1])},
                           1);
             }
         }
