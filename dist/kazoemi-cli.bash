@@ -13,6 +13,31 @@ _kazoemi_cli()
         prev=${COMP_WORDS[COMP_CWORD - 2]}
     fi
 
+    # "compare STUDY REFERENCE" has options of its own.
+    if [[ ${COMP_WORDS[1]-} == compare ]] && ((COMP_CWORD > 1)); then
+        case $prev in
+            --sort) mapfile -t COMPREPLY < <(compgen -W 'g2 ratio' -- "$cur"); return ;;
+            --format) mapfile -t COMPREPLY < <(compgen -W 'tab json' -- "$cur"); return ;;
+            --encoding) mapfile -t COMPREPLY < <(compgen -W 'sjis utf-8' -- "$cur"); return ;;
+            --min-g2) return ;;
+            --show)
+                local names='tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai'
+                local last=${cur##*,}
+                local before=${cur%"$last"}
+                mapfile -t COMPREPLY < <(compgen -P "$before" -W "$names" -- "$last")
+                compopt -o nospace 2>/dev/null
+                return
+                ;;
+        esac
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '--help --sort --min-g2 --show --kanjidic --format --no-header
+                --encoding -h' -- "$cur")
+            return
+        fi
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        return
+    fi
     # "where" and "check" read the files again, with options of their own.
     local sub=
     [[ ${COMP_WORDS[1]-} == where || ${COMP_WORDS[1]-} == check ]] && sub=${COMP_WORDS[1]}
@@ -49,7 +74,7 @@ _kazoemi_cli()
         --sort) words='count code' ;;
         --order) words='desc asc' ;;
         --ties) words='dense skip' ;;
-        --format) words='aligned comma tab space json' ;;
+        --format) words='aligned comma tab space json csv' ;;
         --export-encoding) words='sjis utf-8 utf-8-bom' ;;
         --by) words='char sjis jis' ;;
         --show | --items)
@@ -94,13 +119,13 @@ _kazoemi_cli()
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return
     fi
-    # "merge", "where" or "check" as the first word, then text files, and folders (for --recursive, or to go on into
+    # "merge", "compare", "where" or "check" as the first word, then text files, and folders (for --recursive, or to go on into
     # them).
     compopt -o filenames 2>/dev/null
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     if ((COMP_CWORD == 1)) && [[ -n $cur ]]; then
         local command
-        for command in merge where check; do
+        for command in merge compare where check; do
             [[ $command == "$cur"* ]] && COMPREPLY+=("$command")
         done
     fi

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "helptext.h"
 #include "shell/surveyfile.h"
 #include "util/pathlist.h"
 #include "util/sjistext.h"
@@ -15,24 +16,7 @@ namespace kazoemi::cli {
 
 std::string WrappedHelp(const std::string& text, std::size_t width)
 {
-    std::string out;
-    std::size_t lineLength = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t space = std::min(text.find(' ', start), text.size());
-        const std::size_t wordLength = space - start;
-        if (lineLength > 0 && lineLength + 1 + wordLength > width) {
-            out += '\n';
-            lineLength = 0;
-        } else if (lineLength > 0) {
-            out += ' ';
-            ++lineLength;
-        }
-        out.append(text, start, wordLength);
-        lineLength += wordLength;
-        start = space + 1;
-    }
-    return out;
+    return wrapped(text, width);
 }
 
 void AddFindOptions(CLI::App& app, FindInput& input)
@@ -129,6 +113,9 @@ std::string ProblemLine(const ConcordanceProblem& problem)
     switch (problem.outcome) {
     case FileOutcome::OpenFailed:
         reason = "ファイルのオープンエラーです";
+        if (!problem.error.empty()) {
+            reason += " (" + SjisToUtf8(problem.error) + ")";
+        }
         break;
     case FileOutcome::EmptyFile:
         reason = "ファイルが空です";

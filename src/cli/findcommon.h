@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "engine/inputencoding.h"
+#include "helptext.h"
 #include "table/concordance.h"
 
 namespace kazoemi::cli {
 
-// The help's layout, as the survey's help has it.
-inline constexpr std::size_t kSubHelpColumn = 26;
-inline constexpr std::size_t kSubHelpWidth = 80;
+// The help's layout, as every command's help has it (helptext.h).
+inline constexpr std::size_t kSubHelpColumn = kHelpColumn;
+inline constexpr std::size_t kSubHelpWidth = kHelpWidth;
 std::string WrappedHelp(const std::string& text,
                         std::size_t width = kSubHelpWidth - kSubHelpColumn);
 

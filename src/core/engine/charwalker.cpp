@@ -32,7 +32,7 @@ private:
 };
 
 // The one place the walker opens a file.
-std::unique_ptr<ByteSource> OpenInput(FileOpener& opener, const std::string& path)
+OpenResult OpenInput(FileOpener& opener, const std::string& path)
 {
     return opener.open(path);
 }
@@ -258,25 +258,26 @@ WalkResult CharWalker::Walk(const std::string& path, const Visit& visit)
 
 WalkResult CharWalker::WalkBytes(std::string_view bytes, const Visit& visit)
 {
-    return walkSource([bytes] { return std::make_unique<MemorySource>(bytes); }, visit);
+    return walkSource([bytes] { return OpenResult{std::make_unique<MemorySource>(bytes), std::string()}; }, visit);
 }
 
 WalkResult CharWalker::walkSource(const Opener& open, const Visit& visit)
 {
-    std::unique_ptr<ByteSource> source = open();
-    if (!source) {
-        return {};
+    OpenResult opened = open();
+    if (!opened.source) {
+        return {FileOutcome::OpenFailed, InputEncoding::Sjis, std::move(opened.reason)};
     }
+    std::unique_ptr<ByteSource> source = std::move(opened.source);
     m_buffer.resize(m_chunkSize);
     std::size_t filled = ReadFull(*source, m_buffer.data(), m_buffer.size());
     if (filled == 0) {
-        return {FileOutcome::EmptyFile, InputEncoding::Sjis};
+        return {FileOutcome::EmptyFile, InputEncoding::Sjis, std::string()};
     }
     InputEncoding encoding = InputEncoding::Sjis;
     const auto* data = reinterpret_cast<const unsigned char*>(m_buffer.data());
     if (m_mode == InputEncoding::Sjis) {
         if (!LooksLikeText(std::string_view(m_buffer.data(), std::min(filled, kTextCheckBytes)))) {
-            return {FileOutcome::NotText, InputEncoding::Sjis};
+            return {FileOutcome::NotText, InputEncoding::Sjis, std::string()};
         }
     } else {
         // The encoding as the survey decides it. Usually the first piece tells; when it does not,
@@ -298,17 +299,18 @@ WalkResult CharWalker::walkSource(const Opener& open, const Visit& visit)
                 m_detect.End();
                 text = !m_detect.notText();
             }
-            source = open();
-            if (!source) {
-                return {};
+            opened = open();
+            if (!opened.source) {
+                return {FileOutcome::OpenFailed, InputEncoding::Sjis, std::move(opened.reason)};
             }
+            source = std::move(opened.source);
             filled = ReadFull(*source, m_buffer.data(), m_buffer.size());
         } else if (text && !m_detect.settled()) {
             m_detect.End();
             text = !m_detect.notText();
         }
         if (!text) {
-            return {FileOutcome::NotText, InputEncoding::Sjis};
+            return {FileOutcome::NotText, InputEncoding::Sjis, std::string()};
         }
         encoding = m_detect.encoding();
     }
@@ -336,7 +338,7 @@ WalkResult CharWalker::walkSource(const Opener& open, const Visit& visit)
     }
     decoder.End();
     handOver();
-    return {FileOutcome::Processed, m_mode == InputEncoding::Sjis ? InputEncoding::Sjis : encoding};
+    return {FileOutcome::Processed, m_mode == InputEncoding::Sjis ? InputEncoding::Sjis : encoding, std::string()};
 }
 
 }  // namespace kazoemi

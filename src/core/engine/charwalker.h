@@ -81,6 +81,7 @@ struct PlaceCounter {
 struct WalkResult {
     FileOutcome outcome = FileOutcome::OpenFailed;
     InputEncoding encoding = InputEncoding::Sjis;  // what a processed file was read in
+    std::string reason;  // why a file could not be opened, as the opener says (CP932); may be empty
 };
 
 class CharWalker {
@@ -105,7 +106,7 @@ public:
 
 private:
     class Decoder;
-    using Opener = std::function<std::unique_ptr<ByteSource>()>;
+    using Opener = std::function<OpenResult()>;
     // `open` opens the input from its start; it is called again when the encoding takes more than
     // the first piece to decide.
     WalkResult walkSource(const Opener& open, const Visit& visit);

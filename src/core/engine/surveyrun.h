@@ -1,11 +1,13 @@
 #pragma once
 // A survey run over the input paths: resets the counts, scans every file, writes the per-file
 // reports and the summary, and computes the figures the result table is built from.
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,12 @@ struct SurveyState {
     std::tm heading{};
 };
 
+// What a run ended by Survey::cancel() throws; what() is CP932 text ("調査を中止しました").
+class RunCancelled : public std::runtime_error {
+public:
+    RunCancelled();
+};
+
 class Survey {
 public:
     // `catalogue` must outlive the survey.
@@ -63,7 +71,7 @@ public:
     // The whole request: lists the files, shows the busy cursor, runs SurveyFiles, rebuilds the
     // table after a run that processed a file, and saves the progress log, also after a run that
     // failed. A SystemError from the scan or the log file passes through after the clean-up; when
-    // several steps fail, the first failure is the one that passes (a read that failed, not the
+    // several steps fail, the first failure is the one that passes (memory that ran out, not the
     // log that could then not be saved).
     void RunSurvey();
     // The run over all paths; true when at least one file was processed. The summary is written
@@ -71,6 +79,12 @@ public:
     bool SurveyFiles();
     // Fills state().used from the catalogue.
     void ComputeUsedCounts();
+
+    // Ends the run under way before its next file, from any thread (a window's 中止, Python's
+    // Ctrl-C): the run then ends as a failed one does, its summary written, with RunCancelled, and
+    // keeps no record, and RunSurvey saves no progress log of it. A cancel asked for while no run is
+    // going ends the next one at its start.
+    void cancel() { m_cancel.store(true, std::memory_order_relaxed); }
 
     // Plays a finished run back as RunSurvey would run it over the record's files, in the record's
     // mode, with the record's heading date: the view sees the same report, progress log, events and
@@ -92,12 +106,12 @@ public:
 
     // Files read and counted at the same time (at least 1, the default). With more than one, worker
     // threads read and count files ahead of their turn (at most 4 per job ahead; never more
-    // threads than files), and the run takes them in order: the report, the progress log, the
-    // totals and the events the view sees are those of a run with one job. The opener is then
-    // called from the worker threads, and a file that changes while the run is under way may be
-    // seen as it was before its turn. Memory running out for the workers ends the run as a failed
-    // read does. A file of 16 MiB or more is counted in parts by the jobs that are free (see
-    // FileScanner::SetJobs), with the same results.
+    // threads than files, nor than twice the cores: see UsefulJobs), and the run takes them in
+    // order: the report, the progress log, the totals and the events the view sees are those of a
+    // run with one job. The opener is then called from the worker threads, and a file that changes
+    // while the run is under way may be seen as it was before its turn. Memory running out for the
+    // workers ends the run (OutOfMemoryError). A file of 16 MiB or more is counted in parts by the
+    // jobs that are free (see FileScanner::SetJobs), with the same results.
     void setJobs(int jobs) { m_jobs = jobs < 1 ? 1 : jobs; }
     int jobs() const { return m_jobs; }
 
@@ -144,6 +158,7 @@ private:
     int m_processed = 0;
     int m_errors = 0;
     bool m_running = false;
+    std::atomic<bool> m_cancel{false};
 };
 
 // "    1999/04/01  9:05": the report heading's date line.

@@ -507,7 +507,7 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
                     paths[i], [&](std::span<const PackedChar> batch) { finder.Take(batch); });
                 finder.Finish();
                 if (r.outcome != FileOutcome::Processed) {
-                    slot.problem = ConcordanceProblem{paths[i], r.outcome, std::string()};
+                    slot.problem = ConcordanceProblem{paths[i], r.outcome, r.reason};
                 }
             } catch (const std::exception& e) {
                 slot.occurrences.clear();

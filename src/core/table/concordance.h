@@ -103,8 +103,8 @@ struct ConcordanceOptions {
     std::int64_t max = -1;                     // stop after so many occurrences; -1: all
 };
 
-// A file the concordance could not read through: its outcome (or Processed with the text of a
-// read that failed, CP932).
+// A file the concordance could not read through: its outcome, with the opener's reason when it
+// did not open, or Processed with the text of a read that failed (CP932).
 struct ConcordanceProblem {
     std::string path;
     FileOutcome outcome = FileOutcome::OpenFailed;
