@@ -57,9 +57,10 @@ int RunCheck(int argc, char** argv)
         std::cerr << "kazoemi-cli: --rules " << rulesText << ": not a list of rules (see --help)\n";
         return 2;
     }
+    const CharMatcher matcher = CheckMatcher(*rules);
     std::vector<std::string> paths;
     ConcordanceOptions options;
-    if (const std::optional<int> status = ResolveFindInput(input, paths, options.mode)) {
+    if (const std::optional<int> status = ResolveFindInput(input, matcher, paths, options.mode)) {
         return *status;
     }
     options.context = context;
@@ -71,7 +72,7 @@ int RunCheck(int argc, char** argv)
     std::int64_t found = 0;
     try {
         found = RunConcordance(
-            paths, CheckMatcher(*rules), options,
+            paths, matcher, options,
             [&](Occurrence&& o) {
                 const auto rule = static_cast<CheckRule>(o.tag);
                 const std::string label = SjisToUtf8(CheckRuleLabel(rule));

@@ -76,7 +76,7 @@ void AddFindOptions(CLI::App& app, FindInput& input)
         ->option_text("text|tsv|json");
 }
 
-std::optional<int> ResolveFindInput(FindInput& input, std::vector<std::string>& paths,
+std::optional<int> ResolveFindInput(FindInput& input, const CharMatcher& matcher, std::vector<std::string>& paths,
                                     InputEncoding& mode)
 {
     paths = input.files;
@@ -87,12 +87,9 @@ std::optional<int> ResolveFindInput(FindInput& input, std::vector<std::string>& 
     if (!input.surveyPath.empty()) {
         try {
             const SurveyRecord record = LoadSurvey(input.surveyPath);
-            for (const FileRecord& file : record.files) {
-                // Only the files the survey counted: the others have nothing to show.
-                if (file.result.outcome == FileOutcome::Processed) {
-                    paths.push_back(file.path);
-                }
-            }
+            // Only the files whose counts say they may hold what is looked for.
+            const std::vector<std::string> held = FilesThatMayHold(record, matcher);
+            paths.insert(paths.end(), held.begin(), held.end());
             mode = record.mode;
         } catch (const SystemError& e) {
             std::cerr << "kazoemi-cli: " << input.surveyPath << ": " << SjisToUtf8(e.what())

@@ -35,9 +35,10 @@ struct FindInput {
 // Adds --survey, --input-encoding, --recursive, --jobs and --format.
 void AddFindOptions(CLI::App& app, FindInput& input);
 
-// The paths to read and how, from the command line or the saved survey; an exit status and a
-// message on standard error when they cannot be had.
-std::optional<int> ResolveFindInput(FindInput& input, std::vector<std::string>& paths,
+// The paths to read and how, from the command line and the saved survey (of its files, those that
+// may hold what `matcher` looks for); an exit status and a message on standard error when they
+// cannot be had.
+std::optional<int> ResolveFindInput(FindInput& input, const CharMatcher& matcher, std::vector<std::string>& paths,
                                     InputEncoding& mode);
 
 // "kazoemi-cli: PATH: the survey's reason" for a file that was not read through.

@@ -98,7 +98,7 @@ int RunWhere(int argc, char** argv)
     }
     std::vector<std::string> paths;
     ConcordanceOptions options;
-    if (const std::optional<int> status = ResolveFindInput(input, paths, options.mode)) {
+    if (const std::optional<int> status = ResolveFindInput(input, *matcher, paths, options.mode)) {
         return *status;
     }
     options.context = context;

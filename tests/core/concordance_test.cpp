@@ -168,6 +168,34 @@ TEST(ConcordanceClasses, NamesAndTheirCharacters)
     EXPECT_FALSE(CharMatcher::FromText(""));
 }
 
+// A saved survey's files are read again only where their own counters say the characters may be.
+TEST(ConcordanceSurveyFiles, OnlyTheFilesWhoseCountsMayHoldTheCharacters)
+{
+    SurveyRecord record;
+    const auto file = [&](const char* path, FileOutcome outcome) -> FileRecord& {
+        FileRecord f;
+        f.path = path;
+        f.result.outcome = outcome;
+        record.files.push_back(f);
+        return record.files.back();
+    };
+    file("kanji1.txt", FileOutcome::Processed).full.kanji1 = 3;
+    file("invalid.txt", FileOutcome::Processed).half.invalid = 2;
+    file("outside.txt", FileOutcome::Processed).result.outsideCp932 = 1;
+    file("voiced.txt", FileOutcome::Processed).half.voiced = 1;
+    file("missing.txt", FileOutcome::OpenFailed);
+    using Paths = std::vector<std::string>;
+    EXPECT_EQ(FilesThatMayHold(record, matcherFor("亜")), Paths{"kanji1.txt"});
+    EXPECT_EQ(FilesThatMayHold(record, matcherFor("ｶﾞ")), Paths{"voiced.txt"});
+    EXPECT_EQ(FilesThatMayHold(record, matcherFor("class:invalid")), Paths{"invalid.txt"});
+    EXPECT_EQ(FilesThatMayHold(record, matcherFor("class:outside,kanji1")), (Paths{"kanji1.txt", "outside.txt"}));
+    EXPECT_EQ(FilesThatMayHold(record, matcherFor("a")), Paths{});
+    // 0x8240 is counted by no counter: every processed file may hold it.
+    CharMatcher unassigned;
+    unassigned.SetCode(0x8240, 1);
+    EXPECT_EQ(FilesThatMayHold(record, unassigned), (Paths{"kanji1.txt", "invalid.txt", "outside.txt", "voiced.txt"}));
+}
+
 // On several files and jobs: in path order, each file in order, and as many as the table counts.
 TEST(ConcordanceRun, CountsEqualTheTablesInPathOrderOnEveryJob)
 {

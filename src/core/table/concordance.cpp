@@ -283,7 +283,97 @@ void AddDisplayClass(CharMatcher& matcher, const DisplayFilter& filter, const Ka
     }
 }
 
+// The category counters a character is counted in, as bits: the single-byte ones from 0, the
+// double-byte ones from 16; kNoCategory for a character no counter counts.
+enum : std::uint32_t { kHalfBase = 0, kFullBase = 16, kOutsideCategory = 30, kNoCategory = 31 };
+
+std::uint32_t CategoryOf(const CharCatalogue& catalogue, unsigned code)
+{
+    const auto bit = [](std::uint32_t n) { return std::uint32_t{1} << n; };
+    if (code == 0x09) {
+        return bit(kHalfBase + 1);
+    }
+    if (code == 0x0A) {
+        return bit(kHalfBase + 3);
+    }
+    if (code == 0x0D) {
+        return bit(kHalfBase + 2);
+    }
+    if (code >= 0x01 && code <= 0x1F) {
+        return bit(kHalfBase + 0);
+    }
+    if (code >= 0xA1 && code <= 0xDF) {
+        return bit(kHalfBase + 9);
+    }
+    if (code >= 224 && code <= 249) {
+        return bit(kHalfBase + 10);
+    }
+    const CharEntry* e = code >= 0x20 ? catalogue.EntryOf(code) : nullptr;
+    if (e == nullptr) {
+        return bit(kNoCategory);
+    }
+    const CharClass c = e->classes;
+    if (code <= 0x7E) {
+        return bit(kHalfBase + ((c & ccUpper) ? 7u : (c & ccLower) ? 8u : (c & ccDigit) ? 6u : (c & ccSpace) ? 5u : 4u));
+    }
+    // The first of the double-byte categories the entry is in, in the order the counter takes them.
+    static constexpr std::pair<CharClass, std::uint32_t> kOrder[] = {
+        {ccKanji1, 10}, {ccKanji2, 11}, {ccHiragana, 5}, {ccKatakana, 6}, {ccUpper, 3},   {ccLower, 4}, {ccDigit, 2},
+        {ccFullSpace, 0}, {ccSymbol, 1}, {ccGreek, 7},    {ccCyrillic, 8}, {ccSpecial, 9}, {ccGaiji, 12}};
+    for (const auto& [cls, index] : kOrder) {
+        if ((c & cls) != 0) {
+            return bit(kFullBase + index);
+        }
+    }
+    return bit(kNoCategory);
+}
+
+std::uint32_t CategoriesOf(const FileRecord& f)
+{
+    const HalfWidthTally& h = f.half;
+    const FullWidthTally& w = f.full;
+    const std::int64_t counts[] = {h.control, h.tab,    h.cr,     h.lf,      h.symbol, h.space,
+                                   h.digit,   h.upper,  h.lower,  h.kana,    h.voiced, h.invalid};
+    const std::int64_t full[] = {w.space, w.symbol,   w.digit,   w.upper,  w.lower,  w.hiragana, w.katakana,
+                                 w.greek, w.cyrillic, w.special, w.kanji1, w.kanji2, w.gaiji};
+    std::uint32_t present = 0;
+    for (std::uint32_t k = 0; k < std::size(counts); ++k) {
+        present |= counts[k] > 0 ? std::uint32_t{1} << (kHalfBase + k) : 0;
+    }
+    for (std::uint32_t k = 0; k < std::size(full); ++k) {
+        present |= full[k] > 0 ? std::uint32_t{1} << (kFullBase + k) : 0;
+    }
+    present |= f.result.outsideCp932 > 0 ? std::uint32_t{1} << kOutsideCategory : 0;
+    return present;
+}
+
 }  // namespace
+
+std::vector<std::string> FilesThatMayHold(const SurveyRecord& record, const CharMatcher& matcher)
+{
+    const auto catalogue = std::make_unique<CharCatalogue>();
+    std::uint32_t wanted = 0;
+    const std::uint8_t* tags = matcher.codeTags();
+    for (unsigned code = 0; code < 0x10000; ++code) {
+        if (tags[code] != 0) {
+            wanted |= CategoryOf(*catalogue, code);
+        }
+    }
+    if (matcher.mayMatchOutside()) {
+        wanted |= std::uint32_t{1} << kOutsideCategory;
+    }
+    if (matcher.matchesInvalid()) {
+        wanted |= std::uint32_t{1} << (kHalfBase + 11);
+    }
+    std::vector<std::string> paths;
+    for (const FileRecord& f : record.files) {
+        if (f.result.outcome == FileOutcome::Processed &&
+            ((wanted >> kNoCategory) != 0 || (CategoriesOf(f) & wanted) != 0)) {
+            paths.push_back(f.path);
+        }
+    }
+    return paths;
+}
 
 CharMatcher::CharMatcher() : m_codes(0x10000, 0)
 {

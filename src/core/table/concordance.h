@@ -14,6 +14,7 @@
 
 #include "engine/charwalker.h"
 #include "engine/inputencoding.h"
+#include "engine/surveyrecord.h"
 #include "table/kanjilevels.h"
 
 namespace kazoemi {
@@ -65,6 +66,9 @@ public:
 
     // The tags of the CP932 codes, by code (0x10000 of them), for the concordance's fast loop.
     const std::uint8_t* codeTags() const { return m_codes.data(); }
+    // Whether characters CP932 cannot hold, or broken sequences, may match.
+    bool mayMatchOutside() const { return m_outsideRule || !m_outside.empty(); }
+    bool matchesInvalid() const { return m_invalid != 0; }
 
 private:
     std::uint8_t matchOutside(char32_t codePoint) const;
@@ -123,6 +127,13 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
                             const std::function<void(const ConcordanceProblem&)>& problem,
                             const std::atomic<bool>* cancel = nullptr,
                             FileOpener& opener = DefaultFileOpener());
+
+// The files of a saved survey that may hold what `matcher` looks for, in the survey's order: the
+// processed files whose own category counters (HalfWidthTally, FullWidthTally, the characters
+// outside CP932) are not all zero for the categories of the characters looked for. A file that
+// holds none of them is not read again. Characters the counters do not count (a code CP932 leaves
+// unassigned) make every processed file one that may.
+std::vector<std::string> FilesThatMayHold(const SurveyRecord& record, const CharMatcher& matcher);
 
 // The occurrences in one file's bytes, as RunConcordance finds them (for tests and the window),
 // read `chunkSize` bytes at a time.
