@@ -170,7 +170,7 @@ private:
     bool full() const
     {
         return m_limit >= 0 &&
-               static_cast<std::int64_t>(m_out.size() + m_pending.size()) >= m_limit;
+               static_cast<std::int64_t>(m_finished + m_pending.size()) >= m_limit;
     }
 
     void found(const PackedChar* at, const PackedChar* begin, const PackedChar* end,
@@ -254,6 +254,7 @@ private:
         Pending& p = m_pending.front();
         p.occurrence.right = ContextText(p.right.data(), p.right.data() + p.right.size());
         m_out.push_back(std::move(p.occurrence));
+        ++m_finished;
         m_pending.pop_front();
     }
 
@@ -261,7 +262,8 @@ private:
     std::size_t m_context;
     std::int64_t m_limit;
     const std::string& m_path;
-    std::vector<Occurrence>& m_out;
+    std::vector<Occurrence>& m_out;  // emptied by the caller as it likes
+    std::size_t m_finished = 0;      // occurrences put in m_out, all told
     PlaceCounter m_place;
     std::vector<PackedChar> m_tail;  // the last m_context characters before this batch
     std::deque<Pending> m_pending;   // waiting for their right text, in file order
@@ -558,11 +560,20 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
                             const std::function<void(const ConcordanceProblem&)>& problem,
                             const std::atomic<bool>* cancel, FileOpener& opener)
 {
+    // A file's occurrences, handed over by its reader a batch at a time and taken by the calling
+    // thread when that file's turn comes.
     struct Slot {
-        bool done = false;
         std::vector<Occurrence> occurrences;
+        bool done = false;
         std::optional<ConcordanceProblem> problem;
     };
+    // A reader hands over what it found every kHandOver occurrences, and holds at most kHeld of a
+    // file that is not being handed on yet, so that a common character in a large file takes no
+    // more memory than a few batches.
+    constexpr std::size_t kHandOver = 4096;
+    constexpr std::size_t kHeld = std::size_t{1} << 16;
+    struct Stopped {};
+
     const std::size_t n = paths.size();
     const std::size_t jobs = std::clamp<std::size_t>(
         static_cast<std::size_t>(std::max(options.jobs, 1)), 1, std::max<std::size_t>(n, 1));
@@ -571,14 +582,15 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
     const std::size_t window = jobs * 8;
     std::vector<Slot> slots(n);
     std::mutex mutex;
-    std::condition_variable ready;  // a slot was filled: for the calling thread
-    std::condition_variable room;   // the window moved on, or the run stops: for the readers
+    std::condition_variable ready;  // a slot got occurrences or is done: for the calling thread
+    std::condition_variable room;   // the window moved on, a slot was emptied, or the run stops
     std::size_t next = 0;
     std::size_t handed = 0;
     bool stop = false;
 
     const auto work = [&] {
         CharWalker walker(options.mode, opener);
+        std::vector<Occurrence> out;
         for (;;) {
             std::size_t i = 0;
             {
@@ -589,26 +601,50 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
                 }
                 i = next++;
             }
-            Slot slot;
-            try {
-                FileFinder finder(matcher, options.context, options.max, paths[i],
-                                  slot.occurrences);
-                const WalkResult r = walker.Walk(
-                    paths[i], [&](std::span<const PackedChar> batch) { finder.Take(batch); });
-                finder.Finish();
-                if (r.outcome != FileOutcome::Processed) {
-                    slot.problem = ConcordanceProblem{paths[i], r.outcome, r.reason};
+            // Hands `out` to the slot, waiting while the slot holds kHeld; throws Stopped when the
+            // run ends meanwhile.
+            const auto handOver = [&](bool last, std::optional<ConcordanceProblem> trouble) {
+                {
+                    std::unique_lock lock(mutex);
+                    Slot& slot = slots[i];
+                    room.wait(lock, [&] { return stop || slot.occurrences.size() < kHeld; });
+                    if (stop) {
+                        throw Stopped{};
+                    }
+                    if (slot.occurrences.empty()) {
+                        slot.occurrences = std::move(out);
+                    } else {
+                        slot.occurrences.insert(slot.occurrences.end(), std::make_move_iterator(out.begin()),
+                                                std::make_move_iterator(out.end()));
+                    }
+                    slot.done = last;
+                    slot.problem = std::move(trouble);
                 }
-            } catch (const std::exception& e) {
-                slot.occurrences.clear();
-                slot.problem = ConcordanceProblem{paths[i], FileOutcome::Processed, e.what()};
+                out.clear();
+                ready.notify_one();
+            };
+            try {
+                std::optional<ConcordanceProblem> trouble;
+                try {
+                    FileFinder finder(matcher, options.context, options.max, paths[i], out);
+                    const WalkResult r = walker.Walk(paths[i], [&](std::span<const PackedChar> batch) {
+                        finder.Take(batch);
+                        if (out.size() >= kHandOver) {
+                            handOver(false, std::nullopt);
+                        }
+                    });
+                    finder.Finish();
+                    if (r.outcome != FileOutcome::Processed) {
+                        trouble = ConcordanceProblem{paths[i], r.outcome, r.reason};
+                    }
+                } catch (const std::exception& e) {
+                    // What was found before the failure stands; the file is named after it.
+                    trouble = ConcordanceProblem{paths[i], FileOutcome::Processed, e.what()};
+                }
+                handOver(true, std::move(trouble));
+            } catch (const Stopped&) {
+                return;
             }
-            slot.done = true;
-            {
-                std::lock_guard lock(mutex);
-                slots[i] = std::move(slot);
-            }
-            ready.notify_one();
         }
     };
     std::vector<std::thread> threads;
@@ -618,43 +654,54 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
 
     std::int64_t total = 0;
     std::exception_ptr failure;
-    for (std::size_t i = 0; i < n; ++i) {
-        Slot slot;
-        {
-            std::unique_lock lock(mutex);
-            ready.wait(lock, [&] { return slots[i].done; });
-            slot = std::move(slots[i]);
-            slots[i] = Slot{};
-        }
-        try {
-            if (slot.problem) {
-                problem(*slot.problem);
+    bool done = false;
+    for (std::size_t i = 0; i < n && !done; ++i) {
+        for (;;) {
+            std::vector<Occurrence> taken;
+            bool last = false;
+            std::optional<ConcordanceProblem> trouble;
+            {
+                std::unique_lock lock(mutex);
+                Slot& slot = slots[i];
+                ready.wait(lock, [&] { return !slot.occurrences.empty() || slot.done; });
+                taken = std::move(slot.occurrences);
+                slot.occurrences = {};
+                last = slot.done;
+                trouble = std::move(slot.problem);
             }
-            for (Occurrence& o : slot.occurrences) {
-                if (options.max >= 0 && total >= options.max) {
-                    break;
+            if (taken.size() >= kHeld) {
+                room.notify_all();  // its reader may wait for the slot to empty
+            }
+            try {
+                for (Occurrence& o : taken) {
+                    if (options.max >= 0 && total >= options.max) {
+                        break;
+                    }
+                    found(std::move(o));
+                    ++total;
                 }
-                found(std::move(o));
-                ++total;
+                if (last && trouble) {
+                    problem(*trouble);
+                }
+            } catch (...) {
+                failure = std::current_exception();
             }
-        } catch (...) {
-            failure = std::current_exception();
+            done = failure || (options.max >= 0 && total >= options.max) ||
+                   (cancel != nullptr && cancel->load());
+            if (last || done) {
+                break;
+            }
         }
-        const bool done = failure || (options.max >= 0 && total >= options.max) ||
-                          (cancel != nullptr && cancel->load());
         bool wake = false;
         {
             std::lock_guard lock(mutex);
             handed = i + 1;
             stop = done;
-            // Readers wait only when the window is full: wake them when it has room again.
+            // Readers wait for the window only when it is full: wake them when it has room again.
             wake = done || next == handed + window - 1;
         }
         if (wake) {
             room.notify_all();
-        }
-        if (done) {
-            break;
         }
     }
     {
