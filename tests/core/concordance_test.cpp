@@ -237,6 +237,39 @@ TEST(ConcordanceRun, CountsEqualTheTablesInPathOrderOnEveryJob)
             EXPECT_EQ(problems, std::vector<std::string>{paths.back()});
         }
     }
+    // A file with more occurrences than a reader holds before its turn, behind and among others.
+    std::vector<std::string> large = {paths[0], dir.write("many.txt", std::string(150000, 'a') + "\n"), paths[1],
+                                      dir.write("many2.txt", std::string(140000, 'a'))};
+    const auto counted = std::make_unique<CharCatalogue>();
+    FileScanner largeScanner(*counted);
+    for (const std::string& p : large) {
+        HalfWidthTally half;
+        FullWidthTally full;
+        largeScanner.ScanFile(p, half, full, [](const std::string&) {});
+    }
+    const std::int64_t expected = counted->EntryOf('a')->count;
+    for (const int jobs : {1, 4}) {
+        ConcordanceOptions options;
+        options.jobs = jobs;
+        options.context = 0;
+        std::int64_t seen = 0;
+        std::string lastPath;
+        std::int64_t lastColumn = 0;
+        bool ordered = true;
+        RunConcordance(large, matcherFor("a"), options,
+                       [&](Occurrence&& o) {
+                           ++seen;
+                           if (o.path == lastPath && o.line == 1 && o.column <= lastColumn) {
+                               ordered = false;
+                           }
+                           lastPath = o.path;
+                           lastColumn = o.line == 1 ? o.column : 0;
+                       },
+                       [](const ConcordanceProblem&) {});
+        EXPECT_EQ(seen, expected) << jobs;
+        EXPECT_TRUE(ordered) << jobs;
+    }
+
     // --max: the first N of the same order.
     ConcordanceOptions options;
     options.jobs = 4;
