@@ -21,6 +21,7 @@ packages=(
   dpkg-dev file  # dpkg-shlibdeps and file: the .deb's library dependencies (scripts/package.sh)
   groff-base  # checks the man pages in the tests
   libsqlite3-dev  # saved surveys
+  nettle-dev pkgconf  # SHA-256 of a saved survey's content (nettle, found through pkg-config)
   pybind11-dev python3-dev  # the Python module, built against Debian's /usr/bin/python3
   python3-numpy python3-pandas python3-distributed python3-pytest  # its tables, its Dask runs, its tests
 )

@@ -233,17 +233,21 @@ SurveyRecord awkwardRecord()
     f.result.size = 1234;
     f.result.encoding = InputEncoding::Ascii;
     f.result.outsideCp932 = 3;
+    f.half.control = 8;
+    f.half.tab = 1;
     f.half.lf = 7;
+    f.half.kana = 2;
+    f.half.voiced = 2;
     f.half.invalid = 2;
-    f.full.gaiji = 9;
+    f.full.kanji1 = 5;
+    f.full.gaiji = 10;
     f.log = {"plain", "\xED\x40 and \x82", Utf8ToSjis("エラー  ==> 不正な文字コード   Line 3")};
     r.files.push_back(f);
     FileRecord g;
     g.path = "/x/not-text.bin";
     g.result.outcome = FileOutcome::NotText;
-    g.result.lookalike = InputEncoding::Utf16Le;
     r.files.push_back(g);
-    r.chars = {{9, 1, 1}, {225, 2, 1}, {0x889F, 5, 1}, {0xFC4B, 1, 1}};
+    r.chars = {{9, 1, 1}, {225, 2, 1}, {0x889F, 5, 1}, {0xF040, 9, 1}, {0xFC4B, 1, 1}};
     r.outside = {{0x1F600, 1, 1}, {0x20BB7, 2, 1}};
     return r;
 }
@@ -314,9 +318,9 @@ TEST(SurveyFile, RefusesWhatItCannotRead)
         {"newer format",
          [](const std::string& p) {
              SaveSurvey(awkwardRecord(), p);
-             sql(p, "PRAGMA user_version = 2;");
+             sql(p, "PRAGMA user_version = 3;");
          },
-         Utf8ToSjis("新しい版のかぞえみで保存された調査ファイルです（形式 2。")},
+         Utf8ToSjis("新しい版のかぞえみで保存された調査ファイルです（形式 3。")},
         {"unknown code",
          [](const std::string& p) {
              SaveSurvey(awkwardRecord(), p);

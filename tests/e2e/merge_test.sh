@@ -98,7 +98,7 @@ assert [f[1] for f in files] == ["processed", "processed", "empty", "open_failed
                                  "processed", "processed"], files
 top = db.execute("SELECT char FROM chars ORDER BY count DESC LIMIT 1").fetchone()
 assert top is not None
-assert db.execute("PRAGMA user_version").fetchone()[0] == 1
+assert db.execute("PRAGMA user_version").fetchone()[0] == 2
 EOF
 check "the saved survey reads in Python's sqlite3" $?
 
