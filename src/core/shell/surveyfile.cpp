@@ -519,6 +519,14 @@ private:
 };
 
 
+// The catalogue's fixed table (codes, characters, classes), made once: saving and reading only
+// look entries up, and a catalogue takes longer to make than a small survey takes to read.
+const CharCatalogue& fixedCatalogue()
+{
+    static const auto catalogue = std::make_unique<const CharCatalogue>();
+    return *catalogue;
+}
+
 // The names of the tally columns of `files`, in the order of tallyColumns.
 constexpr std::array<const char*, 25> kTallyNames{
     "half_control", "half_tab",      "half_cr",       "half_lf",    "half_symbol", "half_space",  "half_digit",
@@ -607,11 +615,11 @@ void writeRecord(Database& db, const SurveyRecord& record)
         digest.endTable();
     }
     {
-        const auto catalogue = std::make_unique<CharCatalogue>();
+        const CharCatalogue& catalogue = fixedCatalogue();
         Statement ch(db, "INSERT INTO chars VALUES (?, ?, ?, ?)");
         ch.digestInto(digest);
         for (const CharTotal& total : record.chars) {
-            const CharEntry* entry = catalogue->EntryOf(total.code);
+            const CharEntry* entry = catalogue.EntryOf(total.code);
             ch.bind(1, total.code);
             ch.bindText(2, entry != nullptr ? EntryUtf8(*entry) : std::string());
             ch.bind(3, total.count);
@@ -875,7 +883,7 @@ SurveyRecord readRecord(Database& db, int format)
         digest.endTable();
     }
     {
-        const auto catalogue = std::make_unique<CharCatalogue>();
+        const CharCatalogue& catalogue = fixedCatalogue();
         // Catalogue order is the order of the codes, the pseudo codes of the voiced pairs (224..249)
         // coming after the half-width kana (161..223) as in the catalogue.
         Statement c(db, "SELECT code, char, count, docs FROM chars ORDER BY code", "chars");
@@ -886,7 +894,7 @@ SurveyRecord readRecord(Database& db, int format)
             c.setRow("code " + std::to_string(code));
             const int index =
                 code >= 0 && code <= 0xFFFF ? CharCatalogue::IndexOf(static_cast<std::uint32_t>(code)) : -1;
-            if (index < 0 || catalogue->entries()[static_cast<std::size_t>(index)].code != code) {
+            if (index < 0 || catalogue.entries()[static_cast<std::size_t>(index)].code != code) {
                 c.fault(0, "が表の文字ではありません");
             }
             if (code <= last) {
@@ -894,7 +902,7 @@ SurveyRecord readRecord(Database& db, int format)
             }
             last = code;
             const std::string character = c.text(1);
-            if (format >= 2 && character != EntryUtf8(catalogue->entries()[static_cast<std::size_t>(index)])) {
+            if (format >= 2 && character != EntryUtf8(catalogue.entries()[static_cast<std::size_t>(index)])) {
                 c.fault(1, "が code の文字ではありません");
             }
             CharTotal total{static_cast<std::uint32_t>(code), c.count(2), c.count(3)};
