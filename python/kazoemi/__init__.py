@@ -111,7 +111,7 @@ class Survey:
 
     def save(self, path):
         """Saves the survey (a SQLite file; the old file stays unless the whole survey is written)."""
-        self._result.save(os.fsencode(path))
+        self._result.save(_path(path))
 
     @property
     def encoding(self):
@@ -132,6 +132,15 @@ class Survey:
         return f"<kazoemi.Survey {len(files)} files, {processed} processed, {self.encoding}>"
 
 
+def _path(path):
+    """`path` as the bytes the system takes; ValueError for one holding NUL, which the system
+    would cut short there and so name another file by (as os.stat and open refuse it)."""
+    data = os.fsencode(path)
+    if b"\0" in data:
+        raise ValueError(f"embedded null byte in path {path!r}")
+    return data
+
+
 def _from_bytes(data):
     return Survey(_kazoemi.from_bytes(data))
 
@@ -142,7 +151,8 @@ def survey(paths, encoding="sjis", jobs=None):
     encoding: how the files are read, one of ENCODINGS ("sjis" by default; "auto" finds each
     file's). jobs: files read and counted at the same time (the number of cores by default).
     A file that cannot be opened, is empty or is no text is an error file of the survey, as in
-    kazoemi-cli; a file that opens but cannot be read raises OSError.
+    kazoemi-cli; a file that opens but cannot be read raises OSError, a path holding NUL
+    ValueError, memory running out MemoryError.
     """
     if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]
@@ -150,12 +160,12 @@ def survey(paths, encoding="sjis", jobs=None):
         jobs = os.cpu_count() or 1
     if jobs < 1:
         raise ValueError("jobs must be at least 1")
-    return Survey(_kazoemi.survey([os.fsencode(p) for p in paths], encoding, int(jobs)))
+    return Survey(_kazoemi.survey([_path(p) for p in paths], encoding, int(jobs)))
 
 
 def load(path):
     """Reads a survey saved by Survey.save or kazoemi-cli --save."""
-    return Survey(_kazoemi.load(os.fsencode(path)))
+    return Survey(_kazoemi.load(_path(path)))
 
 
 def merge(surveys):

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -205,7 +207,7 @@ CLI::Validator choiceOf(std::vector<std::pair<std::string, T>> choices)
 
 }  // namespace
 
-int main(int argc, char** argv)
+static int runCli(int argc, char** argv)
 {
     // Only allowed before the first output on any standard stream: usage errors and the progress
     // line write to std::cerr long before the report.
@@ -571,4 +573,17 @@ int main(int argc, char** argv)
         status = 1;
     }
     return status;
+}
+
+int main(int argc, char** argv)
+{
+    // Memory running out anywhere (a merge or a save of a huge survey, a load) ends the run with
+    // the system's text and the status of any other failure, never an abort.
+    try {
+        return runCli(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cout.flush();
+        std::cerr << "kazoemi-cli: " << SjisToUtf8(SystemErrorText(ENOMEM)) << '\n';
+        return 1;
+    }
 }
