@@ -366,6 +366,31 @@ TEST(ExportText, JsonParsesBackToTheTable)
     EXPECT_FALSE(nlohmann::json::parse(ExportText(options, grid, 2))["rows"][0].contains("rank"));
 }
 
+// A cell that is no text in any encoding (a surrogate's code point, bytes no encoding has)
+// never fails the JSON export: it is written with U+FFFD in place of what cannot be written.
+TEST(ExportText, JsonWritesOddCellsWithoutFailing)
+{
+    PlainGridCells grid;
+    grid.SetRowCount(3);
+    const std::vector<std::vector<std::string>> rows = {
+        {"1", "1", "U+D800", "3", "60.000", "U+D800", "U+D800"},
+        {"2", "2", "\xFF\xFE", "1", "20.000", "\xFF\xFE", "\xFF"},
+    };
+    for (int r = 1; r <= 2; ++r) {
+        for (int column = 0; column < kClassicGridColumns; ++column) {
+            grid.SetCell(column, r, rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(column)]);
+        }
+    }
+    ExportOptions options;
+    options.format = efJson;
+    std::string text;
+    ASSERT_NO_THROW(text = ExportText(options, grid, 2));
+    const nlohmann::json parsed = nlohmann::json::parse(text);
+    ASSERT_EQ(parsed["rows"].size(), 2u);
+    EXPECT_EQ(parsed["rows"][0]["count"], 3);
+    EXPECT_EQ(parsed["rows"][1]["count"], 1);
+}
+
 // The columns a user may add, in each layout, after the classic ones.
 TEST(ExportText, AddedColumnsInEveryLayout)
 {
