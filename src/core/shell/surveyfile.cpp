@@ -14,6 +14,7 @@
 #include <new>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "engine/decodestep.h"
 #include "engine/entrychars.h"
@@ -195,6 +196,7 @@ public:
     // The digest as 64 lower-case hexadecimal digits; the digest is spent after this.
     std::string hex()
     {
+        flush();
         std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
         sha256_digest(&m_ctx, digest.size(), digest.data());
         static constexpr char kDigits[] = "0123456789abcdef";
@@ -207,10 +209,28 @@ public:
     }
 
 private:
+    // The values are a few bytes each: gathered here and hashed a block at a time.
+    void append(const std::uint8_t* data, std::size_t size)
+    {
+        if (m_used + size > m_buffer.size()) {
+            flush();
+            if (size > m_buffer.size()) {
+                sha256_update(&m_ctx, size, data);
+                return;
+            }
+        }
+        std::memcpy(m_buffer.data() + m_used, data, size);
+        m_used += size;
+    }
+    void flush()
+    {
+        sha256_update(&m_ctx, m_used, m_buffer.data());
+        m_used = 0;
+    }
     void tag(char t)
     {
         const auto byte = static_cast<std::uint8_t>(t);
-        sha256_update(&m_ctx, 1, &byte);
+        append(&byte, 1);
     }
     void bigEndian(std::uint64_t v)
     {
@@ -218,16 +238,18 @@ private:
         for (std::size_t i = 0; i < b.size(); ++i) {
             b[i] = static_cast<std::uint8_t>(v >> (56 - 8 * i));
         }
-        sha256_update(&m_ctx, b.size(), b.data());
+        append(b.data(), b.size());
     }
     void bytes(char t, std::string_view v)
     {
         tag(t);
         bigEndian(v.size());
-        sha256_update(&m_ctx, v.size(), reinterpret_cast<const std::uint8_t*>(v.data()));
+        append(reinterpret_cast<const std::uint8_t*>(v.data()), v.size());
     }
 
     sha256_ctx m_ctx{};
+    std::array<std::uint8_t, 4096> m_buffer{};
+    std::size_t m_used = 0;
 };
 
 // One connection; every call that fails throws SystemError with SQLite's own text, or
@@ -237,7 +259,8 @@ public:
     // `name`: a path through sqliteFileName, or ":memory:".
     Database(const std::string& name, int flags)
     {
-        const int rc = sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr);
+        // One thread uses a connection: SQLite need not lock it for every call.
+        const int rc = sqlite3_open_v2(name.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             if (m_db == nullptr || (rc & 0xFF) == SQLITE_NOMEM) {
                 sqlite3_close(m_db);
@@ -360,34 +383,75 @@ public:
         m_db.check(sqlite3_step(m_stmt));
         sqlite3_reset(m_stmt);
     }
+    // The next row, its values taken once (see Value); false after the last.
     bool step()
     {
         const int rc = sqlite3_step(m_stmt);
         m_db.check(rc);
-        return rc == SQLITE_ROW;
+        if (rc != SQLITE_ROW) {
+            return false;
+        }
+        const int columns = sqlite3_column_count(m_stmt);
+        m_values.resize(static_cast<std::size_t>(columns));
+        for (int i = 0; i < columns; ++i) {
+            Value& v = m_values[static_cast<std::size_t>(i)];
+            // The type first: taking a value of another type would convert it.
+            v.type = sqlite3_column_type(m_stmt, i);
+            if (v.type == SQLITE_INTEGER) {
+                v.integer = sqlite3_column_int64(m_stmt, i);
+            } else if (v.type == SQLITE_FLOAT) {
+                v.real = sqlite3_column_double(m_stmt, i);
+            } else if (v.type != SQLITE_NULL) {
+                // A blob's bytes, or a text's as they are stored (UTF-8).
+                const void* data = sqlite3_column_blob(m_stmt, i);
+                const int size = sqlite3_column_bytes(m_stmt, i);
+                v.bytes = data == nullptr ? std::string_view()
+                                          : std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(size));
+            }
+        }
+        return true;
     }
 
     // The row being read, for the texts of what is wrong with it ("seq 3").
-    void setRow(std::string row) { m_row = std::move(row); }
+    // Made into text only when something is wrong with it.
+    void setRow(const char* key, std::int64_t value, const char* key2 = nullptr, std::int64_t value2 = 0)
+    {
+        m_key = key;
+        m_keyValue = value;
+        m_key2 = key2;
+        m_key2Value = value2;
+    }
+    std::string rowText() const
+    {
+        if (m_key == nullptr) {
+            return {};
+        }
+        std::string text = std::string(m_key) + " " + std::to_string(m_keyValue);
+        if (m_key2 != nullptr) {
+            text += std::string(", ") + m_key2 + " " + std::to_string(m_key2Value);
+        }
+        return text;
+    }
     // Adds the first `columns` values of the current row to `digest`, as they are stored.
     void digestRow(ContentDigest& digest, int columns) const
     {
         for (int i = 0; i < columns; ++i) {
-            switch (sqlite3_column_type(m_stmt, i)) {
+            const Value& v = m_values[static_cast<std::size_t>(i)];
+            switch (v.type) {
             case SQLITE_NULL:
                 digest.null();
                 break;
             case SQLITE_INTEGER:
-                digest.integer(sqlite3_column_int64(m_stmt, i));
+                digest.integer(v.integer);
                 break;
             case SQLITE_FLOAT:
-                digest.real(sqlite3_column_double(m_stmt, i));
+                digest.real(v.real);
                 break;
             case SQLITE_TEXT:
-                digest.text(raw(i));
+                digest.text(v.bytes);
                 break;
             default:
-                digest.blob(raw(i));
+                digest.blob(v.bytes);
                 break;
             }
         }
@@ -401,7 +465,7 @@ public:
         if (type(i) != SQLITE_INTEGER) {
             fault(i, "が整数ではありません");
         }
-        return sqlite3_column_int64(m_stmt, i);
+        return m_values[static_cast<std::size_t>(i)].integer;
     }
     // A count, a size or a tally: never below 0.
     std::int64_t count(int i) const
@@ -412,12 +476,14 @@ public:
         }
         return v;
     }
-    std::string text(int i) const
+    std::string text(int i) const { return std::string(textView(i)); }
+    // The same, valid until the next row.
+    std::string_view textView(int i) const
     {
         if (type(i) != SQLITE_TEXT) {
             fault(i, "が文字列ではありません");
         }
-        return raw(i);
+        return m_values[static_cast<std::size_t>(i)].bytes;
     }
     // Text or a blob of bytes.
     std::string bytes(int i) const
@@ -443,24 +509,32 @@ public:
     [[noreturn]] void fault(int i, const std::string& what) const
     {
         const char* name = sqlite3_column_name(m_stmt, i);
-        damaged((m_row.empty() ? std::string() : m_row + " の ") + m_table + "." + (name != nullptr ? name : "?") +
-                " " + what);
+        const std::string row = rowText();
+        damaged((row.empty() ? std::string() : row + " の ") + m_table + "." + (name != nullptr ? name : "?") + " " +
+                what);
     }
 
 private:
-    int type(int i) const { return sqlite3_column_type(m_stmt, i); }
-    std::string raw(int i) const
-    {
-        const void* data = sqlite3_column_blob(m_stmt, i);
-        const int size = sqlite3_column_bytes(m_stmt, i);
-        return data == nullptr ? std::string() : std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
-    }
+    // A value of the current row, taken once by step() (the bytes stay valid until the next).
+    struct Value {
+        int type = SQLITE_NULL;
+        std::int64_t integer = 0;
+        double real = 0;
+        std::string_view bytes;
+    };
+
+    int type(int i) const { return m_values[static_cast<std::size_t>(i)].type; }
+    std::string raw(int i) const { return std::string(m_values[static_cast<std::size_t>(i)].bytes); }
 
     Database& m_db;
     std::string m_table;
-    std::string m_row;
+    const char* m_key = nullptr;
+    std::int64_t m_keyValue = 0;
+    const char* m_key2 = nullptr;
+    std::int64_t m_key2Value = 0;
     sqlite3_stmt* m_stmt = nullptr;
     ContentDigest* m_digest = nullptr;
+    std::vector<Value> m_values;
 };
 
 
@@ -662,10 +736,10 @@ std::optional<T> byName(const std::array<T, N>& values, std::string_view name, s
 // What a run gives a file, checked against itself and the run's mode: a file that was not
 // processed has no size, encoding or counts; a processed one is read in one encoding (Shift_JIS
 // in Shift_JIS mode) and holds at least a byte for every character and broken byte it counted.
-void checkFile(const FileRecord& file, InputEncoding mode, const std::string& row)
+void checkFile(const FileRecord& file, InputEncoding mode, std::int64_t seq)
 {
     const ScanResult& r = file.result;
-    const auto wrong = [&row](const std::string& what) { damaged(row + " の files " + what); };
+    const auto wrong = [seq](const std::string& what) { damaged("seq " + std::to_string(seq) + " の files " + what); };
     const bool processed = r.outcome == FileOutcome::Processed;
     if (!processed) {
         if (r.size != 0 || r.outsideCp932 != 0 || file.half != HalfWidthTally{} || file.full != FullWidthTally{}) {
@@ -812,16 +886,15 @@ SurveyRecord readRecord(Database& db, int format)
             f.digestRow(digest, 7 + static_cast<int>(kTallyNames.size()));
             FileRecord file;
             if (f.number(0) != ++expected) {
-                f.setRow("seq " + std::to_string(expected));
+                f.setRow("seq", expected);
                 f.fault(0, "が 1, 2, … と続いていません");
             }
-            const std::string row = "seq " + std::to_string(expected);
-            f.setRow(row);
+            f.setRow("seq", expected);
             file.path = f.bytes(1);
             if (file.path.find('\0') != std::string::npos) {
                 f.fault(1, "に NUL があります");
             }
-            const std::string outcome = f.text(2);
+            const std::string_view outcome = f.textView(2);
             bool known = false;
             for (const auto& [value, name] : kOutcomes) {
                 if (outcome == name) {
@@ -834,7 +907,7 @@ SurveyRecord readRecord(Database& db, int format)
             }
             file.result.size = f.count(3);
             if (!f.isNull(4)) {
-                const std::optional<InputEncoding> encoding = byName(kEncodings, f.text(4), EncodingName);
+                const std::optional<InputEncoding> encoding = byName(kEncodings, f.textView(4), EncodingName);
                 if (!encoding || *encoding == InputEncoding::Auto || file.result.outcome != FileOutcome::Processed) {
                     f.fault(4, "が処理したファイルの文字コードではありません");
                 }
@@ -843,7 +916,7 @@ SurveyRecord readRecord(Database& db, int format)
                 f.fault(4, "が処理したファイルにありません");
             }
             if (!f.isNull(5)) {
-                const std::optional<InputEncoding> lookalike = byName(kEncodings, f.text(5), EncodingName);
+                const std::optional<InputEncoding> lookalike = byName(kEncodings, f.textView(5), EncodingName);
                 if (!lookalike || *lookalike == InputEncoding::Sjis) {
                     f.fault(5, "が文字コードの名前ではありません");
                 }
@@ -854,7 +927,7 @@ SurveyRecord readRecord(Database& db, int format)
             for (std::int64_t* value : tallyColumns(file.half, file.full)) {
                 *value = f.count(column++);
             }
-            checkFile(file, record.mode, row);
+            checkFile(file, record.mode, expected);
             processed += file.result.outcome == FileOutcome::Processed ? 1 : 0;
             record.files.push_back(std::move(file));
         }
@@ -869,7 +942,7 @@ SurveyRecord readRecord(Database& db, int format)
             line.digestRow(digest, 3);
             const std::int64_t file = line.number(0);
             const std::int64_t number = line.number(1);
-            line.setRow("file_seq " + std::to_string(file) + ", line_no " + std::to_string(number));
+            line.setRow("file_seq", file, "line_no", number);
             if (file < 1 || file > files || file < lastFile) {
                 line.fault(0, "が files の行ではありません");
             }
@@ -891,7 +964,7 @@ SurveyRecord readRecord(Database& db, int format)
         while (c.step()) {
             c.digestRow(digest, 4);
             const std::int64_t code = c.number(0);
-            c.setRow("code " + std::to_string(code));
+            c.setRow("code", code);
             const int index =
                 code >= 0 && code <= 0xFFFF ? CharCatalogue::IndexOf(static_cast<std::uint32_t>(code)) : -1;
             if (index < 0 || catalogue.entries()[static_cast<std::size_t>(index)].code != code) {
@@ -901,7 +974,7 @@ SurveyRecord readRecord(Database& db, int format)
                 c.fault(0, "が重なっているか順に並んでいません");
             }
             last = code;
-            const std::string character = c.text(1);
+            const std::string_view character = c.textView(1);
             if (format >= 2 && character != EntryUtf8(catalogue.entries()[static_cast<std::size_t>(index)])) {
                 c.fault(1, "が code の文字ではありません");
             }
@@ -922,7 +995,7 @@ SurveyRecord readRecord(Database& db, int format)
         while (o.step()) {
             o.digestRow(digest, 4);
             const std::int64_t codePoint = o.number(0);
-            o.setRow("code_point " + std::to_string(codePoint));
+            o.setRow("code_point", codePoint);
             if (record.mode == InputEncoding::Sjis) {
                 o.fault(0, "が Shift_JIS の調査にあります");
             }
@@ -935,7 +1008,7 @@ SurveyRecord readRecord(Database& db, int format)
                 o.fault(0, "が重なっているか順に並んでいません");
             }
             last = codePoint;
-            if (o.text(1) != CodePointUtf8(static_cast<char32_t>(codePoint))) {
+            if (o.textView(1) != CodePointUtf8(static_cast<char32_t>(codePoint))) {
                 o.fault(1, "が code_point の文字ではありません");
             }
             CharTotal total{static_cast<std::uint32_t>(codePoint), o.count(2), o.count(3)};
