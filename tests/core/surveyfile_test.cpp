@@ -265,12 +265,29 @@ TEST(SurveyFile, KeepsEveryField)
     EXPECT_EQ(loaded.chars, r.chars);
     EXPECT_EQ(loaded.outside, r.outside);
     EXPECT_EQ(loaded, r);
+    // The encodings Shift_JIS mode says files look like, of a processed file and of one turned
+    // away as no text.
+    SurveyRecord sjis;
+    sjis.heading = fixedTime();
+    FileRecord looksUtf8;
+    looksUtf8.path = "u.txt";
+    looksUtf8.result = {FileOutcome::Processed, 3, InputEncoding::Sjis, InputEncoding::Utf8};
+    looksUtf8.half.kana = 1;
+    looksUtf8.half.invalid = 2;
+    FileRecord looksUtf16;
+    looksUtf16.path = "w.txt";
+    looksUtf16.result = {FileOutcome::NotText, 0, InputEncoding::Sjis, InputEncoding::Utf16Le};
+    sjis.files = {looksUtf8, looksUtf16};
+    sjis.chars = {{0xB1, 1, 1}};
+    SaveSurvey(sjis, dir.path("sjis.kzs"));
+    EXPECT_EQ(LoadSurvey(dir.path("sjis.kzs")), sjis);
+
     // Saving over a survey replaces it, and leaves nothing else beside it.
     SurveyRecord other = r;
     other.files.pop_back();
     SaveSurvey(other, path);
     EXPECT_EQ(LoadSurvey(path), other);
-    EXPECT_EQ(dir.names(), std::set<std::string>{"s.kzs"});
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"s.kzs", "sjis.kzs"}));
 }
 
 TEST(SurveyFile, NamesSqliteWouldReadOtherwiseAreFiles)

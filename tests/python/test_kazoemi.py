@@ -143,7 +143,7 @@ def documented_digest():
     page = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "survey-file.md")
     with open(page, encoding="utf-8") as f:
         text = f.read()
-    code = text.split("```python\n")[2].split("```")[0]
+    code = next(block.split("```")[0] for block in text.split("```python\n")[1:] if "def digest(" in block)
     scope = {}
     exec(code, scope)
     return scope["digest"]
