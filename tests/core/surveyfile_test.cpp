@@ -509,7 +509,7 @@ TEST(SurveyFile, ImpossibleValuesAreRefusedWithTheirReason)
         {"code point past Unicode", "INSERT INTO outside VALUES (1114112, 'x', 1, 1)", "outside.code_point が CP932 にない"},
         {"code point CP932 holds", "INSERT INTO outside VALUES (12354, 'あ', 1, 1)", "outside.code_point が CP932 にない"},
         {"outside char not its code point", "UPDATE outside SET char = 'x'", "outside.char が code_point の文字ではありません"},
-        {"tallies and counts disagree", "UPDATE files SET half_lower = half_lower + 1 WHERE seq = 1",
+        {"tallies and counts disagree", "UPDATE files SET half_lower = half_lower + 1 WHERE seq = 2",
          "files の half_lower の合計が chars の数と合いません"},
         {"full tallies and counts disagree", "UPDATE chars SET count = count + 1 WHERE code = 35519",
          "files の full_kanji1 の合計が chars の数と合いません"},

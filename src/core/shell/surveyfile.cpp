@@ -772,7 +772,7 @@ void checkFile(const FileRecord& file, InputEncoding mode, std::int64_t seq)
     }
     // A double-byte character takes two bytes of Shift-JIS, every character at least one byte of
     // any encoding.
-    const std::int64_t fullBytes = mode == InputEncoding::Sjis ? 2 : 1;
+    const std::int64_t fullBytes = r.encoding == InputEncoding::Sjis ? 2 : 1;
     std::int64_t least = 0;
     bool fits = true;
     for (const std::int64_t v : {h.control, h.symbol, h.space, h.digit, h.upper, h.lower, h.kana, h.voiced, h.invalid,
