@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 export QT_QPA_PLATFORM=offscreen
 
 # The tests that run code on several threads, for the ThreadSanitizer build.
-tsan_tests='^(SurveyJobs|ReadAhead|BadInput|Survey|StreamingView)|^e2e_cli$|^gui\.survey$'
+tsan_tests='^(SurveyJobs|ReadAhead|BadInput|Survey|StreamingView|ChangedWhileRead)|^e2e_cli$|^gui\.survey$'
 
 step() { printf '\n=== %s\n' "$*"; }
 

@@ -7,7 +7,8 @@
 #      job per core; and the window (offscreen) from a drop of the same files to its filled table;
 #   3. peak resident memory of kazoemi-cli surveying one 1 GiB file;
 #   4. peak resident memory and time of kazoemi-cli over a corpus of 100,000 files (2,000 generated
-#      ones of about 10 KiB, each hard-linked 50 times), named through --files-from;
+#      ones of about 10 KiB, each hard-linked 50 times), named through --files-from, with the
+#      default jobs, one job and 1024;
 #   5. the window over a corpus like that of 4.: peak resident memory and time from the drop to the
 #      filled table, against kazoemi-cli's time over the same paths;
 #   6. the other input encodings: the same generated text in UTF-8, UTF-16, EUC-JP and ISO-2022-JP,
@@ -19,6 +20,7 @@
 #   7. on the 2,000-file corpus: kazoemi-cli --save, kazoemi-cli merge, kazoemi.survey from Python
 #      and kazoemi.dask.survey on a LocalCluster, against kazoemi-cli (bench/surveybench.py; needs
 #      the build's Python module).
+#   7b. kazoemi-cli compare of a survey of half the 2,000-file corpus against one of all of it;
 #   8. one large file counted in parts: FileScanner on 256 MiB of generated prose with one job and
 #      with two (kazoemi_bench, BM_OneLargeFile); with KAZOEMI_BIG=1 (by hand: it writes 1 GiB and
 #      takes a few minutes), also kazoemi-cli --jobs 1 against --jobs 2 on one 1 GiB file of
@@ -218,6 +220,8 @@ if [ "$manyFiles" -gt 0 ]; then
   echo "many-default $(manyPeak)" >>"$work/many.txt"
   if [ "$jobsOption" = 1 ]; then
     echo "many-jobs1 $(manyPeak --jobs 1)" >>"$work/many.txt"
+    # Jobs far beyond the cores: no more threads, nor their buffers, than twice the cores.
+    echo "many-jobs1024 $(manyPeak --jobs 1024)" >>"$work/many.txt"
   fi
   rm -rf "$work/many"
 fi
@@ -325,7 +329,8 @@ if many:
     print()
     print(f"Memory: kazoemi-cli over {int(listed):,} files ({int(corpus) / 2**20:.0f} MiB, 2,000 files hard-linked), "
           f"{how}; paths {list_bytes / 2**20:.1f} MiB")
-    labels = {"many-default": "default jobs", "many-jobs1": "--jobs 1"}
+    labels = {"many-default": "default jobs", "many-jobs1": "--jobs 1",
+              "many-jobs1024": "--jobs 1024 (threads: twice the cores at most)"}
     target = 64 + list_bytes / 2**20
     for parts in many[1:]:
         if len(parts) < 3:
@@ -479,6 +484,26 @@ if [ -d "$build/python/kazoemi" ] && [ "$jobsOption" = 1 ]; then
   printf '%s\n' "${files[@]}" >"$work/corpus.list"
   /usr/bin/python3 "$root/bench/surveybench.py" "$cli" "$build/python" "$work/corpus.list" "$runs" "$cores" \
     2>/dev/null || echo "run.sh: bench/surveybench.py failed" >&2
+fi
+
+# --- 7b. Two saved surveys compared (keyness) -------------------------------------------------------
+if "$cli" compare --help >/dev/null 2>&1; then
+  echo "run.sh: timing kazoemi-cli compare ($runs runs)..." >&2
+  half=$(( ${#files[@]} / 2 ))
+  "$cli" "${files[@]:0:$half}" --save "$work/study.kzs" >/dev/null 2>&1 || true
+  "$cli" "${files[@]}" --save "$work/reference.kzs" >/dev/null 2>&1 || true
+  : >"$work/compare.times"
+  for ((r = 0; r < runs; ++r)); do
+    elapsedMs "$cli" compare "$work/study.kzs" "$work/reference.kzs" >>"$work/compare.times"
+  done
+  rows=$("$cli" compare "$work/study.kzs" "$work/reference.kzs" --no-header | wc -l)
+  python3 - "$work/compare.times" "$half" "${#files[@]}" "$rows" <<'PYEOF'
+import statistics, sys
+times = [int(line) for line in open(sys.argv[1])]
+print()
+print(f"kazoemi-cli compare, a survey of {sys.argv[2]} files against one of {sys.argv[3]}, {sys.argv[4]} rows")
+print(f"  {'median of ' + str(len(times)) + ' runs':34}{statistics.median(times):8.0f} ms   (target < 500 ms)")
+PYEOF
 fi
 
 # --- 8. One large file on all cores (by hand: KAZOEMI_BIG=1) -----------------------------------------

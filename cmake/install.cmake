@@ -6,6 +6,7 @@
 #   share/doc/kazoemi/kazoemi.html                 the help page the window opens
 #   share/man/man1/kazoemi.1.gz, kazoemi-cli.1.gz
 #   share/bash-completion/completions/kazoemi-cli
+#   share/zsh/vendor-completions/_kazoemi-cli
 #   lib/python3/dist-packages/kazoemi/             the Python module, for Debian's python3
 #
 # An installed program's folder cannot be written, so the window keeps its settings and log in
@@ -37,6 +38,8 @@ endforeach()
 install(TARGETS kazoemi-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${KAZOEMI_DIST_DIR}/kazoemi-cli.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kazoemi-cli)
+# Where Debian's zsh looks for the completions that packages bring.
+install(FILES ${KAZOEMI_DIST_DIR}/_kazoemi-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
 if(KAZOEMI_BUILD_GUI)
   install(TARGETS kazoemi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

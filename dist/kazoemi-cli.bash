@@ -13,6 +13,32 @@ _kazoemi_cli()
         prev=${COMP_WORDS[COMP_CWORD - 2]}
     fi
 
+    # "compare STUDY REFERENCE" has options of its own.
+    if [[ ${COMP_WORDS[1]-} == compare ]] && ((COMP_CWORD > 1)); then
+        case $prev in
+            --sort) mapfile -t COMPREPLY < <(compgen -W 'g2 ratio' -- "$cur"); return ;;
+            --format) mapfile -t COMPREPLY < <(compgen -W 'tab json' -- "$cur"); return ;;
+            --encoding) mapfile -t COMPREPLY < <(compgen -W 'sjis utf-8' -- "$cur"); return ;;
+            --min-g2) return ;;
+            --show)
+                local names='tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai'
+                local last=${cur##*,}
+                local before=${cur%"$last"}
+                mapfile -t COMPREPLY < <(compgen -P "$before" -W "$names" -- "$last")
+                compopt -o nospace 2>/dev/null
+                return
+                ;;
+        esac
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '--help --sort --min-g2 --show --kanjidic --format --no-header
+                --encoding -h' -- "$cur")
+            return
+        fi
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        return
+    fi
+
     local words=
     case $prev in
         --encoding) words='sjis utf-8' ;;
@@ -26,10 +52,15 @@ _kazoemi_cli()
         --show | --items)
             local names='tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai'
             [[ $prev == --items ]] && names='no rank char count freq sjis jis cum docs unicode kuten level news'
-            # Only the name after the last comma is completed; the ones before it stay.
+            # Only the name after the last comma is completed; the ones before it stay, and are
+            # not offered again.
             local last=${cur##*,}
             local before=${cur%"$last"}
-            mapfile -t COMPREPLY < <(compgen -P "$before" -W "$names" -- "$last")
+            local name left=
+            for name in $names; do
+                [[ ,$before == *,"$name",* ]] || left+=" $name"
+            done
+            mapfile -t COMPREPLY < <(compgen -P "$before" -W "$left" -- "$last")
             compopt -o nospace 2>/dev/null
             return
             ;;
@@ -56,12 +87,15 @@ _kazoemi_cli()
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return
     fi
-    # "merge" as the first word, then text files, and folders (for --recursive, or to go on into
+    # "merge" or "compare" as the first word, then text files, and folders (for --recursive, or to go on into
     # them).
     compopt -o filenames 2>/dev/null
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-    if ((COMP_CWORD == 1)) && [[ -n $cur && merge == "$cur"* ]]; then
-        COMPREPLY+=(merge)
+    if ((COMP_CWORD == 1)) && [[ -n $cur ]]; then
+        local command
+        for command in merge compare; do
+            [[ $command == "$cur"* ]] && COMPREPLY+=("$command")
+        done
     fi
 }
 

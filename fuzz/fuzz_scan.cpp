@@ -42,9 +42,9 @@ public:
         m_step = step;
     }
 
-    std::unique_ptr<ByteSource> open(const std::string&) override
+    OpenResult open(const std::string&) override
     {
-        return std::make_unique<Source>(m_bytes, m_step);
+        return {std::make_unique<Source>(m_bytes, m_step), {}};
     }
 
 private:

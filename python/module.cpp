@@ -36,10 +36,8 @@ namespace {
 
 InputEncoding encodingNamed(const std::string& name)
 {
-    for (const InputEncoding choice : kInputEncodingChoices) {
-        if (EncodingOptionName(choice) == name) {
-            return choice;
-        }
+    if (const std::optional<InputEncoding> chosen = InputEncodingNamed(name)) {
+        return *chosen;
     }
     throw py::value_error("unknown encoding '" + name +
                           "': one of sjis, auto, utf-8, utf-16le, utf-16be, euc-jp, iso-2022-jp");
@@ -107,7 +105,8 @@ public:
     }
 
     // Each file: path (bytes), outcome, size, encoding read (None unless processed), lines,
-    // invalid bytes, characters outside CP932.
+    // invalid bytes, characters outside CP932, why it could not be opened or read (None when
+    // not known: a loaded survey keeps no reasons).
     std::vector<py::tuple> files() const
     {
         static const char* const outcomes[] = {"processed", "open_failed", "empty", "not_text"};
@@ -117,7 +116,8 @@ public:
             rows.push_back(py::make_tuple(
                 py::bytes(f.path), outcomes[static_cast<int>(f.result.outcome)], f.result.size,
                 processed ? py::object(py::str(std::string(EncodingName(f.result.encoding)))) : py::object(py::none()),
-                f.half.lf, f.half.invalid, f.result.outsideCp932));
+                f.half.lf, f.half.invalid, f.result.outsideCp932,
+                f.result.reason.empty() ? py::object(py::none()) : py::object(py::str(SjisToUtf8(f.result.reason)))));
         }
         return rows;
     }

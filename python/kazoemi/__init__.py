@@ -69,15 +69,19 @@ class Survey:
 
     def files(self):
         """One row per file of the survey, in order: path, outcome (processed, open_failed,
-        empty, not_text), size, encoding read, lines, invalid bytes, characters outside CP932."""
+        empty, not_text), size, encoding read, lines, invalid bytes, characters outside CP932,
+        and for an open_failed file the reason: the system's text ("No such file or directory",
+        "Input/output error"), "通常のファイルではありません" for a FIFO or a device, or
+        "読み込み中に変更されました" for a file that changed while it was read (missing in a
+        survey loaded or passed between processes, which keeps no reasons)."""
         import pandas as pd
 
         rows = [(os.fsdecode(path), *rest) for path, *rest in self._result.files()]
         frame = pd.DataFrame(
-            rows, columns=["path", "outcome", "size", "encoding", "lines", "invalid", "outside_cp932"]
+            rows, columns=["path", "outcome", "size", "encoding", "lines", "invalid", "outside_cp932", "reason"]
         )
         return frame.astype({"path": "string", "outcome": "string", "encoding": "string", "size": "int64",
-                             "lines": "int64", "invalid": "int64", "outside_cp932": "int64"})
+                             "lines": "int64", "invalid": "int64", "outside_cp932": "int64", "reason": "string"})
 
     def table(self, show=None, sort="count", order="desc", ties="dense", kanjidic=None):
         """The table of the characters used as a pandas DataFrame, one row per character.
@@ -149,10 +153,11 @@ def survey(paths, encoding="sjis", jobs=None):
     """Surveys the files at `paths` in that order, as kazoemi-cli does.
 
     encoding: how the files are read, one of ENCODINGS ("sjis" by default; "auto" finds each
-    file's). jobs: files read and counted at the same time (the number of cores by default).
-    A file that cannot be opened, is empty or is no text is an error file of the survey, as in
-    kazoemi-cli; a file that opens but cannot be read raises OSError, a path holding NUL
-    ValueError, memory running out MemoryError.
+    file's), in any case and with or without "-" ("UTF8", "cp932" and "Shift_JIS" are fine). jobs:
+    files read and counted at the same time (the number of cores by default).
+    A file that cannot be opened or read, changes while it is read, is empty or is no text is an
+    error file of the survey, as in kazoemi-cli (files() gives the reason); a path holding NUL
+    raises ValueError, memory running out MemoryError.
     """
     if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -31,9 +32,12 @@
 #include "table/kanjilevels.h"
 #include "table/sortrank.h"
 #include "table/tablestats.h"
+#include "comparecommand.h"
+#include "helptext.h"
 #include "streamingview.h"
 #include "util/outputfile.h"
 #include "util/pathlist.h"
+#include "util/ratelimit.h"
 #include "util/datetimetext.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
@@ -87,8 +91,10 @@ public:
     }
     void SetFileCounterText(const std::string& text) override
     {
-        if (m_showProgress) {
-            std::fprintf(stderr, "\rkazoemi: file %s", text.c_str());
+        // Ten times a second is as often as anyone reads it; once per file, a run over many small
+        // files spends its time writing to the terminal.
+        if (m_showProgress && m_counterDue.due()) {
+            std::fprintf(stderr, "\rkazoemi-cli: file %s", text.c_str());
         }
     }
     void RebuildResultTable() override
@@ -99,6 +105,15 @@ public:
             return;
         }
         SortDisplayList(list, m_options.sort, state.used.totalCount, grid, m_options.levels);
+    }
+    // A file that could not be opened or read, one line as grep words it; the progress log keeps
+    // its own line for it.
+    void ShowFileError(const std::string& path, const std::string& reason) override
+    {
+        if (m_showProgress) {
+            std::fputs("\r\033[K", stderr);
+        }
+        std::cerr << "kazoemi-cli: " << path << ": " << SjisToUtf8(reason) << '\n';
     }
     void SaveProgressLog() override
     {
@@ -118,6 +133,7 @@ public:
 
 private:
     bool m_showProgress;
+    RateLimit m_counterDue{std::chrono::milliseconds(100)};
     const TableOptions& m_options;
     std::tm (*m_clock)();
     const StringOutput& m_logBlock;
@@ -155,45 +171,20 @@ void writeTableText(const std::string& text, Encoding encoding)
     }
 }
 
-// The help's width: option names in the first kHelpColumn columns, descriptions broken into lines
-// beside them, so that the help fits an 80-column terminal.
-constexpr std::size_t kHelpColumn = 26;
-constexpr std::size_t kHelpWidth = 80;
-
-std::string wrapped(const std::string& text, std::size_t width = kHelpWidth - kHelpColumn)
-{
-    std::string out;
-    std::size_t lineLength = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t space = std::min(text.find(' ', start), text.size());
-        const std::size_t wordLength = space - start;
-        if (lineLength > 0 && lineLength + 1 + wordLength > width) {
-            out += '\n';
-            lineLength = 0;
-        } else if (lineLength > 0) {
-            out += ' ';
-            ++lineLength;
-        }
-        out.append(text, start, wordLength);
-        lineLength += wordLength;
-        start = space + 1;
-    }
-    return out;
-}
-
 // A value chosen by name, for CLI11: the word given becomes the number of its choice. The help
 // shows the names (option_text), never the numbers behind them.
+// `canonical`, when given, first turns another way of writing a name into the choice's own.
 template <typename T>
-CLI::Validator choiceOf(std::vector<std::pair<std::string, T>> choices)
+CLI::Validator choiceOf(std::vector<std::pair<std::string, T>> choices,
+                        std::string (*canonical)(const std::string&) = nullptr)
 {
     std::string names;
     for (const auto& choice : choices) {
         names += (names.empty() ? "" : ", ") + choice.first;
     }
     return CLI::Validator(
-        [choices, names](std::string& word) -> std::string {
-            const std::string lower = CLI::detail::to_lower(word);
+        [choices, names, canonical](std::string& word) -> std::string {
+            const std::string lower = CLI::detail::to_lower(canonical != nullptr ? canonical(word) : word);
             for (const auto& [name, value] : choices) {
                 if (lower == name) {
                     word = std::to_string(static_cast<int>(value));
@@ -205,6 +196,13 @@ CLI::Validator choiceOf(std::vector<std::pair<std::string, T>> choices)
         "");
 }
 
+// An encoding's name as users write it ("UTF8", "cp932", "Shift_JIS") as the option's own word.
+std::string encodingWord(const std::string& word)
+{
+    const std::optional<InputEncoding> named = InputEncodingNamed(word);
+    return named ? std::string(EncodingOptionName(*named)) : word;
+}
+
 }  // namespace
 
 static int runCli(int argc, char** argv)
@@ -212,6 +210,9 @@ static int runCli(int argc, char** argv)
     // Only allowed before the first output on any standard stream: usage errors and the progress
     // line write to std::cerr long before the report.
     std::ios::sync_with_stdio(false);
+    if (argc > 1 && std::string_view(argv[1]) == "compare") {
+        return RunCompare(argc, argv);
+    }
     // "kazoemi-cli merge SURVEY...": the same outputs from saved surveys instead of text files.
     const bool merge = argc > 1 && std::string_view(argv[1]) == "merge";
     if (merge) {
@@ -292,12 +293,12 @@ static int runCli(int argc, char** argv)
                        "Encoding of the input files: sjis (CP932, the default), auto (each file's own: its "
                        "byte-order mark, else what its bytes say), utf-8, utf-16le, utf-16be, euc-jp or "
                        "iso-2022-jp")
-            ->transform(choiceOf<InputEncoding>(names))
+            ->transform(choiceOf<InputEncoding>(names, encodingWord))
             ->option_text("ENCODING");
     }
     app.add_option("--encoding", encoding,
                    "Standard output as sjis (CP932, CR LF) or utf-8 (LF) (default: utf-8)")
-        ->transform(choiceOf<Encoding>({{"sjis", Encoding::Sjis}, {"utf-8", Encoding::Utf8}}))
+        ->transform(choiceOf<Encoding>({{"sjis", Encoding::Sjis}, {"utf-8", Encoding::Utf8}}, encodingWord))
         ->option_text("sjis|utf-8");
     app.add_option("--log", logPath, "Write the progress-log lines to PATH (CP932, CR LF)")->option_text("PATH");
     app.add_option("--log-file", table.logFile,
@@ -332,7 +333,8 @@ static int runCli(int argc, char** argv)
                    "Text of the export: CP932, UTF-8, or UTF-8 after a byte-order mark (default: sjis)")
         ->transform(choiceOf<ExportEncoding>({{"sjis", ExportEncoding::Sjis},
                                               {"utf-8", ExportEncoding::Utf8},
-                                              {"utf-8-bom", ExportEncoding::Utf8Bom}}))
+                                              {"utf-8-bom", ExportEncoding::Utf8Bom}},
+                                             encodingWord))
         ->option_text("sjis|utf-8|utf-8-bom");
     app.add_option("--items", items,
                    "Columns of the export and of --find, a comma list of no, rank, char, count, freq, sjis, jis "
@@ -491,10 +493,21 @@ static int runCli(int argc, char** argv)
         }
         status = survey.processedFiles() > 0 ? 0 : 1;
     } catch (const SystemError& e) {
-        // A file that opened but could not be read ends the run; the summary is written all the
-        // same, and the run is not reported as a success.
+        // Memory running out ends the run; the summary is written all the same, and the run is
+        // not reported as a success.
         view.flush();
         std::cerr << "kazoemi-cli: " << SjisToUtf8(e.what()) << '\n';
+        status = 1;
+    } catch (const std::bad_alloc&) {
+        // Outside the scan (the scan says it as the system does): the same words, never an abort.
+        view.flush();
+        std::cerr << "kazoemi-cli: " << SjisToUtf8(SystemErrorText(ENOMEM)) << '\n';
+        status = 1;
+    } catch (const std::exception& e) {
+        // Nothing the run meets may end the program unannounced (a conversion that cannot be set
+        // up, say): the summary reached is written and the run is no success.
+        view.flush();
+        std::cerr << "kazoemi-cli: " << e.what() << '\n';
         status = 1;
     }
     // Files read as Shift_JIS that plainly are something else: one line, nothing in the report.
@@ -544,7 +557,9 @@ static int runCli(int argc, char** argv)
         if (view.list.Count < 1) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(NoExportDataText()) << '\n';
             status = 1;
-        } else if (exportToStdout && ExportIsCp932(exportOptions)) {
+        } else if (exportToStdout && ExportIsCp932(exportOptions) && app.count("--export-encoding") == 0) {
+            // Unnamed, the export's text follows the terminal's encoding; a named one is written
+            // as it is, so `--export - --export-encoding sjis` gives CP932 on any terminal.
             writeTableText(ExportText(exportOptions, view.grid, view.list.Count), encoding);
         } else if (exportToStdout) {
             // Already UTF-8 (or JSON): written as it is, whatever --encoding says.

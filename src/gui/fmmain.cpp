@@ -857,7 +857,11 @@ void TFmMain::showFileOutcomes()
         }
         m_fileNames->setEncodings(std::move(readAs));
     }
-    // The end of the run's status line, and what a wrong encoding would have cost.
+    // The end of the run's status line: why files could not be read, and what a wrong encoding
+    // would have cost.
+    if (const std::string reasons = m_view->fileErrorNotice(); !reasons.empty()) {
+        ui->SBar->setText(ui->SBar->text() + QStringLiteral("　") + ToQString(reasons));
+    }
     if (const std::string notice = LookalikeNotice(m_survey->lookalikes()); !notice.empty()) {
         ui->SBar->setText(ui->SBar->text() + QStringLiteral("　") + ToQString(notice));
     }

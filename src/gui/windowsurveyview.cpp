@@ -11,6 +11,7 @@
 #include "filenamelistmodel.h"
 #include "memoview.h"
 #include "qtsjis.h"
+#include "util/sjistext.h"
 
 namespace kazoemi {
 
@@ -98,6 +99,9 @@ void WindowSurveyView::flushProgress()
 
 void WindowSurveyView::ClearProgress()
 {
+    // A run starts: the reasons of the last one go with its log.
+    m_firstFileError.clear();
+    m_fileErrors = 0;
     flushProgress();
     m_controls.KeikaLog->clear();
     m_progressDue.reset();
@@ -161,6 +165,26 @@ void WindowSurveyView::SetFileCounterText(const std::string& text)
 void WindowSurveyView::SetStatusText(const std::string& text)
 {
     m_controls.SBar->setText(ToQString(text));
+}
+
+void WindowSurveyView::ShowFileError(const std::string& path, const std::string& reason)
+{
+    const std::string text = PathText(path) + ": " + reason;
+    if (m_fileErrors++ == 0) {
+        m_firstFileError = text;
+    }
+    m_controls.SBar->setText(ToQString(text));
+}
+
+std::string WindowSurveyView::fileErrorNotice() const
+{
+    if (m_fileErrors == 0) {
+        return {};
+    }
+    if (m_fileErrors == 1) {
+        return m_firstFileError;
+    }
+    return m_firstFileError + Utf8ToSjis("（ほか " + std::to_string(m_fileErrors - 1) + " 件）");
 }
 
 // ---- input files ----------------------------------------------------------------------------

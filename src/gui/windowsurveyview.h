@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/surveyview.h"
-#include "ratelimit.h"
+#include "util/ratelimit.h"
 
 class QLabel;
 class QProgressBar;
@@ -79,16 +79,26 @@ public:
     void ProcessPendingEvents() override;
     void RebuildResultTable() override;
     void SaveProgressLog() override;
+    // Shown on the status line at once; kept for fileErrorNotice().
+    void ShowFileError(const std::string& path, const std::string& reason) override;
+
+    // Why the files of the last run that could not be opened or read failed, for the end of the
+    // run's status line (CP932): "PATH: reason" for the first, with how many others there were;
+    // empty when there were none (or the run was played back from a saved survey).
+    std::string fileErrorNotice() const;
 
 private:
     Controls m_controls;
     Actions m_actions;
     int m_busyDepth = 0;
+    // The first file of the run that could not be opened or read, and how many there were.
+    std::string m_firstFileError;
+    int m_fileErrors = 0;
 
     // During a run the progress bar, the file counter and the progress memo are repainted at
     // most this often: small files go by faster than anyone can read, and a repaint per file
     // costs more than counting the file.
-    static constexpr qint64 kProgressShowMs = 50;
+    static constexpr std::chrono::milliseconds kProgressShowMs{50};
 
     // The report is appended in one batched update per run, so the memo's scroll bars and screen
     // catch up once, at its end. The start of the report is shown after that update, since a

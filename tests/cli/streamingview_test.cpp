@@ -96,7 +96,7 @@ TEST(StreamingView, EarlierFilesAreWrittenBeforeALaterFileFails)
     }
     paths.push_back(dir.write("fails.txt", "zzz"));
     paths.push_back(dir.write("never.txt", "never"));
-    testing::FailingReadOpener opener(0);
+    testing::FailingReadOpener opener(0, testing::ReadFault::Memory);
 
     GatheredRun reference;
     gather(reference, paths, opener);

@@ -264,12 +264,10 @@ TEST(BadInputRun, FileThatVanishesBeforeItsTurnIsAnOpenError)
     EXPECT_EQ(view.tableRebuilds, 1);
 }
 
-// A file that opens but cannot be read ends the run: the error travels on with the system's text,
-// the summary holds the figures reached, the log is still saved, the table is not rebuilt, and
-// nothing of the failing file is counted, whether it failed at once or after some chunks. Read
-// ahead on worker threads, the failure comes in the file's turn and the file read ahead after it
-// counts nothing either.
-TEST(BadInputRun, ReadFailureEndsTheRunAndIsNoSuccess)
+// A file that opens but cannot be read, whether at once or after some chunks, is an error file:
+// the log says it could not be opened, the view hears why, nothing of it is counted, and the run
+// goes on to the next file. Read ahead on worker threads, all the same.
+TEST(BadInputRun, ReadFailureFailsThatFileAndTheRunGoesOn)
 {
     for (const auto& [goodBytes, jobs] : {std::pair<std::size_t, int>{0, 1}, {700, 1}, {0, 3}, {700, 3}}) {
         SCOPED_TRACE(::testing::Message() << goodBytes << " good bytes, " << jobs << " jobs");
@@ -281,14 +279,48 @@ TEST(BadInputRun, ReadFailureEndsTheRunAndIsNoSuccess)
         survey.setJobs(jobs);
         const std::string good = dir.write("good.txt", "ab\n");
         const std::string failing = dir.write("fails.txt", std::string(1000, 'z'));
+        const std::string after = dir.write("after.txt", "q");
+        survey.state().paths = {good, failing, after};
+
+        survey.RunSurvey();
+        EXPECT_EQ(view.progress, (std::vector<std::string>{"---  1 / 3 --- " + good, doneLine(),
+                                                           "---  2 / 3 --- " + failing, openError(),
+                                                           "---  3 / 3 --- " + after, doneLine()}));
+        EXPECT_EQ(view.fileErrors, std::vector<std::string>{failing + ": " + SystemErrorText(EIO)});
+        EXPECT_EQ(survey.processedFiles(), 2);
+        EXPECT_EQ(survey.errorFiles(), 1);
+        EXPECT_EQ(summaryValue(view.report, "合計サイズ        ： "), "4");
+        EXPECT_EQ(view.tableRebuilds, 1);
+        EXPECT_EQ(catalogue->EntryOf('z')->count, 0);
+        EXPECT_EQ(catalogue->EntryOf('q')->count, 1);
+    }
+}
+
+// Memory running out ends the run: the error travels on with the system's text, the summary holds
+// the figures reached, the log is still saved, the table is not rebuilt, and nothing of the
+// failing file is counted, whether it failed at once or after some chunks. Read ahead on worker
+// threads, the failure comes in the file's turn and the file read ahead after it counts nothing
+// either.
+TEST(BadInputRun, MemoryRunningOutEndsTheRunAndIsNoSuccess)
+{
+    for (const auto& [goodBytes, jobs] : {std::pair<std::size_t, int>{0, 1}, {700, 1}, {0, 3}, {700, 3}}) {
+        SCOPED_TRACE(::testing::Message() << goodBytes << " good bytes, " << jobs << " jobs");
+        TempDir dir;
+        RecordingView view;
+        FailingReadOpener opener(goodBytes, testing::ReadFault::Memory);
+        const auto catalogue = std::make_unique<CharCatalogue>();
+        Survey survey(*catalogue, view, 256, opener);
+        survey.setJobs(jobs);
+        const std::string good = dir.write("good.txt", "ab\n");
+        const std::string failing = dir.write("fails.txt", std::string(1000, 'z'));
         const std::string never = dir.write("never.txt", "q");
         survey.state().paths = {good, failing, never};
 
         try {
             survey.RunSurvey();
-            ADD_FAILURE() << "a read failure was reported as a finished run";
+            ADD_FAILURE() << "memory running out was reported as a finished run";
         } catch (const SystemError& e) {
-            EXPECT_EQ(std::string(e.what()), "Input/output error");
+            EXPECT_EQ(std::string(e.what()), SystemErrorText(ENOMEM));
         }
         EXPECT_EQ(view.progress, (std::vector<std::string>{"---  1 / 3 --- " + good, doneLine(),
                                                            "---  2 / 3 --- " + failing}));

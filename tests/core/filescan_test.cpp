@@ -281,7 +281,7 @@ TEST(DefaultFileOpener, LeavesNoDescriptorOpenOnAnyPath)
                                             dir.write("a.txt", "text")};
     const std::size_t before = openDescriptors();
     for (const std::string& path : paths) {
-        std::unique_ptr<ByteSource> source = DefaultFileOpener().open(path);
+        std::unique_ptr<ByteSource> source = DefaultFileOpener().open(path).source;
         EXPECT_EQ(source != nullptr, path == paths.back()) << path;
         if (source) {
             char c = 0;
@@ -306,7 +306,7 @@ TEST(FileScanner, EndOfFileMarkAfter300BytesIsAControlCode)
     EXPECT_EQ(half.lower, 300);
 }
 
-TEST(FileScanner, ReadFailureHalfWayLeavesNoCounts)
+TEST(FileScanner, ReadFailureHalfWayIsAnErrorFileWithNoCounts)
 {
     TempDir dir;
     const std::string path = dir.write("fails.txt", std::string(5000, 'a') + "\x88\x9F");
@@ -315,7 +315,11 @@ TEST(FileScanner, ReadFailureHalfWayLeavesNoCounts)
     FileScanner scanner(*catalogue, 1024, opener);
     HalfWidthTally half;
     FullWidthTally full;
-    EXPECT_THROW(scanner.ScanFile(path, half, full, [](const std::string&) {}), SystemError);
+    std::vector<std::string> log;
+    const ScanResult result = scanner.ScanFile(path, half, full, [&](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(result.outcome, FileOutcome::OpenFailed);
+    EXPECT_EQ(result.reason, SystemErrorText(EIO));
+    EXPECT_EQ(log, std::vector<std::string>{Utf8ToSjis("エラー  ==> ファイルのオープンエラーです")});
     EXPECT_EQ(half, HalfWidthTally{});
     EXPECT_EQ(full, FullWidthTally{});
     EXPECT_TRUE(usedEntries(*catalogue).empty());

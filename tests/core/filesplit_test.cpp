@@ -303,10 +303,13 @@ std::string makeText(Form form, std::uint32_t seed, std::size_t size, std::size_
 class CountingOpener : public FileOpener {
 public:
     explicit CountingOpener(FileOpener& inner) : m_inner(inner) {}
-    std::unique_ptr<ByteSource> open(const std::string& path) override
+    OpenResult open(const std::string& path) override
     {
-        std::unique_ptr<ByteSource> real = m_inner.open(path);
-        return real ? std::make_unique<Source>(std::move(real), m_readers) : nullptr;
+        OpenResult real = m_inner.open(path);
+        if (real.source) {
+            real.source = std::make_unique<Source>(std::move(real.source), m_readers);
+        }
+        return real;
     }
     int readers() const { return m_readers; }
 
@@ -316,6 +319,7 @@ private:
         Source(std::unique_ptr<ByteSource> real, int& readers) : m_real(std::move(real)), m_readers(readers) {}
         std::size_t read(char* dst, std::size_t capacity) override { return m_real->read(dst, capacity); }
         std::int64_t size() const override { return m_real->size(); }
+        bool changed(std::int64_t bytesRead) const override { return m_real->changed(bytesRead); }
         std::unique_ptr<ByteSource> readerAt(std::int64_t offset) override
         {
             ++m_readers;  // only ever from the thread that opened the file
@@ -343,7 +347,7 @@ struct FileSurvey {
     std::map<unsigned, std::pair<std::int64_t, std::int64_t>> entries;  // code: count, docs
     std::map<char32_t, std::pair<std::int64_t, std::int64_t>> outside;  // code point: count, docs
     std::vector<std::string> log;
-    std::string failure;  // what a failed read threw
+    std::string failure;  // what memory running out threw, or why the file is an error file
 
     bool operator==(const FileSurvey&) const = default;
 };
@@ -383,6 +387,7 @@ std::pair<FileSurvey, FileSurvey> survey(const std::string& path, const Setup& s
             s.encoding = r.encoding;
             s.lookalike = r.lookalike;
             s.outsideCp932 = r.outsideCp932;
+            s.failure = r.reason;
         } catch (const std::exception& e) {
             s.failure = e.what();
         }
@@ -408,6 +413,7 @@ std::pair<FileSurvey, FileSurvey> survey(const std::string& path, const Setup& s
             s.encoding = file.result.encoding;
             s.lookalike = file.result.lookalike;
             s.outsideCp932 = file.result.outsideCp932;
+            s.failure = file.result.reason;
             if (s.outcome == FileOutcome::Processed) {
                 file.counts.AddTo(*catalogue, s.half, s.full);
             }
@@ -595,7 +601,7 @@ TEST(FindSplitTest, CutsJustAfterALineFeedThatEndsALine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.write("f.txt", c.bytes);
-        std::unique_ptr<ByteSource> source = DefaultFileOpener().open(path);
+        std::unique_ptr<ByteSource> source = DefaultFileOpener().open(path).source;
         ASSERT_TRUE(source);
         EXPECT_EQ(FindSplit(*source, c.from, static_cast<std::int64_t>(c.bytes.size()), c.encoding), c.expected);
     }
@@ -609,8 +615,9 @@ TEST(ShiftLineNumberTest, RaisesTheNumberALineEndsIn)
     EXPECT_EQ(ShiftLineNumber("Line 12", 0), "Line 12");
 }
 
-// A read that fails in any part fails the file as one pass fails it: the same error, the file's
-// log lines up to the chunk that failed, and nothing of the file counted.
+// A read that fails in any part fails the file as one pass fails it: the same error (the file's
+// reason for a failing disk, the run's error for memory running out), the file's log lines up to
+// the chunk that failed and then the open-error line, and nothing of the file counted.
 TEST(FileSplitFailureTest, AFailedReadInAnyPartFailsTheFileAsOnePassDoes)
 {
     struct Case {

@@ -38,6 +38,7 @@ public:
     bool counterVisible = false;
     bool inBatch = false;
     std::vector<std::string> counterTexts;
+    std::vector<std::string> fileErrors;  // "path: reason"
 
     void AppendReport(const std::string& line) override { report.push_back(line); }
     void ClearReport() override { report.clear(); }
@@ -60,6 +61,10 @@ public:
     void ProcessPendingEvents() override { ++pendingEventPasses; }
     void RebuildResultTable() override { ++tableRebuilds; }
     void SaveProgressLog() override { ++logSaves; }
+    void ShowFileError(const std::string& path, const std::string& reason) override
+    {
+        fileErrors.push_back(path + ": " + reason);
+    }
 };
 
 }  // namespace kazoemi::testing

@@ -205,7 +205,7 @@ TEST(SurveyMerge, NoRecordOfARunThatEndedEarlyOrWasNotKept)
 {
     TempDir dir;
     const std::string path = dir.write("fails.txt", "abc\ndef\n");
-    testing::FailingReadOpener failing(2);
+    testing::FailingReadOpener failing(2, testing::ReadFault::Memory);
     RecordingView view;
     const auto catalogue = std::make_unique<CharCatalogue>();
     Survey s(*catalogue, view, 1, failing);

@@ -38,6 +38,7 @@ struct RunOutcome {
     std::vector<std::string> report;
     std::vector<std::string> progress;
     std::vector<std::string> counterTexts;
+    std::vector<std::string> fileErrors;  // "path: reason", as the view heard them
     int pendingEventPasses = 0;
     int progressPosition = 0;
     std::map<unsigned, std::int64_t> entries;
@@ -70,6 +71,7 @@ RunOutcome runSurvey(const std::vector<std::string>& paths, int jobs, std::size_
     r.report = view.report;
     r.progress = view.progress;
     r.counterTexts = view.counterTexts;
+    r.fileErrors = view.fileErrors;
     r.pendingEventPasses = view.pendingEventPasses;
     r.progressPosition = view.progressPosition;
     r.entries = usedEntries(*catalogue);
@@ -137,18 +139,18 @@ class RecordingOpener : public FileOpener {
 public:
     explicit RecordingOpener(std::size_t goodBytes = 0) : m_goodBytes(goodBytes) {}
 
-    std::unique_ptr<ByteSource> open(const std::string& path) override
+    OpenResult open(const std::string& path) override
     {
         {
             const std::lock_guard lock(m_mutex);
             opened.push_back(path);
             threads.insert(std::this_thread::get_id());
         }
-        std::unique_ptr<ByteSource> real = DefaultFileOpener().open(path);
-        if (!real || path.find("fails") == std::string::npos) {
-            return real;
+        OpenResult real = DefaultFileOpener().open(path);
+        if (real.source && path.find("fails") != std::string::npos) {
+            real.source = std::make_unique<testing::FailingSource>(std::move(real.source), m_goodBytes);
         }
-        return std::make_unique<testing::FailingSource>(std::move(real), m_goodBytes);
+        return real;
     }
 
     std::mutex m_mutex;
@@ -159,10 +161,11 @@ private:
     std::size_t m_goodBytes;
 };
 
-TEST(SurveyJobs, ReadFailureEndsTheRunAtThatFileAsWithOneJob)
+TEST(SurveyJobs, ReadFailureFailsThatFileAsWithOneJob)
 {
-    // The failing file's broken-sequence lines up to the failure are logged, nothing of it or of
-    // the files after it is counted, whether it fails at once or after some chunks.
+    // The failing file's broken-sequence lines up to the failure are logged, then the open-error
+    // line; nothing of it is counted, whether it fails at once or after some chunks, and the files
+    // after it are surveyed.
     TempDir dir;
     std::vector<std::string> paths = mixedFiles(dir, 12);
     std::string failing = "text\n";
@@ -173,25 +176,28 @@ TEST(SurveyJobs, ReadFailureEndsTheRunAtThatFileAsWithOneJob)
     for (const std::size_t goodBytes : {std::size_t{0}, std::size_t{2000}, std::size_t{5000}}) {
         RecordingOpener sequential(goodBytes);
         const RunOutcome one = runSurvey(paths, 1, 1024, sequential);
-        ASSERT_TRUE(one.failed);
+        ASSERT_FALSE(one.failed);
+        EXPECT_NE(std::find(one.fileErrors.begin(), one.fileErrors.end(), paths[6] + ": " + SystemErrorText(EIO)),
+                  one.fileErrors.end());
+        EXPECT_EQ(one.progressPosition, static_cast<int>(paths.size())) << "every file was surveyed";
         RecordingOpener parallel(goodBytes);
         EXPECT_EQ(runSurvey(paths, 3, 1024, parallel), one) << goodBytes;
     }
 }
 
-TEST(SurveyJobs, MemoryRunningOutEndsTheRunAsAFailedReadDoes)
+TEST(SurveyJobs, MemoryRunningOutEndsTheRunAtThatFileWhateverTheJobs)
 {
     // Half way through a file, whether on the run's thread or on a worker: the run ends at that
-    // file with the system's text for ENOMEM, as it ends with the disk's error on a failed read.
+    // file with the system's text for ENOMEM.
     TempDir dir;
     std::vector<std::string> paths = mixedFiles(dir, 12);
     std::string failing = "text\n";
     failing.append(3000, 'z');
     paths.insert(paths.begin() + 6, dir.write("fails.txt", failing));
-    testing::FailingReadOpener disk(2000);
-    RunOutcome expected = runSurvey(paths, 1, 1024, disk);
+    testing::FailingReadOpener first(2000, testing::ReadFault::Memory);
+    const RunOutcome expected = runSurvey(paths, 1, 1024, first);
     ASSERT_TRUE(expected.failed);
-    expected.error = SystemErrorText(ENOMEM);
+    EXPECT_EQ(expected.error, SystemErrorText(ENOMEM));
     for (const int jobs : {1, 3}) {
         testing::FailingReadOpener memory(2000, testing::ReadFault::Memory);
         EXPECT_EQ(runSurvey(paths, jobs, 1024, memory), expected) << jobs << " jobs";
@@ -223,7 +229,7 @@ TEST(SurveyJobs, FilesAreReadAtMostFourPerJobAhead)
             : m_paths(paths), m_announced(announced), m_jobs(jobs)
         {
         }
-        std::unique_ptr<ByteSource> open(const std::string& path) override
+        OpenResult open(const std::string& path) override
         {
             const auto index = static_cast<int>(std::find(m_paths.begin(), m_paths.end(), path) - m_paths.begin());
             const int taking = std::max(m_announced.load() - 1, 0);
@@ -313,7 +319,10 @@ INSTANTIATE_TEST_SUITE_P(JobsAndFiles, ReadAheadWorkersTest,
                                            WorkerCase{"MoreFilesThanJobs", 3, 40, 2},
                                            WorkerCase{"OneFile", 8, 1, 0},
                                            WorkerCase{"NoFile", 4, 0, 0},
-                                           WorkerCase{"OneJob", 1, 5, 0}),
+                                           WorkerCase{"OneJob", 1, 5, 0},
+                                           // Beyond twice the cores (UsefulJobs), whatever the files.
+                                           WorkerCase{"FarMoreJobsThanCores", 1 << 20, 5000,
+                                                      2 * std::max(1u, std::thread::hardware_concurrency()) - 1}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ReadAhead, NoMemoryForAWorkerIsTheSystemsOutOfMemoryError)

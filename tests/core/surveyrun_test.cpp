@@ -180,11 +180,11 @@ TEST_F(SurveyRunTest, InputListShowsFileNamesOnly)
     EXPECT_EQ(view.counterTexts, (std::vector<std::string>{"1 / 2", "2 / 2"}));
 }
 
-TEST(SurveyRunFailure, ReadFailureEndsTheRunWithSummaryAndSavedLog)
+TEST(SurveyRunFailure, MemoryRunningOutEndsTheRunWithSummaryAndSavedLog)
 {
     TempDir dir;
     RecordingView view;
-    testing::FailingReadOpener opener(0);
+    testing::FailingReadOpener opener(0, testing::ReadFault::Memory);
     const auto catalogue = std::make_unique<CharCatalogue>();
     Survey survey(*catalogue, view, 256, opener);
     survey.state().paths = {dir.write("good.txt", "abc\n"), dir.write("fails.txt", "zzz"),
@@ -255,12 +255,12 @@ class SurveyCleanUpTest : public ::testing::TestWithParam<CleanUpCase> {};
 
 TEST_P(SurveyCleanUpTest, FirstFailureIsReportedAndTheRunIsWoundUp)
 {
-    // A clean-up step that fails while a read failure is on its way must neither end the program
-    // (an exception from a destructor during unwinding) nor replace the read error.
+    // A clean-up step that fails while the run's failure (memory that ran out) is on its way must
+    // neither end the program (an exception from a destructor during unwinding) nor replace it.
     const CleanUpCase& c = GetParam();
     TempDir dir;
     FailingStepView view(c.failingStep);
-    testing::FailingReadOpener opener(0);
+    testing::FailingReadOpener opener(0, testing::ReadFault::Memory);
     const auto catalogue = std::make_unique<CharCatalogue>();
     Survey survey(*catalogue, view, 256, opener);
     survey.state().now = fixedTime;
@@ -272,7 +272,7 @@ TEST_P(SurveyCleanUpTest, FirstFailureIsReportedAndTheRunIsWoundUp)
     } catch (const SystemError& e) {
         error = e.what();
     }
-    EXPECT_EQ(error, c.readFails ? SystemErrorText(EIO) : FailingStepView::failure(c.failingStep));
+    EXPECT_EQ(error, c.readFails ? SystemErrorText(ENOMEM) : FailingStepView::failure(c.failingStep));
     // Every clean-up step was taken.
     EXPECT_EQ(view.logSaves, 1);
     EXPECT_FALSE(view.busy);
@@ -283,10 +283,10 @@ TEST_P(SurveyCleanUpTest, FirstFailureIsReportedAndTheRunIsWoundUp)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, SurveyCleanUpTest,
-    ::testing::Values(CleanUpCase{"LogSaveAfterAFailedRead", "SaveProgressLog", true},
-                      CleanUpCase{"ClosingStepAfterAFailedRead", "EndReportUpdate", true},
-                      CleanUpCase{"LastClosingStepAfterAFailedRead", "SetStatusText", true},
-                      CleanUpCase{"BusyCursorAfterAFailedRead", "SetBusyCursor", true},
+    ::testing::Values(CleanUpCase{"LogSaveAfterMemoryRanOut", "SaveProgressLog", true},
+                      CleanUpCase{"ClosingStepAfterMemoryRanOut", "EndReportUpdate", true},
+                      CleanUpCase{"LastClosingStepAfterMemoryRanOut", "SetStatusText", true},
+                      CleanUpCase{"BusyCursorAfterMemoryRanOut", "SetBusyCursor", true},
                       CleanUpCase{"LogSaveAfterAGoodRun", "SaveProgressLog", false},
                       CleanUpCase{"ClosingStepAfterAGoodRun", "EndReportUpdate", false},
                       CleanUpCase{"BusyCursorAfterAGoodRun", "SetBusyCursor", false}),

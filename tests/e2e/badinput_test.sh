@@ -29,7 +29,7 @@ printf 'good\n' >good.txt
 # --- Inputs -------------------------------------------------------------------------------------
 # name | shell that leaves the input's path in $p | log line after "---" (empty: none) | exit status | stderr holds
 # A read that fails after the file opened is /proc/self/mem: a regular file whose first read fails
-# with EIO. It ends the run, so the file after it is never read.
+# with EIO. The log says only that a file could not be opened; standard error says why, naming it.
 while IFS='|' read -r name make line want_status want_err; do
   [ -z "$name" ] && continue
   p=
@@ -43,31 +43,32 @@ while IFS='|' read -r name make line want_status want_err; do
     check "$name: stderr holds '$want_err'" $?
   fi
 done <<'ROWS'
-missing path|p=$work/missing.txt|エラー  ==> ファイルのオープンエラーです|1|
-directory|mkdir folder.txt; p=$work/folder.txt|エラー  ==> ファイルのオープンエラーです|1|
-fifo without a writer|mkfifo pipe.txt; p=$work/pipe.txt|エラー  ==> ファイルのオープンエラーです|1|
-symbolic link to itself|ln -s loop.txt loop.txt; p=$work/loop.txt|エラー  ==> ファイルのオープンエラーです|1|
-endless device|p=/dev/zero|エラー  ==> ファイルのオープンエラーです|1|
+missing path|p=$work/missing.txt|エラー  ==> ファイルのオープンエラーです|1|^kazoemi-cli: .*/missing.txt: No such file or directory$
+directory|mkdir folder.txt; p=$work/folder.txt|エラー  ==> ファイルのオープンエラーです|1|^kazoemi-cli: .*/folder.txt: Is a directory$
+fifo without a writer|mkfifo pipe.txt; p=$work/pipe.txt|エラー  ==> ファイルのオープンエラーです|1|^kazoemi-cli: .*/pipe.txt: 通常のファイルではありません$
+symbolic link to itself|ln -s loop.txt loop.txt; p=$work/loop.txt|エラー  ==> ファイルのオープンエラーです|1|^kazoemi-cli: .*/loop.txt: Too many levels of symbolic links$
+name too long|p=$work/$(printf 'n%.0s' $(seq 300))|エラー  ==> ファイルのオープンエラーです|1|: File name too long$
+endless device|p=/dev/zero|エラー  ==> ファイルのオープンエラーです|1|^kazoemi-cli: /dev/zero: 通常のファイルではありません$
 empty file|: >empty.txt; p=$work/empty.txt|エラー  ==> ファイルが空です|1|
 binary file|printf '\177ELF\002\001\001\000\000\000' >a.out; p=$work/a.out|エラー  ==> テキストファイルではありません|1|
 name not UTF-8|printf 'abc\n' >"caf$(printf '\351').txt"; p=$work/caf$(printf '\351').txt|・・・終了|0|
 only broken sequences|printf '\201\n\340\t\237\177\374' >broken.txt; p=$work/broken.txt|エラー  ==> 不正な文字コード   Line 1|0|
-read fails after open|p=/proc/self/mem||1|Input/output error
+read fails after open|p=/proc/self/mem|エラー  ==> ファイルのオープンエラーです|1|^kazoemi-cli: /proc/self/mem: Input/output error$
 ROWS
 
 # The name that is not UTF-8 is shown with "?" for the byte that does not decode.
 run "$work/caf$(printf '\351').txt"
 check "name not UTF-8 shown readably" $([ "$(sed -n 1p "$work/log.utf8")" = "---  1 / 1 --- $work/caf?.txt" ]; echo $?)
 
-# A read failure ends the run: the summary still comes with the figures reached, the file after it
-# is never read, and the run is no success.
+# A read failure fails that file only: the files after it are surveyed, and standard error names the
+# file with its reason, in one line.
 run good.txt /proc/self/mem good.txt
-check "read failure: exit status 1" $([ "$status" -eq 1 ]; echo $?)
-check "read failure: log ends at the failing file" \
-  $([ "$(tail -n 1 "$work/log.utf8")" = "---  2 / 3 --- /proc/self/mem" ]; echo $?)
-grep -q '処理ファイル数    ： 1$' "$work/out.txt"
-check "read failure: summary with the figures reached" $?
-check "read failure: one line on stderr" $([ "$(wc -l <"$work/err.txt")" -eq 1 ]; echo $?)
+check "read failure: exit status 0" $([ "$status" -eq 0 ]; echo $?)
+check "read failure: the last file finished" $([ "$(tail -n 1 "$work/log.utf8")" = "・・・終了" ]; echo $?)
+grep -q '処理ファイル数    ： 2$' "$work/out.txt" && grep -q 'エラーファイル数  ： 1$' "$work/out.txt"
+check "read failure: one error file, two processed" $?
+check "read failure: one line on stderr" \
+  $([ "$(cat "$work/err.txt")" = "kazoemi-cli: /proc/self/mem: Input/output error" ]; echo $?)
 
 # Everything at once: every bad input is an error file of its own and the good file at the end is
 # still counted.

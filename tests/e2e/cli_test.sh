@@ -143,6 +143,13 @@ check "utf-8 named gives the Shift-JIS table" $?
 "$cli" --input-encoding euc-jp "$work/morning-eucjp.txt" --export - --format tab --encoding sjis >"$work/euc-table.txt"
 "$cli" samples/morning.txt --export - --format tab --encoding sjis | cmp -s - "$work/euc-table.txt"
 check "euc-jp named gives the Shift-JIS table" $?
+# Encoding names as users write them, for input and output alike.
+for names in "UTF8 cp932" "Utf_8 Shift_JIS" "utf-8 SJIS"; do
+  set -- $names
+  "$cli" --input-encoding "$1" "$work/chapter1-utf8.txt" --export - --format tab --encoding "$2" \
+    | cmp -s - "$work/utf8-table.txt"
+  check "--input-encoding $1 --encoding $2 read as utf-8 and written as sjis" $?
+done
 "$cli" --input-encoding auto "$work/chapter1-utf8.txt" "$work/morning-eucjp.txt" >"$work/auto-report.txt"
 grep -q '^文字コード  ： UTF-8$' "$work/auto-report.txt" && grep -q '^文字コード  ： EUC-JP$' "$work/auto-report.txt" \
   && [ "$(grep -c '^■CP932外 ' "$work/auto-report.txt")" = 3 ]
@@ -165,6 +172,12 @@ check "bad input encoding gives 2" $(( $? == 2 ? 0 : 1 ))
 "$cli" samples/morning.txt --export - --format comma --encoding sjis | iconv -f CP932 -t UTF-8 \
   | { printf '\xEF\xBB\xBF'; cat; } | cmp -s - "$work/table-bom.csv"
 check "utf-8-bom export is the CP932 export converted, after a byte-order mark" $?
+# A named export encoding holds on standard output too, whatever --encoding the terminal has.
+"$cli" samples/morning.txt --export "$work/table-sjis.csv" --format comma >/dev/null
+"$cli" samples/morning.txt --export - --format comma --export-encoding sjis | cmp -s - "$work/table-sjis.csv"
+check "--export - --export-encoding sjis writes the CP932 file's bytes" $?
+"$cli" samples/morning.txt --export - --format comma --export-encoding utf-8-bom | cmp -s - "$work/table-bom.csv"
+check "--export - --export-encoding utf-8-bom writes the file's bytes" $?
 "$cli" samples/morning.txt --export - --format json --encoding sjis >"$work/table.json"
 "$cli" samples/morning.txt --export - --format tab --no-header >"$work/table.tsv"
 /usr/bin/python3 - "$work/table.json" "$work/table.tsv" <<'PY'
@@ -207,5 +220,16 @@ check "--show joyo keeps only the kanji of that list" $?
 check "missing KANJIDIC: one warning" $?
 "$cli" samples/morning.txt --export - --export-encoding latin1 >/dev/null 2>&1
 check "bad export encoding gives 2" $(( $? == 2 ? 0 : 1 ))
+
+# The progress line on a terminal (script(1) gives stderr one) names the program, and is written a
+# few times a second rather than once per file.
+if command -v script >/dev/null; then
+  mkdir "$work/many"
+  for i in $(seq 1 500); do printf 'abc\r\n' >"$work/many/$i.txt"; done
+  script -qec "'$cli' -j1 '$work'/many/*.txt >/dev/null" /dev/null | tr '\r' '\n' >"$work/tty.txt"
+  shown=$(grep -c '^kazoemi-cli: file [0-9]' "$work/tty.txt")
+  [ "$shown" -ge 1 ] && [ "$shown" -lt 500 ]
+  check "progress line names kazoemi-cli and is not written per file ($shown times)" $?
+fi
 
 finish "e2e"

@@ -57,12 +57,17 @@ the layouts|--format||aligned comma tab space json
 export encodings|--export-encoding|utf|utf-8 utf-8-bom
 search methods|--by|s|sjis
 a comma list, the name after the comma|--show|tab,kan|tab,kana tab,kanji1 tab,kanji2
+a name already in the list is not offered again|--items|no,rank,c|no,rank,char no,rank,count no,rank,cum
+the only name left is one already chosen|--show|tab,t|
 export columns|--items|no,r|no,rank
 added export columns|--items|no,c|no,char no,count no,cum
 a path for --export|--export|samples/m|samples/morning.txt
 a path as a FILE|samples/broken.txt|samples/c|samples/chapter1.txt
 no words for --jobs|--jobs||
 the merge command||mer|merge
+the compare command||comp|compare
+compare's sort keys|compare --sort||g2 ratio
+compare's layouts|compare a.kzs --format||tab json
 a merge's options, none that reads files|merge|--s|--show --sort --stats --save
 ROWS
 
@@ -85,5 +90,37 @@ for pair in "--encoding sjis" "--encoding utf-8" "--sort count" "--sort code" "-
   [ "$option" = --by ] && status=0  # --by alone, without --find, is taken and ignored
   check "$option $value completes and is taken" $([ "$offered" = 1 ] && [ "$status" -eq 0 ]; echo $?)
 done
+
+# compare: its help's options complete, in bash and zsh, and the man page describes it.
+"$cli" compare --help >"$work/compare-help.txt"
+check "compare --help exit status" $?
+grep -E '^ +-' "$work/compare-help.txt" | grep -o -- '--[a-z][a-z0-9-]*' | sort -u >"$work/compare-options.txt"
+complete compare -- | sort -u | cmp -s - "$work/compare-options.txt"
+check "bash completes compare's options" $?
+while read -r option; do
+  grep -q -- "${option//-/\\\\-}" "$build/dist/kazoemi-cli.1"
+  check "kazoemi-cli.1 describes compare's $option" $?
+done <"$work/compare-options.txt"
+grep -q 'kazoemi-cli compare' "$build/dist/kazoemi-cli.1"
+check "kazoemi-cli.1 describes kazoemi-cli compare" $?
+
+# The zsh completion: it reads, offers every option --help lists (a merge none that reads files),
+# and the same words for each choice option as the bash completion.
+if command -v zsh >/dev/null; then
+  zsh -n "$src/dist/_kazoemi-cli"
+  check "_kazoemi-cli reads as zsh" $?
+  zspecs() { zsh -f "$src/tests/e2e/zsh_completion_stub.zsh" "$src/dist/_kazoemi-cli" "$@"; }
+  zspecs "" | grep -o -- '--[a-z][a-z-]*' | sort -u >"$work/zsh-options.txt"
+  check "zsh offers the options of --help" $(cmp -s "$work/options.txt" "$work/zsh-options.txt"; echo $?)
+  check "zsh: a merge's options, none that reads files" \
+    $(! zspecs merge "" | grep -q -e '--files-from' -e '--recursive' -e '--jobs' -e '--input-encoding'; echo $?)
+  zspecs compare "" | grep -o -- '--[a-z][a-z0-9-]*' | sort -u | cmp -s - "$work/compare-options.txt"
+  check "zsh offers compare's options" $?
+  for option in --encoding --input-encoding --sort --order --ties --format --export-encoding --by; do
+    want=$(complete "$option" "" | tr '\n' ' ' | sed 's/ $//')
+    got=$(zspecs "" | grep -- "^$option=" | sed 's/.*:(\(.*\))$/\1/')
+    check "zsh $option offers '$want' (got '$got')" $([ "$got" = "$want" ]; echo $?)
+  done
+fi
 
 finish "e2e docs"

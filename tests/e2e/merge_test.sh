@@ -34,9 +34,15 @@ outputs() {  # name, then the arguments of kazoemi-cli
 
 same() {  # what, name of the single run, name of the merge
   local kind differ=
-  for kind in report log logfile kzs tsv find err status; do
+  for kind in report log logfile kzs tsv find status; do
     cmp -s "$work/$2.$kind" "$work/$3.$kind" || differ="$differ $kind"
   done
+  # Why a file could not be opened is said while it is read; a saved survey keeps no reasons, so
+  # the merge says the rest only.
+  grep -v -x "kazoemi-cli: $work/missing.txt: No such file or directory" "$work/$2.err" >"$work/$2.err-rest"
+  cmp -s "$work/$2.err-rest" "$work/$3.err" || differ="$differ err"
+  [ "$(grep -c -x "kazoemi-cli: $work/missing.txt: No such file or directory" "$work/$2.err")" = 1 ] ||
+    differ="$differ reason"
   check "$1 gives the outputs of one run (differ:${differ:- none})" $([ -z "$differ" ]; echo $?)
 }
 

@@ -33,7 +33,8 @@ check "Package and Version" \
 dpkg -x "$deb" "$work/root"
 check "dpkg -x unpacks it" $?
 r=$work/root/usr
-files=(bin/kazoemi-cli share/man/man1/kazoemi-cli.1.gz share/bash-completion/completions/kazoemi-cli)
+files=(bin/kazoemi-cli share/man/man1/kazoemi-cli.1.gz share/bash-completion/completions/kazoemi-cli
+  share/zsh/vendor-completions/_kazoemi-cli)
 if [ "$window" = 1 ]; then
   files+=(bin/kazoemi share/applications/kazoemi.desktop share/doc/kazoemi/kazoemi.html
     share/man/man1/kazoemi.1.gz share/icons/hicolor/scalable/apps/kazoemi.svg

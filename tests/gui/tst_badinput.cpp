@@ -73,17 +73,22 @@ void BadInputTest::dropNamesTheProblem_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("processed");
+    QTest::addColumn<QString>("reason");  // what the status line adds after the path, if anything
 
     const QString openError = Text("エラー  ==> ファイルのオープンエラーです");
-    QTest::newRow("missing path") << QStringLiteral("missing") << QByteArray() << openError << 0;
-    QTest::newRow("directory") << QStringLiteral("folder") << QByteArray() << openError << 0;
-    QTest::newRow("fifo without a writer") << QStringLiteral("fifo") << QByteArray() << openError << 0;
-    QTest::newRow("endless device") << QStringLiteral("device") << QByteArray() << openError << 0;
-    QTest::newRow("empty file") << QStringLiteral("file") << QByteArray() << Text("エラー  ==> ファイルが空です") << 0;
+    const QString notRegular = Text("通常のファイルではありません");
+    QTest::newRow("missing path") << QStringLiteral("missing") << QByteArray() << openError << 0
+                                  << QStringLiteral("No such file or directory");
+    QTest::newRow("directory") << QStringLiteral("folder") << QByteArray() << openError << 0
+                               << QStringLiteral("Is a directory");
+    QTest::newRow("fifo without a writer") << QStringLiteral("fifo") << QByteArray() << openError << 0 << notRegular;
+    QTest::newRow("endless device") << QStringLiteral("device") << QByteArray() << openError << 0 << notRegular;
+    QTest::newRow("empty file") << QStringLiteral("file") << QByteArray() << Text("エラー  ==> ファイルが空です") << 0
+                                << QString();
     QTest::newRow("binary file") << QStringLiteral("file") << QByteArray("\x7F" "ELF\x02\x01\x01\x00\x00\x00", 10)
-                                 << Text("エラー  ==> テキストファイルではありません") << 0;
+                                 << Text("エラー  ==> テキストファイルではありません") << 0 << QString();
     QTest::newRow("only broken sequences") << QStringLiteral("file") << QByteArray("\x81\x0A" "A\xE0\x09\xFC")
-                                           << Text("エラー  ==> 不正な文字コード   Line 1") << 1;
+                                           << Text("エラー  ==> 不正な文字コード   Line 1") << 1 << QString();
 }
 
 void BadInputTest::dropNamesTheProblem()
@@ -92,6 +97,7 @@ void BadInputTest::dropNamesTheProblem()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, line);
     QFETCH(int, processed);
+    QFETCH(QString, reason);
 
     WindowHarness h;
     const QString path = MakeInput(h, kind, bytes);
@@ -106,7 +112,9 @@ void BadInputTest::dropNamesTheProblem()
     QVERIFY(Report(h).contains(Text("エラーファイル数  ： ") + QString::number(1 - processed) + QLatin1Char('\n')));
     // An error file or a broken sequence brings the log to the front.
     QCOMPARE(h.child<QTabWidget>("Pc_Page")->currentIndex(), 2);
-    QCOMPARE(h.child<QLabel>("SBar")->text(), Text("・・・調査終了"));
+    // A file that could not be opened: the status line says why, the log as it always was.
+    QCOMPARE(h.child<QLabel>("SBar")->text(),
+             reason.isEmpty() ? Text("・・・調査終了") : Text("・・・調査終了　") + path + QStringLiteral(": ") + reason);
     QVERIFY(!h.child<QProgressBar>("PBar")->isVisible());
     QCOMPARE(h.window().displayList().Count, processed);  // the A between the broken sequences
     QVERIFY(h.boxes.shown.isEmpty());
@@ -192,6 +200,9 @@ void BadInputTest::oneDropOfEverythingReachesTheLastFile()
     QVERIFY(Report(h).contains(Text("処理ファイル数    ： 1\n")));
     QCOMPARE(ProgressLines(h).last(), Text("・・・終了"));
     QCOMPARE(h.window().displayList().Count, 3);  // g, o, d
+    // The first reason, and how many more files could not be opened.
+    QCOMPARE(h.child<QLabel>("SBar")->text(),
+             Text("・・・調査終了　") + paths.first() + Text(": No such file or directory（ほか 3 件）"));
 }
 
 QTEST_MAIN(BadInputTest)

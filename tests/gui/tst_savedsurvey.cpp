@@ -156,8 +156,13 @@ void SavedSurveyTest::loadedSurveyShowsWhatTheRunShowed()
                             ran.writeFile(QStringLiteral("s.txt"), kSjis),
                             ran.folder() + QStringLiteral("/m.txt")};  // not there: an error file
     ran.dropFiles(files);
-    const Shown afterRun = WhatTheWindowShows(ran);
+    Shown afterRun = WhatTheWindowShows(ran);
     QCOMPARE(afterRun.files, listed);
+    // Why the missing file could not be opened is said by the run that met it; a saved survey
+    // keeps no reasons, so the loaded one shows the rest of the status line.
+    const QString reason = QStringLiteral("　") + files.last() + QStringLiteral(": No such file or directory");
+    QVERIFY(afterRun.status.contains(reason));
+    afterRun.status.remove(reason);
     QVERIFY(!afterRun.rows.isEmpty());
 
     const QString saved = ran.folder() + QStringLiteral("/survey.kzs");

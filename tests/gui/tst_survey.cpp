@@ -715,7 +715,10 @@ void SurveyTest::inputEncodingOfEachFile()
     h.dropFiles({u, w, sjis, missing});
 
     QCOMPARE(Items(h.child<QListView>("Lb_InFiles")), listed);
-    QCOMPARE(h.child<QLabel>("SBar")->text(), status);
+    // Why the missing file is an error file comes first after the end of the run.
+    QString told = status;
+    told.insert(Text("・・・調査終了").size(), QStringLiteral("　") + missing + QStringLiteral(": No such file or directory"));
+    QCOMPARE(h.child<QLabel>("SBar")->text(), told);
     const QString report = h.child<MemoView>("LogWindow")->toPlainText();
     QCOMPARE(report.contains(Text("文字コード")), !reportLine.isEmpty());
     if (!reportLine.isEmpty()) {

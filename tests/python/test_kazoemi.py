@@ -4,6 +4,9 @@ surveys merge, save, load and pickle without a difference."""
 import json
 import os
 import pickle
+import subprocess
+import sys
+import textwrap
 import threading
 
 import pandas as pd
@@ -56,6 +59,25 @@ def test_files_tell_each_outcome(corpus):
     assert list(files["path"]) == [os.fsdecode(p) for p in corpus]
     assert files["outside_cp932"].iloc[1] == 3
     assert files["encoding"].iloc[1] == "UTF-8"
+    # Why the missing file could not be opened, in the system's words; nothing for the others.
+    assert files["reason"].iloc[3] == "No such file or directory"
+    assert files["reason"].drop(index=3).isna().all()
+
+
+def test_a_file_that_cannot_be_read_is_an_error_file(tmp_path):
+    good = tmp_path / "good.txt"
+    good.write_bytes(b"abc\n")
+    files = kazoemi.survey([good, "/proc/self/mem", tmp_path, good], jobs=2).files()
+    assert list(files["outcome"]) == ["processed", "open_failed", "open_failed", "processed"]
+    assert list(files["reason"].iloc[1:3]) == ["Input/output error", "Is a directory"]
+
+
+@pytest.mark.parametrize("alias,name", [("UTF8", "utf-8"), ("Shift_JIS", "sjis"), ("cp932", "sjis"),
+                                        ("EUC_JP", "euc-jp")])
+def test_encoding_names_as_users_write_them(corpus, alias, name):
+    assert kazoemi.survey(corpus, encoding=alias).report() == kazoemi.survey(corpus, encoding=name).report()
+    with pytest.raises(ValueError, match="unknown encoding"):
+        kazoemi.survey(corpus, encoding="utf-16")
 
 
 @pytest.mark.parametrize("cut", [0, 1, 3, 7])
@@ -187,3 +209,20 @@ except MemoryError:
         pytest.skip("the sanitizers' memory cannot be capped")
     assert done.returncode == 0, done.stderr.decode()
     assert done.stdout.strip() == b"MemoryError"
+
+
+def test_few_descriptors_many_jobs_give_the_survey_of_one_job(tmp_path):
+    # In a child process, whose limit goes with it: a few descriptors more than it holds already.
+    for i in range(300):
+        (tmp_path / f"f{i}.txt").write_bytes(b"line %d \x82\xa0\n" % i)
+    code = textwrap.dedent("""
+        import os, resource, sys, kazoemi
+        files = sorted(os.path.join(sys.argv[1], n) for n in os.listdir(sys.argv[1]))
+        one = kazoemi.survey(files, jobs=1)
+        held = len(os.listdir("/proc/self/fd"))
+        resource.setrlimit(resource.RLIMIT_NOFILE, (held + 6, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
+        many = kazoemi.survey(files, jobs=32)
+        assert many.report() == one.report() and many.log() == one.log(), "another survey than with one job"
+        assert (many.files()["outcome"] == "processed").all()
+    """)
+    subprocess.run([sys.executable, "-c", code, str(tmp_path)], check=True, timeout=120)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "util/sjistext.h"
@@ -21,11 +22,30 @@ std::exception_ptr outOfMemoryFailure() noexcept
     }
 }
 
+// The texts of the file errors, CP932.
+struct ScanTexts {
+    std::string openError = Utf8ToSjis("ファイルのオープンエラーです");
+    std::string emptyError = Utf8ToSjis("ファイルが空です");
+    std::string notTextError = Utf8ToSjis("テキストファイルではありません");
+};
+
+const ScanTexts& scanTexts()
+{
+    static const ScanTexts texts;
+    return texts;
+}
+
 }  // namespace
 
 SystemError OutOfMemoryError()
 {
     return SystemError(SystemErrorText(ENOMEM));
+}
+
+int UsefulJobs(int jobs)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<int>(std::clamp<long long>(jobs, 1, 2LL * cores));
 }
 
 bool LooksLikeText(std::string_view bytes)
@@ -43,6 +63,10 @@ bool LooksLikeText(std::string_view bytes)
 FileScanner::FileScanner(CharCatalogue& catalogue, std::size_t chunkSize, FileOpener& opener, InputEncoding encoding)
     : m_catalogue(catalogue), m_opener(opener), m_encoding(encoding), m_buffer(std::max(chunkSize, kTextCheckBytes))
 {
+    // Made on the thread that makes the scanner, before a worker runs short of descriptors with
+    // files of its own open and a conversion to make.
+    scanTexts();
+    ChangedWhileReadText();
 }
 
 FileScanner::~FileScanner() = default;
@@ -67,7 +91,7 @@ ScanResult FileScanner::ScanFile(const std::string& path, HalfWidthTally& half,
         }
         return result;
     } catch (const std::bad_alloc&) {
-        // Memory running out ends the run as a failed read does, with the system's words for it.
+        // Memory running out ends the run, with the system's words for it.
         throw OutOfMemoryError();
     }
 }
@@ -90,33 +114,57 @@ void FileScanner::CountFile(const std::string& path, ScannedFile& out, const std
     } catch (const std::bad_alloc&) {
         out.failure = outOfMemoryFailure();
     } catch (...) {
-        // Whatever else ScanFile would have thrown (a failed read), for the thread that takes the
-        // file to throw in its turn.
+        // Whatever else ScanFile would have thrown, for the thread that takes the file to throw in
+        // its turn: nothing leaves a worker's thread.
         out.failure = std::current_exception();
     }
 }
 
 ScanResult FileScanner::readAndCount(const std::string& path, const LineSink& log, const std::atomic<bool>* cancel)
 {
-    static const std::string openError = Utf8ToSjis("ファイルのオープンエラーです");
-    static const std::string emptyError = Utf8ToSjis("ファイルが空です");
-    static const std::string notTextError = Utf8ToSjis("テキストファイルではありません");
-
-    m_wasSplit = false;
-    std::unique_ptr<ByteSource> source = m_opener.open(path);
-    if (!source) {
+    const std::string& openError = scanTexts().openError;
+    // The log says what it always said of a file it could not take; the reason goes with the
+    // outcome, for the places that show it to a person.
+    const auto failed = [&](std::string reason) {
         LogFileError(log, openError);
-        return {FileOutcome::OpenFailed, 0};
+        m_wasSplit = false;
+        ScanResult result{FileOutcome::OpenFailed, 0};
+        result.reason = std::move(reason);
+        return result;
+    };
+    m_wasSplit = false;
+    OpenResult opened = m_opener.open(path);
+    if (!opened.source) {
+        return failed(std::move(opened.reason));
     }
+    ScanResult result;
+    try {
+        result = readOpened(*opened.source, log, cancel);
+    } catch (const SystemError& e) {
+        // A read failed: this file is an error file, and the run goes on with the next.
+        return failed(e.what());
+    }
+    const bool whole = result.outcome == FileOutcome::Processed || result.outcome == FileOutcome::EmptyFile;
+    if (whole && opened.source->changed(result.size)) {
+        // What was counted is neither the file as it was nor as it is now.
+        return failed(ChangedWhileReadText());
+    }
+    return result;
+}
+
+ScanResult FileScanner::readOpened(ByteSource& source, const LineSink& log, const std::atomic<bool>* cancel)
+{
+    const std::string& emptyError = scanTexts().emptyError;
+    const std::string& notTextError = scanTexts().notTextError;
 
     // The first chunk holds at least the bytes the text check looks at (or the whole file).
-    std::size_t filled = ReadFull(*source, m_buffer.data(), m_buffer.size());
+    std::size_t filled = ReadFull(source, m_buffer.data(), m_buffer.size());
     if (filled == 0) {
         LogFileError(log, emptyError);
         return {FileOutcome::EmptyFile, 0};
     }
     if (m_encoding != InputEncoding::Sjis) {
-        return readDecoded(*source, filled, log, cancel);
+        return readDecoded(source, filled, log, cancel);
     }
     // What the file plainly is, if not Shift_JIS: only watched, for a word to the user.
     m_watch.Begin();
@@ -141,11 +189,11 @@ ScanResult FileScanner::readAndCount(const std::string& path, const LineSink& lo
         m_counter.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled, log);
         if (size == static_cast<std::int64_t>(filled) && filled == m_buffer.size() && m_jobs > 1) {
             // The first chunk is counted (and checked): the rest may go in parts.
-            if (std::optional<ScanResult> split = countSplit(*source, size, InputEncoding::Sjis, log, cancel)) {
+            if (std::optional<ScanResult> split = countSplit(source, size, InputEncoding::Sjis, log, cancel)) {
                 return *split;
             }
         }
-        filled = ReadFull(*source, m_buffer.data(), m_buffer.size());
+        filled = ReadFull(source, m_buffer.data(), m_buffer.size());
         if (filled > 0) {
             m_watch.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled);
         }
@@ -161,7 +209,7 @@ ScanResult FileScanner::readAndCount(const std::string& path, const LineSink& lo
 ScanResult FileScanner::readDecoded(ByteSource& source, std::size_t filled, const LineSink& log,
                                     const std::atomic<bool>* cancel)
 {
-    static const std::string notTextError = Utf8ToSjis("テキストファイルではありません");
+    const std::string& notTextError = scanTexts().notTextError;
     // The lines go on through m_ownLog, which holds them instead once the file is counted in parts.
     m_ownLog.Pass(log);
     m_decoding.Begin(m_encoding, m_ownLog.sink());

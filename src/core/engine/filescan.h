@@ -46,18 +46,32 @@ struct ScanResult {
     InputEncoding lookalike = InputEncoding::Sjis;
     // The characters CP932 cannot hold in a processed file read in another encoding.
     std::int64_t outsideCp932 = 0;
+    // For OpenFailed, why (CP932): the system's text for the error of the open or of a read
+    // ("No such file or directory", "Input/output error"), NotRegularFileText() or
+    // ChangedWhileReadText(); empty when nobody knows (a played-back survey keeps no reasons).
+    std::string reason{};
 
-    bool operator==(const ScanResult&) const = default;
+    // The reason is what the system said at the time, kept for the people reading about the run;
+    // it is no part of what the run found, and a saved survey does not keep it.
+    bool operator==(const ScanResult& other) const
+    {
+        return outcome == other.outcome && size == other.size && encoding == other.encoding &&
+               lookalike == other.lookalike && outsideCp932 == other.outsideCp932;
+    }
 };
 
-// What memory running out during a run is reported as, as a failed read is: SystemError with the
-// system's text for ENOMEM.
+// What memory running out during a run is reported as: SystemError with the system's text for
+// ENOMEM. It ends the run.
 SystemError OutOfMemoryError();
 
 // True unless one of the first 300 bytes is 0x00..0x06 or 0x0E..0x1F.
 bool LooksLikeText(std::string_view bytes);
 
 inline constexpr std::size_t kTextCheckBytes = 300;
+
+// The jobs that can be of use: `jobs` (at least 1), but no more than twice the cores. Threads
+// beyond that only wait for a core, each holding a scanner's buffers (a few megabytes).
+int UsefulJobs(int jobs);
 inline constexpr std::size_t kDefaultChunkSize = std::size_t{4} << 20;
 
 // One file read and counted ahead of its turn (FileScanner::CountFile), for the thread whose turn
@@ -80,9 +94,10 @@ public:
     FileScanner& operator=(const FileScanner&) = delete;
 
     // Surveys one file: adds to the catalogue and to `half` and `full`, appends error lines to the
-    // log, and returns the outcome with the size of a processed file. Throws SystemError when the
-    // file opened but could not be read, or when memory ran out (OutOfMemoryError); nothing of that
-    // file is then counted.
+    // log, and returns the outcome with the size of a processed file. A file that cannot be opened
+    // or read, or that changes while it is read, is OpenFailed with its reason, its lines up to
+    // where it failed and the open-error line in the log, and nothing of it counted. Throws
+    // OutOfMemoryError when memory ran out.
     ScanResult ScanFile(const std::string& path, HalfWidthTally& half, FullWidthTally& full,
                         const LineSink& log);
 
@@ -104,7 +119,8 @@ public:
     // the calling thread and each other one on a thread started for it, reading and counting a
     // chunk at a time. The parts are joined so that the counts, the log lines and their order and
     // numbers, the lookalike and the encoding read are those of one pass; so is a failed read: the
-    // file's lines up to the chunk that failed, then the failure, nothing of the file counted.
+    // file's lines up to the chunk that failed, then the open-error line, nothing of the file
+    // counted.
     // An ISO-2022-JP file is first scanned in parts for its escape sequences and shifts, so that
     // each part starts in the mode one pass would be in there. Counted in one pass all the same: a
     // file read in Auto mode that stays undecided (7-bit text) beyond its first part, a file with
@@ -119,8 +135,10 @@ public:
 
 private:
     // Opens, checks and counts the file into m_counter; the counts are left there for the caller
-    // (with what decoding adds in m_decoding).
+    // (with what decoding adds in m_decoding). A failed open or read, or a file that changed, is
+    // the file's outcome (OpenFailed with its reason), with nothing of it left to take.
     ScanResult readAndCount(const std::string& path, const LineSink& log, const std::atomic<bool>* cancel);
+    ScanResult readOpened(ByteSource& source, const LineSink& log, const std::atomic<bool>* cancel);
     ScanResult readDecoded(ByteSource& source, std::size_t filled, const LineSink& log,
                            const std::atomic<bool>* cancel);
 

@@ -77,7 +77,7 @@ std::string ShiftLineNumber(const std::string& line, std::int64_t lines)
 
 void FileScanner::SetJobs(int jobs, std::int64_t splitBytes, std::shared_ptr<PartThreads> partThreads)
 {
-    m_jobs = jobs < 1 ? 1 : jobs;
+    m_jobs = UsefulJobs(jobs);
     m_splitBytes = splitBytes;
     m_partThreads = partThreads ? std::move(partThreads) : std::make_shared<PartThreads>(m_jobs - 1);
 }

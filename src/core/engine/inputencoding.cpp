@@ -1,5 +1,8 @@
 #include "engine/inputencoding.h"
 
+#include <string>
+#include <utility>
+
 namespace kazoemi {
 
 std::string_view EncodingName(InputEncoding encoding)
@@ -46,6 +49,31 @@ std::string_view EncodingOptionName(InputEncoding encoding)
         return "ascii";
     }
     return "?";
+}
+
+std::optional<InputEncoding> InputEncodingNamed(std::string_view name)
+{
+    // Compared without case, "-" and "_", so "UTF-8", "utf8" and "Euc_JP" all name their encoding.
+    std::string key;
+    for (const char c : name) {
+        if (c != '-' && c != '_') {
+            key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    static constexpr std::pair<std::string_view, InputEncoding> kNames[] = {
+        {"sjis", InputEncoding::Sjis},          {"shiftjis", InputEncoding::Sjis},
+        {"cp932", InputEncoding::Sjis},         {"ms932", InputEncoding::Sjis},
+        {"windows31j", InputEncoding::Sjis},    {"auto", InputEncoding::Auto},
+        {"utf8", InputEncoding::Utf8},          {"utf16le", InputEncoding::Utf16Le},
+        {"utf16be", InputEncoding::Utf16Be},    {"eucjp", InputEncoding::EucJp},
+        {"iso2022jp", InputEncoding::Iso2022Jp},
+    };
+    for (const auto& [known, encoding] : kNames) {
+        if (key == known) {
+            return encoding;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace kazoemi

@@ -3,6 +3,7 @@
 // default; the others are decoded into CP932 characters before they are counted, so every count,
 // category and report works alike whatever the file's encoding.
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace kazoemi {
@@ -35,5 +36,9 @@ std::string_view EncodingName(InputEncoding encoding);
 // The name on the command line: "sjis", "auto", "utf-8", "utf-16le", "utf-16be", "euc-jp",
 // "iso-2022-jp" ("ascii" for Ascii, which is no choice).
 std::string_view EncodingOptionName(InputEncoding encoding);
+
+// The choice a name gives as users write it: any case, with or without "-" and "_", and the other
+// names of Shift_JIS ("cp932", "shift_jis", "ms932", "windows-31j"); nothing for any other name.
+std::optional<InputEncoding> InputEncodingNamed(std::string_view name);
 
 }  // namespace kazoemi

@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/unicodecp932.h"
+
 namespace kazoemi {
 
 ReadAhead::ReadAhead(const std::vector<std::string>& paths, int jobs, FileScanner& own,
                      const ScannerMaker& makeScanner)
     : m_paths(paths), m_own(own), m_ownJobs(own.jobs())
 {
+    jobs = UsefulJobs(jobs);
+    // The conversion tables are built here, once, rather than by the first worker to meet a byte
+    // above 0x7F, which may find the process out of descriptors for the conversions' modules.
+    Cp932Tables::Get();
     // A large file is cut into parts for the jobs, whichever thread takes it (see
     // FileScanner::SetJobs); the run's own scanner is given back its setting at the end.
     const auto partThreads = std::make_shared<PartThreads>(std::max(jobs, 1) - 1);

@@ -17,9 +17,10 @@ namespace kazoemi {
 // Makes the scanner of one worker: a read buffer of a chunk and a counter, a few megabytes.
 using ScannerMaker = std::function<std::unique_ptr<FileScanner>()>;
 
-// Reads and counts the files of a run with `jobs` threads: the thread of the run, which takes the
-// files one by one in list order and, rather than wait for a worker, counts the file it needs (or
-// one ahead) itself, and up to jobs - 1 workers, never more than there are other files for them.
+// Reads and counts the files of a run with `jobs` threads (no more than UsefulJobs(jobs)): the
+// thread of the run, which takes the files one by one in list order and, rather than wait for a
+// worker, counts the file it needs (or one ahead) itself, and up to jobs - 1 workers, never more
+// than there are other files for them. Jobs beyond that cost nothing.
 // A file is started only when fewer than kWindowPerJob files per thread are being read or waiting
 // to be taken, so the memory held stays bounded however long the list: each thread's scanner, and
 // the small per-file counts of that window.

@@ -230,6 +230,9 @@ void Survey::scanFiles()
             }
         } else {
             ++m_errors;
+            if (!result.reason.empty()) {
+                m_view.ShowFileError(path, result.reason);
+            }
         }
         m_view.StepProgress();
     }

@@ -63,7 +63,7 @@ public:
     // The whole request: lists the files, shows the busy cursor, runs SurveyFiles, rebuilds the
     // table after a run that processed a file, and saves the progress log, also after a run that
     // failed. A SystemError from the scan or the log file passes through after the clean-up; when
-    // several steps fail, the first failure is the one that passes (a read that failed, not the
+    // several steps fail, the first failure is the one that passes (memory that ran out, not the
     // log that could then not be saved).
     void RunSurvey();
     // The run over all paths; true when at least one file was processed. The summary is written
@@ -92,12 +92,12 @@ public:
 
     // Files read and counted at the same time (at least 1, the default). With more than one, worker
     // threads read and count files ahead of their turn (at most 4 per job ahead; never more
-    // threads than files), and the run takes them in order: the report, the progress log, the
-    // totals and the events the view sees are those of a run with one job. The opener is then
-    // called from the worker threads, and a file that changes while the run is under way may be
-    // seen as it was before its turn. Memory running out for the workers ends the run as a failed
-    // read does. A file of 16 MiB or more is counted in parts by the jobs that are free (see
-    // FileScanner::SetJobs), with the same results.
+    // threads than files, nor than twice the cores: see UsefulJobs), and the run takes them in
+    // order: the report, the progress log, the totals and the events the view sees are those of a
+    // run with one job. The opener is then called from the worker threads, and a file that changes
+    // while the run is under way may be seen as it was before its turn. Memory running out for the
+    // workers ends the run (OutOfMemoryError). A file of 16 MiB or more is counted in parts by the
+    // jobs that are free (see FileScanner::SetJobs), with the same results.
     void setJobs(int jobs) { m_jobs = jobs < 1 ? 1 : jobs; }
     int jobs() const { return m_jobs; }
 

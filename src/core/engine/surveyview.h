@@ -49,6 +49,15 @@ public:
     // At the end of every run, also one ended by a failure: append the progress log to the log
     // file when that option is on. May throw SystemError.
     virtual void SaveProgressLog() = 0;
+
+    // A file of the run could not be opened or read, or changed while it was read: its path and
+    // why (CP932), in run order, after the file's progress lines. The progress log says only that
+    // the file could not be opened; this is for the places that tell a person why.
+    virtual void ShowFileError(const std::string& path, const std::string& reason)
+    {
+        (void)path;
+        (void)reason;
+    }
 };
 
 // A view without a window: shows nothing and keeps nothing. Views of the command-line tool, the

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "util/iconvopen.h"
+
 namespace kazoemi {
 namespace {
 
 // One iconv conversion to UTF-32 (or from it), closed on every path.
 class Iconv {
 public:
-    Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from))
+    Iconv(const char* to, const char* from) : m_cd(OpenIconv(to, from))
     {
         if (m_cd == reinterpret_cast<iconv_t>(-1)) {
             throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);

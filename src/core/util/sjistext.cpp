@@ -5,13 +5,15 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "util/iconvopen.h"
+
 namespace kazoemi {
 namespace {
 
 // One iconv conversion descriptor, closed on every path.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from))
+    Converter(const char* to, const char* from) : m_cd(OpenIconv(to, from))
     {
         if (m_cd == reinterpret_cast<iconv_t>(-1)) {
             throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
