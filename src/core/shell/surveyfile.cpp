@@ -212,6 +212,9 @@ private:
     // The values are a few bytes each: gathered here and hashed a block at a time.
     void append(const std::uint8_t* data, std::size_t size)
     {
+        if (size == 0) {
+            return;  // an empty text's data may be no pointer at all
+        }
         if (m_used + size > m_buffer.size()) {
             flush();
             if (size > m_buffer.size()) {
