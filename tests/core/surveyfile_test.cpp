@@ -677,6 +677,23 @@ TEST(SurveyFile, Format1StillOpensMergesAndPlaysBack)
     EXPECT_EQ(LoadSurvey(dir.path("m.kzs")), merged);
 }
 
+// tests/data/survey-absurd-length.kzs, found by fuzz_surveyfile: a damaged schema whose length asks
+// SQLite for more than any allocation may be, which SQLite answers as memory run out. With memory
+// to spare it is a damaged file, refused as such, never std::bad_alloc (nor an abort).
+TEST(SurveyFile, AnAbsurdLengthIsDamageNotMemory)
+{
+    const std::string path = std::string(KAZOEMI_TEST_DATA_DIR) + "/survey-absurd-length.kzs";
+    const std::string damaged = Utf8ToSjis("調査ファイルが壊れています（");
+    for (const bool inMemory : {false, true}) {
+        try {
+            inMemory ? SurveyFromBytes(readFile(path)) : LoadSurvey(path);
+            ADD_FAILURE() << "read";
+        } catch (const SystemError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, damaged.size()), damaged) << SjisToUtf8(e.what());
+        }
+    }
+}
+
 TEST(SurveyMerge, SumsPastTheRangeAreErrors)
 {
     const std::int64_t half = INT64_MAX / 2 + 1;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -284,6 +285,12 @@ public:
     {
         if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
             if ((rc & 0xFF) == SQLITE_NOMEM) {
+                // SQLite says so as well when a damaged length asks for more than any allocation
+                // may be (gigabytes, where a survey's largest value is a path): with memory there
+                // to be had, the file is what is wrong.
+                if (m_reading && memoryToSpare()) {
+                    throw SystemError(damagedText(sqlite3_errmsg(m_db)));
+                }
                 throw std::bad_alloc();
             }
             throw SystemError(errorText(rc));
@@ -315,6 +322,13 @@ public:
     sqlite3* handle() const { return m_db; }
 
 private:
+    static bool memoryToSpare()
+    {
+        void* probe = std::malloc(std::size_t{16} << 20);
+        std::free(probe);
+        return probe != nullptr;
+    }
+
     sqlite3* m_db = nullptr;
     bool m_reading = false;
 };
