@@ -18,7 +18,8 @@ step() { printf '\n=== %s\n' "$*"; }
 step "normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAZOEMI_WERROR=ON >/dev/null
 cmake --build build
-ctest --test-dir build --output-on-failure -j2
+# The package test builds the .deb files twice here, to find what makes two builds differ.
+KAZOEMI_PACKAGE_REBUILD=1 ctest --test-dir build --output-on-failure -j2
 
 # Any report of either sanitizer fails the test that caused it: UBSan stops at the first finding
 # (-fno-sanitize-recover), ASan at the first error and, with LeakSanitizer, at exit on a leak

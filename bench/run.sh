@@ -21,6 +21,10 @@
 #      and kazoemi.dask.survey on a LocalCluster, against kazoemi-cli (bench/surveybench.py; needs
 #      the build's Python module).
 #   7b. kazoemi-cli compare of a survey of half the 2,000-file corpus against one of all of it;
+#   9. the result table of the dictionary corpus (KANJIDIC read as EUC-JP, some 6,500 rows): built
+#      and exported in each layout, and Survey.table(); and kazoemi-cli's report over 20,000 small
+#      files written for a UTF-8 terminal against Shift-JIS (bench/tablebench.py, which also
+#      measures a build of an earlier commit by hand: it uses only options every version has).
 #   8. one large file counted in parts: FileScanner on 256 MiB of generated prose with one job and
 #      with two (kazoemi_bench, BM_OneLargeFile); with KAZOEMI_BIG=1 (by hand: it writes 1 GiB and
 #      takes a few minutes), also kazoemi-cli --jobs 1 against --jobs 2 on one 1 GiB file of
@@ -504,6 +508,15 @@ print()
 print(f"kazoemi-cli compare, a survey of {sys.argv[2]} files against one of {sys.argv[3]}, {sys.argv[4]} rows")
 print(f"  {'median of ' + str(len(times)) + ' runs':34}{statistics.median(times):8.0f} ms   (target < 500 ms)")
 PYEOF
+fi
+
+# --- 9. The result table and the report for a terminal ---------------------------------------------
+if [ -r /usr/share/edict/kanjidic ] && [ "$filesFromOption" = 1 ]; then
+  echo "run.sh: timing the result table and the UTF-8 report ($runs runs each)..." >&2
+  pythonDir=-
+  [ -d "$build/python/kazoemi" ] && pythonDir=$build/python
+  /usr/bin/python3 "$root/bench/tablebench.py" "$cli" "$pythonDir" "$runs" \
+    || echo "run.sh: bench/tablebench.py failed" >&2
 fi
 
 # --- 8. One large file on all cores (by hand: KAZOEMI_BIG=1) -----------------------------------------

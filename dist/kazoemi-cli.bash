@@ -46,7 +46,7 @@ _kazoemi_cli()
         --sort) words='count code' ;;
         --order) words='desc asc' ;;
         --ties) words='dense skip' ;;
-        --format) words='aligned comma tab space json' ;;
+        --format) words='aligned comma tab space json csv' ;;
         --export-encoding) words='sjis utf-8 utf-8-bom' ;;
         --by) words='char sjis jis' ;;
         --show | --items)

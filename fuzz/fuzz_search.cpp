@@ -6,7 +6,8 @@
 //   the rest   the word (CP932 bytes)
 //
 // ParseSearchWord must accept exactly the words a plain reading of the rules accepts and give the
-// same target, and FindSearchRow must give the first matching row of the table, or 0.
+// same target, and FindSearchRow must give the first matching row of the table, or 0. Read as
+// UTF-8, SearchTargetOf must agree with ParseSearchWord wherever CP932 holds the word.
 #include <algorithm>
 #include <climits>
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include "fuzzcheck.h"
 #include "table/charsearch.h"
 #include "table/displaylist.h"
+#include "util/sjistext.h"
 
 namespace {
 
@@ -116,6 +118,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SearchMethod method = methodOf(data[0]);
     const std::uint8_t shape = data[1];
     const std::string word(reinterpret_cast<const char*>(data + 2), size - 2);
+
+    // The same bytes as a word typed in UTF-8 (the window, the command line, Python): a word CP932
+    // holds means what its CP932 bytes mean; any other word is one character sought by its code
+    // point, a word that finds nothing, or rejected.
+    const std::optional<SearchTarget> typed = SearchTargetOf(method, word);
+    if (const std::optional<std::string> exact = Utf8ToSjisExact(word)) {
+        const std::optional<SearchTarget> parsed = ParseSearchWord(method, *exact);
+        FUZZ_CHECK(typed.has_value() == parsed.has_value());
+        FUZZ_CHECK(!typed || (typed->codePoint == 0 && !typed->matchesNothing && typed->label == parsed->label &&
+                              typed->code == parsed->code));
+    } else if (typed) {
+        FUZZ_CHECK(typed->matchesNothing != (typed->codePoint != 0));
+        FUZZ_CHECK(typed->codePoint == 0 || (typed->method == smCharacter && typed->label.empty()));
+        DisplayList outside;
+        outside.SortedOrder = {pool[0], &catalogue->OutsideEntry(typed->codePoint == 0 ? U'\U0001F600' : typed->codePoint)};
+        outside.Count = 2;
+        FUZZ_CHECK(FindSearchRow(outside, *typed) == (typed->codePoint != 0 ? 2 : 0));
+    }
 
     const std::optional<SearchTarget> target = ParseSearchWord(method, word);
     const std::optional<SearchTarget> expected = referenceParse(method, word);

@@ -1,6 +1,8 @@
 // kazoemi._kazoemi: the survey engine for Python. A Result is a finished survey (run over files,
-// read from a saved file or merged), with what it shows kept as the command line would write it;
-// the package around it (kazoemi/__init__.py) turns that into Python's types.
+// read from a saved file or merged); its table, search and export go through the same
+// SurveySession as the window's and kazoemi-cli's. The package around it (kazoemi/__init__.py)
+// turns the arrays into a DataFrame.
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -20,12 +22,16 @@
 #include "engine/surveyrun.h"
 #include "engine/surveyview.h"
 #include "shell/surveyfile.h"
+#include "engine/entrychars.h"
 #include "table/displaylist.h"
 #include "table/exporttable.h"
 #include "table/kanjilevels.h"
+#include "table/resulttable.h"
 #include "table/sortrank.h"
+#include "table/surveysession.h"
 #include "table/tablestats.h"
 #include "util/datetimetext.h"
+#include "util/outputfile.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 
@@ -122,20 +128,56 @@ public:
         return rows;
     }
 
-    // The table as the JSON export writes it, every column; None when nothing is shown. Called
-    // without the GIL.
-    std::optional<std::string> table(const std::string& show, int sortKey, int order, int ties,
-                                     const std::string& kanjidicPath) const
+    // The table's columns as arrays under the keys of TableColumns() (and "label"), the values
+    // themselves: integers and shares as NumPy arrays, with a mask beside a column that may have
+    // no value (rank sorted by code, the codes of a character CP932 cannot hold, a newspaper
+    // rank KANJIDIC lacks); texts as lists of str, None where there is no character.
+    py::dict table(const std::string& show, int sortKey, int order, int ties, const std::string& kanjidicPath) const
     {
-        const Table t = build(show, sortKey, order, ties, kanjidicPath);
-        if (t.list.Count < 1) {
-            return std::nullopt;
+        std::optional<SurveySession> session;
+        {
+            py::gil_scoped_release release;
+            session.emplace(build(show, sortKey, order, ties, kanjidicPath));
         }
+        return columns(session->table());
+    }
+
+    // The grid row (1..) `word` is found in, 0 when it is not, -1 when the word is rejected.
+    std::int64_t find(const std::string& word, int method, const std::string& show, int sortKey, int order,
+                      int ties, const std::string& kanjidicPath) const
+    {
+        const SurveySession session = build(show, sortKey, order, ties, kanjidicPath);
+        const SearchAnswer answer = session.find(method, word);
+        return answer.outcome == SearchAnswer::Outcome::Invalid ? -1 : answer.row;
+    }
+
+    // The export's bytes, as kazoemi-cli --export writes them.
+    py::bytes exportBytes(int format, int encoding, const std::vector<std::string>& items, bool header,
+                          const std::string& show, int sortKey, int order, int ties,
+                          const std::string& kanjidicPath) const
+    {
         ExportOptions options;
-        options.format = efJson;
-        options.items.fill(true);
-        options.summary = {static_cast<std::int64_t>(m_record.files.size()), shown().processed, shown().totalCount};
-        return ExportText(options, t.grid, t.list.Count);
+        options.format = format;
+        options.encoding = static_cast<ExportEncoding>(encoding);
+        options.header = header;
+        options.items.fill(false);
+        for (const std::string& item : items) {
+            bool known = false;
+            for (std::size_t column = 0; column < kGridColumns; ++column) {
+                if (TableColumns()[column].key == item) {
+                    options.items[column] = known = true;
+                }
+            }
+            if (!known) {
+                throw py::value_error("unknown item '" + item + "'");
+            }
+        }
+        std::string bytes;
+        {
+            py::gil_scoped_release release;
+            bytes = build(show, sortKey, order, ties, kanjidicPath).exportText(options);
+        }
+        return py::bytes(bytes);
     }
 
     // The figures of --stats: as numbers, and as the lines kazoemi-cli prints.
@@ -146,10 +188,10 @@ public:
         std::vector<std::string> lines;
         {
             py::gil_scoped_release release;
-            const Table t = build(show, 0, 0, 0, kanjidicPath);
-            s = ComputeTableStats(t.list, t.levels);
-            levels = t.levels;
-            for (const std::string& line : TableStatsLines(s, shown().encodings)) {
+            const SurveySession session = build(show, 0, 0, 0, kanjidicPath);
+            s = session.stats();
+            levels = session.levels();
+            for (const std::string& line : session.statsLines(shown().encodings)) {
                 lines.push_back(SjisToUtf8(line));
             }
         }
@@ -186,12 +228,6 @@ private:
         }
     };
 
-    struct Table {
-        DisplayList list;
-        PlainGridCells grid;
-        const KanjiLevels* levels = nullptr;
-    };
-
     const Shown& shown() const
     {
         std::call_once(m_played, [this] {
@@ -206,23 +242,101 @@ private:
         return *m_shown;
     }
 
-    Table build(const std::string& show, int sortKey, int order, int ties, const std::string& kanjidicPath) const
+    SurveySession build(const std::string& show, int sortKey, int order, int ties,
+                        const std::string& kanjidicPath) const
     {
-        bool byList = false;
-        const std::optional<DisplayFilter> filter = DisplayFilterFromNames(show, &byList);
+        const std::optional<DisplayFilter> filter = DisplayFilterFromNames(show);
         if (!filter) {
             throw py::value_error("unknown name in show='" + show + "'");
         }
-        Table t;
-        t.levels = kanjidic(kanjidicPath);
-        if (BuildDisplayList(*shown().catalogue, *filter, t.list, t.grid, t.levels)) {
-            SortSettings sort;
-            sort.SortKey = sortKey;
-            sort.SortJyun = order;
-            sort.Doujyun = ties;
-            SortDisplayList(t.list, sort, shown().totalCount, t.grid, t.levels);
+        SurveySession session(*shown().catalogue);
+        session.setLevels(kanjidic(kanjidicPath));
+        session.setSummary({static_cast<std::int64_t>(m_record.files.size()), shown().processed, shown().totalCount});
+        SortSettings sort;
+        sort.SortKey = sortKey;
+        sort.SortJyun = order;
+        sort.Doujyun = ties;
+        session.rebuild(*filter, sort, shown().totalCount);
+        return session;
+    }
+
+    static py::dict columns(const ResultTable& table)
+    {
+        const std::size_t n = table.rows.size();
+        const auto integers = [n] { return py::array_t<std::int64_t>(static_cast<py::ssize_t>(n)); };
+        const auto mask = [n] { return py::array_t<bool>(static_cast<py::ssize_t>(n)); };
+        py::array_t<std::int64_t> no = integers(), rank = integers(), count = integers(), sjis = integers(),
+                                  jis = integers(), docs = integers(), news = integers();
+        py::array_t<bool> noRank = mask(), noCode = mask(), noNews = mask();
+        py::array_t<double> freq(static_cast<py::ssize_t>(n)), cum(static_cast<py::ssize_t>(n));
+        py::list chars, labels, unicode, kuten, level;
+        auto noV = no.mutable_unchecked<1>();
+        auto rankV = rank.mutable_unchecked<1>();
+        auto countV = count.mutable_unchecked<1>();
+        auto sjisV = sjis.mutable_unchecked<1>();
+        auto jisV = jis.mutable_unchecked<1>();
+        auto docsV = docs.mutable_unchecked<1>();
+        auto newsV = news.mutable_unchecked<1>();
+        auto noRankV = noRank.mutable_unchecked<1>();
+        auto noCodeV = noCode.mutable_unchecked<1>();
+        auto noNewsV = noNews.mutable_unchecked<1>();
+        auto freqV = freq.mutable_unchecked<1>();
+        auto cumV = cum.mutable_unchecked<1>();
+        const double total = static_cast<double>(table.total);
+        const auto text = [](const std::string& sjisText) { return py::str(SjisToUtf8(sjisText)); };
+        for (std::size_t k = 0; k < n; ++k) {
+            const ResultRow& row = table.rows[k];
+            const CharEntry& e = *row.entry;
+            const auto i = static_cast<py::ssize_t>(k);
+            const auto index = static_cast<std::int64_t>(k);
+            noV(i) = index + 1;
+            rankV(i) = row.rank;
+            noRankV(i) = !table.ranked;
+            countV(i) = row.count;
+            freqV(i) = table.total == 0 ? 0.0 : static_cast<double>(row.count) / total;
+            cumV(i) = table.total == 0 ? 0.0 : static_cast<double>(row.cumulative) / total;
+            sjisV(i) = e.code;
+            jisV(i) = e.jis;
+            noCodeV(i) = e.codePoint != 0;
+            docsV(i) = row.docs;
+            newsV(i) = row.kanji.newsRank;
+            noNewsV(i) = row.kanji.newsRank == 0;
+            const std::string character = EntryUtf8(e);
+            chars.append(character.empty() ? py::object(py::none()) : py::object(py::str(character)));
+            if (e.codePoint != 0) {
+                labels.append(py::str(character));
+            } else if (const std::optional<std::string> label = SjisToUtf8Exact(e.label())) {
+                labels.append(py::str(*label));
+            } else {
+                // A code CP932 leaves unassigned: its bytes, as the window shows them.
+                std::string hex = "<";
+                for (const char byte : e.label()) {
+                    static constexpr char kDigits[] = "0123456789ABCDEF";
+                    hex += kDigits[static_cast<unsigned char>(byte) >> 4];
+                    hex += kDigits[static_cast<unsigned char>(byte) & 0xF];
+                }
+                labels.append(py::str(hex + ">"));
+            }
+            unicode.append(text(CellText(table, row, index, kGridUnicode)));
+            kuten.append(text(CellText(table, row, index, kGridKuten)));
+            level.append(text(CellText(table, row, index, kGridLevel)));
         }
-        return t;
+        py::dict out;
+        out["no"] = no;
+        out["rank"] = py::make_tuple(rank, noRank);
+        out["char"] = chars;
+        out["label"] = labels;
+        out["count"] = count;
+        out["freq"] = freq;
+        out["sjis"] = py::make_tuple(sjis, noCode);
+        out["jis"] = py::make_tuple(jis, noCode);
+        out["cum"] = cum;
+        out["docs"] = docs;
+        out["unicode"] = unicode;
+        out["kuten"] = kuten;
+        out["level"] = level;
+        out["news"] = py::make_tuple(news, noNews);
+        return out;
     }
 
     SurveyRecord m_record;
@@ -264,15 +378,28 @@ PYBIND11_MODULE(_kazoemi, m)
         .def("log", &Result::log, py::call_guard<py::gil_scoped_release>())
         .def("files", &Result::files)
         .def("table", &Result::table, py::arg("show"), py::arg("sort"), py::arg("order"), py::arg("ties"),
-             py::arg("kanjidic"), py::call_guard<py::gil_scoped_release>())
+             py::arg("kanjidic"))
+        .def("find", &Result::find, py::arg("word"), py::arg("by"), py::arg("show"), py::arg("sort"),
+             py::arg("order"), py::arg("ties"), py::arg("kanjidic"), py::call_guard<py::gil_scoped_release>())
+        .def("export", &Result::exportBytes, py::arg("format"), py::arg("encoding"), py::arg("items"),
+             py::arg("header"), py::arg("show"), py::arg("sort"), py::arg("order"), py::arg("ties"),
+             py::arg("kanjidic"))
         .def("stats", &Result::stats, py::arg("show"), py::arg("kanjidic"))
-        .def(
-            "save",
-            [](const Result& r, const std::string& path) {
-                checkedPath(path);
-                py::gil_scoped_release release;
-                SaveSurvey(r.record(), path);
-            })
+        .def("save",
+             [](const Result& r, const std::string& path) {
+                 checkedPath(path);
+                 py::gil_scoped_release release;
+                 const SurveyRecord& record = r.record();
+                 // Saving over one of the files surveyed would destroy it.
+                 std::vector<std::string> inputs;
+                 for (const auto& file : record.files) {
+                     inputs.push_back(file.path);
+                 }
+                 if (OutputAmongInputs({path}, inputs)) {
+                     throw SystemError(OutputIsInputText());
+                 }
+                 SaveSurvey(record, path);
+             })
         .def("to_bytes", [](const Result& r) { return py::bytes(SurveyBytes(r.record())); })
         .def("heading", [](const Result& r) { return DateTimeText(r.record().heading); })
         .def("mode", [](const Result& r) { return std::string(EncodingOptionName(r.record().mode)); });
@@ -316,4 +443,5 @@ PYBIND11_MODULE(_kazoemi, m)
         },
         py::arg("data"));
     m.attr("default_kanjidic") = kDefaultKanjidicPath;
+    m.def("default_jobs", &SurveySession::DefaultJobs, "Files read at the same time unless told: one per core");
 }

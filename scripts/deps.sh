@@ -18,7 +18,12 @@ packages=(
   openbox libxcb1-dev  # a real window manager for the window-placement test, and its X queries
   time  # /usr/bin/time: peak memory of kazoemi-cli in the bad-input test
   librsvg2-bin  # rsvg-convert: the PNG icons, drawn from dist/kazoemi.svg at build time
-  dpkg-dev file  # dpkg-shlibdeps and file: the .deb's library dependencies (scripts/package.sh)
+  dpkg-dev file  # dpkg-buildpackage, dpkg-shlibdeps; file checks what the package installs
+  debhelper dh-python fakeroot  # the .deb is built from debian/ by dh (scripts/package.sh)
+  lintian  # checks the built .deb against Debian's policy (the package test)
+  appstream  # appstreamcli validate: the metainfo file in dist/
+  desktop-file-utils  # desktop-file-validate: the .desktop file
+  diffoscope-minimal  # shows what differs when two builds of one commit are not the same bytes
   groff-base  # checks the man pages in the tests
   zsh  # checks the zsh completion in the tests
   libsqlite3-dev  # saved surveys

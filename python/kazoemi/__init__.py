@@ -17,18 +17,22 @@ from . import _kazoemi
 
 __all__ = ["Survey", "survey", "load", "merge", "ENCODINGS"]
 
+__license__ = "MIT"
+
 ENCODINGS = ("sjis", "auto", "utf-8", "utf-16le", "utf-16be", "euc-jp", "iso-2022-jp")
 
-# The table's columns, as the JSON export names them, with the types of their values. Ranks are
-# missing when the table is ordered by code; a newspaper rank when KANJIDIC has none.
+# The table's columns, as the JSON export names them (and "label", what the table shows for the
+# character), with the types of their values. Ranks are missing when the table is ordered by code;
+# the codes of a character CP932 cannot hold; a newspaper rank when KANJIDIC has none.
 _COLUMNS = {
     "no": "int64",
     "rank": "Int64",
     "char": "string",
+    "label": "string",
     "count": "int64",
     "freq": "float64",
-    "sjis": "string",
-    "jis": "string",
+    "sjis": "Int64",
+    "jis": "Int64",
     "cum": "float64",
     "docs": "int64",
     "unicode": "string",
@@ -36,6 +40,10 @@ _COLUMNS = {
     "level": "string",
     "news": "Int64",
 }
+_FORMATS = ("aligned", "comma", "tab", "space", "json", "csv")
+_EXPORT_ENCODINGS = ("sjis", "utf-8", "utf-8-bom")
+_ITEMS = ("no", "rank", "char", "count", "freq", "sjis", "jis", "cum", "docs", "unicode", "kuten", "level", "news")
+_SEARCH_BY = ("char", "sjis", "jis")
 _SHOW_ALL = "tab,space,ascii,kana,zspace,kanji1,kanji2,other"
 
 
@@ -91,21 +99,58 @@ class Survey:
         KANJIDIC's lists of kanji); all when None. sort: "count" or "code"; order: "desc" or
         "asc"; ties: "dense" (1, 2, 2, 3) or "skip" (1, 2, 2, 4). kanjidic: the KANJIDIC file for
         the columns level and news (Debian's by default).
-        """
-        import json
 
+        Columns: no, rank, char (the character itself: " " for the space row), label (what the
+        table shows for it: "SPC", "TAB", "WSP", the two kana of a voiced pair), count, freq and
+        cum (the exact fraction count / total, not a percent: 0.5 for half), sjis and jis
+        (integers; missing for a character CP932 cannot hold), docs, unicode, kuten, level, news.
+        """
         import pandas as pd
 
-        text = self._result.table(
-            show=_show_text(show),
-            sort=_choice("sort", sort, ("count", "code")),
-            order=_choice("order", order, ("desc", "asc")),
-            ties=_choice("ties", ties, ("dense", "skip")),
-            kanjidic=kanjidic or _kazoemi.default_kanjidic,
+        arrays = self._result.table(**self._table_args(show, sort, order, ties, kanjidic))
+        data = {}
+        for name, dtype in _COLUMNS.items():
+            value = arrays[name]
+            if isinstance(value, tuple):  # values and the mask of the rows without one
+                data[name] = pd.arrays.IntegerArray(value[0], value[1])
+            else:
+                data[name] = pd.array(value, dtype=dtype)
+        return pd.DataFrame(data, columns=list(_COLUMNS))
+
+    def find(self, word, by="char", show=None, sort="count", order="desc", ties="dense", kanjidic=None):
+        """The row (No, from 1) of the table where `word` is found, as the window's 検索 and
+        kazoemi-cli --find find it; None when it is not in the table. by: "char" (the character,
+        also one CP932 cannot hold, or TAB, SPC, WSP), "sjis" or "jis" (the code in
+        hexadecimal). A word that is no search word raises ValueError."""
+        row = self._result.find(
+            word=word, by=_choice("by", by, _SEARCH_BY), **self._table_args(show, sort, order, ties, kanjidic)
         )
-        rows = json.loads(text)["rows"] if text is not None else []
-        frame = pd.DataFrame(rows, columns=list(_COLUMNS))
-        return frame.astype(_COLUMNS)
+        if row < 0:
+            raise ValueError(f"{word!r}: 検索語が不正です")
+        return row or None
+
+    def export(self, format="aligned", encoding="sjis", items=_ITEMS[:7], header=True, show=None, sort="count",
+               order="desc", ties="dense", kanjidic=None):
+        """The bytes kazoemi-cli --export writes: format one of aligned, comma, tab, space, json,
+        csv; encoding sjis, utf-8 or utf-8-bom (JSON is always UTF-8); items the columns, as
+        --items names them."""
+        return self._result.export(
+            format=_choice("format", format, _FORMATS),
+            encoding=_choice("encoding", encoding, _EXPORT_ENCODINGS),
+            items=list(items),
+            header=bool(header),
+            **self._table_args(show, sort, order, ties, kanjidic),
+        )
+
+    @staticmethod
+    def _table_args(show, sort, order, ties, kanjidic):
+        return {
+            "show": _show_text(show),
+            "sort": _choice("sort", sort, ("count", "code")),
+            "order": _choice("order", order, ("desc", "asc")),
+            "ties": _choice("ties", ties, ("dense", "skip")),
+            "kanjidic": kanjidic or _kazoemi.default_kanjidic,
+        }
 
     def stats(self, show=None, kanjidic=None):
         """The figures of kazoemi-cli --stats over the characters shown: tokens, distinct,
@@ -114,7 +159,9 @@ class Survey:
         return self._result.stats(show=_show_text(show), kanjidic=kanjidic or _kazoemi.default_kanjidic)
 
     def save(self, path):
-        """Saves the survey (a SQLite file; the old file stays unless the whole survey is written)."""
+        """Saves the survey (a SQLite file; the old file stays unless the whole survey is written).
+        A link is followed; a FIFO, a device, a folder or one of the files surveyed raises OSError,
+        a path holding NUL ValueError."""
         self._result.save(_path(path))
 
     @property
@@ -162,7 +209,7 @@ def survey(paths, encoding="sjis", jobs=None):
     if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]
     if jobs is None:
-        jobs = os.cpu_count() or 1
+        jobs = _kazoemi.default_jobs()
     if jobs < 1:
         raise ValueError("jobs must be at least 1")
     return Survey(_kazoemi.survey([_path(p) for p in paths], encoding, int(jobs)))

@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,6 +24,7 @@
 
 #include "engine/charcatalogue.h"
 #include "engine/inputencoding.h"
+#include "engine/streamopener.h"
 #include "engine/surveyrun.h"
 #include "shell/progresslog.h"
 #include "shell/surveyfile.h"
@@ -31,6 +33,7 @@
 #include "table/exporttable.h"
 #include "table/kanjilevels.h"
 #include "table/sortrank.h"
+#include "table/surveysession.h"
 #include "table/tablestats.h"
 #include "comparecommand.h"
 #include "helptext.h"
@@ -39,6 +42,7 @@
 #include "util/pathlist.h"
 #include "util/ratelimit.h"
 #include "util/datetimetext.h"
+#include "util/versiontext.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 
@@ -51,8 +55,6 @@ struct TableOptions {
     DisplayFilter filter;
     SortSettings sort;
     std::string logFile;  // empty: no progress-log block is appended
-    // KANJIDIC, when its columns, its lists in --show or --stats ask for it and it could be read.
-    const KanjiLevels* levels = nullptr;
 };
 
 // Standard output: each piece is flushed at once, so a file's report leaves the program when the
@@ -80,8 +82,7 @@ public:
 
     // Set once the survey exists; the table reads its catalogue and figures.
     Survey* survey = nullptr;
-    DisplayList list;
-    PlainGridCells grid;
+    SurveySession* session = nullptr;
 
     void ShowFileCounter(bool visible) override
     {
@@ -99,12 +100,9 @@ public:
     }
     void RebuildResultTable() override
     {
-        const SurveyState& state = survey->state();
-        if (!BuildDisplayList(survey->catalogue(), m_options.filter, list, grid, m_options.levels)) {
+        if (!session->rebuild(m_options.filter, m_options.sort, survey->state().used.totalCount)) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(NoDisplayDataText()) << '\n';
-            return;
         }
-        SortDisplayList(list, m_options.sort, state.used.totalCount, grid, m_options.levels);
     }
     // A file that could not be opened or read, one line as grep words it; the progress log keeps
     // its own line for it.
@@ -125,11 +123,17 @@ public:
             block += "\r\n";
             block += m_logBlock.text;
             block += "\r\n";
-            OutputFile file(m_options.logFile, OutputFile::Mode::Append);
-            file.write(block);
-            file.close();
+            // The run goes on to its end either way; the failure is told with the file's name.
+            try {
+                AppendToFile(m_options.logFile, block);
+            } catch (const SystemError& e) {
+                logFileError = e.what();
+            }
         }
     }
+
+    // The system's text (CP932) of a failed --log-file append, empty while there was none.
+    std::string logFileError;
 
 private:
     bool m_showProgress;
@@ -229,10 +233,11 @@ static int runCli(int argc, char** argv)
                                  "are merged.",
                                  kHelpWidth),
                  merge ? "kazoemi-cli merge" : "kazoemi-cli"};
-    app.set_version_flag("--version", std::string("kazoemi-cli ") + KAZOEMI_VERSION);
+    app.set_version_flag("--version", kazoemi::VersionText("kazoemi-cli"));
     app.get_formatter()->column_width(kHelpColumn);
-    app.footer(wrapped("Exit status: 0 when at least one file was processed; 1 when none was, when a file "
-                       "could not be read or when an output could not be written; 2 for a usage error.",
+    app.footer(wrapped("Exit status: 0 when at least one file was processed and every file could be read; 1 "
+                       "when none was processed, when a file could not be opened or read (it is named on "
+                       "standard error) or when an output could not be written; 2 for a usage error.",
                        kHelpWidth) +
                "\n" + wrapped("SOURCE_DATE_EPOCH, when set, fixes the date in the report heading (UTC).", kHelpWidth));
 
@@ -245,7 +250,6 @@ static int runCli(int argc, char** argv)
     std::string show = "tab,space,ascii,kana,zspace,kanji1,kanji2,other";
     bool noHeader = false;
     bool stats = false;
-    bool kanjiFilter = false;  // --show names a KANJIDIC list
     TableOptions table;
     std::string findWord;
     SearchMethod findBy = smCharacter;
@@ -267,7 +271,7 @@ static int runCli(int argc, char** argv)
     bool nulSeparated = false;
     bool recursive = false;
     // Read ahead on worker threads; the output is that of one job whatever the number.
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = SurveySession::DefaultJobs();
     int jobs = cores;
     InputEncoding inputEncoding = InputEncoding::Sjis;
     if (!merge) {
@@ -300,9 +304,13 @@ static int runCli(int argc, char** argv)
                    "Standard output as sjis (CP932, CR LF) or utf-8 (LF) (default: utf-8)")
         ->transform(choiceOf<Encoding>({{"sjis", Encoding::Sjis}, {"utf-8", Encoding::Utf8}}, encodingWord))
         ->option_text("sjis|utf-8");
-    app.add_option("--log", logPath, "Write the progress-log lines to PATH (CP932, CR LF)")->option_text("PATH");
+    app.add_option("--log", logPath,
+                   "Write the progress-log lines to PATH (CP932, CR LF), which the new log replaces when the "
+                   "run ends")
+        ->option_text("PATH");
     app.add_option("--log-file", table.logFile,
-                   "Append the progress-log block (heading, lines, empty line) to PATH")
+                   "Append the progress-log block (heading, lines, empty line) to PATH in one write, taken "
+                   "back if it fails")
         ->option_text("PATH");
 
     app.add_option("--show", show,
@@ -323,12 +331,19 @@ static int runCli(int argc, char** argv)
 
     app.add_option("--export", exportPath,
                    "Write the table to PATH (CP932 unless --export-encoding or --format json says otherwise, CR LF); "
-                   "- writes it to standard output instead of the report")
+                   "- writes it to standard output instead of the report; the old file stays unless the whole "
+                   "table is written")
         ->option_text("PATH");
-    app.add_option("--format", exportOptions.format, "Export layout (default: aligned); json is always UTF-8")
-        ->transform(choiceOf<int>(
-            {{"aligned", efAligned}, {"comma", efComma}, {"tab", efTab}, {"space", efSpace}, {"json", efJson}}))
-        ->option_text("aligned|comma|tab|space|json");
+    app.add_option("--format", exportOptions.format,
+                   "Export layout (default: aligned); comma is bare, csv quotes fields as CSV readers expect; "
+                   "json is always UTF-8")
+        ->transform(choiceOf<int>({{"aligned", efAligned},
+                                   {"comma", efComma},
+                                   {"tab", efTab},
+                                   {"space", efSpace},
+                                   {"json", efJson},
+                                   {"csv", efCsv}}))
+        ->option_text("aligned|comma|tab|space|json|csv");
     app.add_option("--export-encoding", exportOptions.encoding,
                    "Text of the export: CP932, UTF-8, or UTF-8 after a byte-order mark (default: sjis)")
         ->transform(choiceOf<ExportEncoding>({{"sjis", ExportEncoding::Sjis},
@@ -374,18 +389,28 @@ static int runCli(int argc, char** argv)
         if (nulSeparated && !filesFrom) {
             throw CLI::ValidationError("--null", "needs --files-from");
         }
-        const std::optional<DisplayFilter> filter = DisplayFilterFromNames(show, &kanjiFilter);
+        const std::optional<DisplayFilter> filter = DisplayFilterFromNames(show);
         if (!filter) {
             throw CLI::ValidationError("--show", "unknown name in " + show);
         }
         table.filter = *filter;
-        if (!parseFlags(items,
-                        std::array<const char*, kGridColumns>{"no", "rank", "char", "count", "freq", "sjis", "jis",
-                                                              "cum", "docs", "unicode", "kuten", "level", "news"},
-                        exportOptions.items)) {
+        std::array<const char*, kGridColumns> itemNames{};
+        for (std::size_t column = 0; column < itemNames.size(); ++column) {
+            itemNames[column] = TableColumns()[column].key.data();
+        }
+        if (!parseFlags(items, itemNames, exportOptions.items)) {
             throw CLI::ValidationError("--items", "unknown name in " + items);
         }
         exportOptions.header = !noHeader;
+        // An empty name names no file; it would otherwise be dropped without a word.
+        using NamedPath = std::pair<const char*, const std::string*>;
+        for (const auto& [option, value] :
+             {NamedPath{"--save", &savePath}, NamedPath{"--export", &exportPath}, NamedPath{"--log", &logPath},
+              NamedPath{"--log-file", &table.logFile}}) {
+            if (app.count(option) > 0 && value->empty()) {
+                throw CLI::ValidationError(option, "needs a file name");
+            }
+        }
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {
@@ -398,31 +423,51 @@ static int runCli(int argc, char** argv)
     // KANJIDIC is read only for its columns; without it they stay empty, as the warning says.
     // --stats gives the shares of the lists when it can and says nothing when it cannot.
     std::optional<KanjiLevels> levels;
-    const bool levelsAskedFor = exportOptions.items[kGridLevel] || exportOptions.items[kGridNewsRank] || kanjiFilter;
+    const bool levelsAskedFor = SurveySession::KanjidicWanted(exportOptions.items, table.filter);
     if (levelsAskedFor || stats) {
         levels = KanjiLevels::Load(kanjidicPath);
-        if (levels) {
-            table.levels = &*levels;
-        } else if (levelsAskedFor) {
+        if (!levels && levelsAskedFor) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(NoKanjidicText(kanjidicPath)) << '\n';
         }
     }
 
-    // A word typed on the command line arrives in the terminal's encoding, UTF-8.
+    // A word typed on the command line arrives in the terminal's encoding, UTF-8; it means what
+    // it means in the window's search box.
     std::optional<SearchTarget> target;
     if (app.count("--find") > 0) {
-        const std::optional<std::string> word = Utf8ToSjisExact(findWord);
-        if (word) {
-            target = ParseSearchWord(findBy, *word);
-        }
+        target = SearchTargetOf(findBy, findWord);
         if (!target) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(SearchErrorText()) << '\n';
             return 2;
         }
     }
 
+    // An output that is one of the inputs would destroy it (or be surveyed itself): refused before
+    // anything is read. Standard output (--export -) is none of them.
+    const std::vector<std::pair<const char*, std::string>> outputs = {
+        {"--save", savePath}, {"--export", exportPath == "-" ? std::string() : exportPath},
+        {"--log", logPath}, {"--log-file", table.logFile}};
+    const auto refuseOutputsAmong = [&outputs](const std::vector<std::string>& inputs) {
+        std::vector<std::string> names;
+        for (const auto& output : outputs) {
+            names.push_back(output.second);
+        }
+        const std::optional<std::size_t> found = OutputAmongInputs(names, inputs);
+        if (found) {
+            const auto& [option, name] = outputs[*found];
+            std::cerr << "kazoemi-cli: " << option << ' ' << name << ": " << SjisToUtf8(OutputIsInputText())
+                      << " (see --help)\n";
+        }
+        return found.has_value();
+    };
+    // A signal that stops the run removes the temporary files of outputs not yet in place.
+    RemoveTemporariesOnSignals();
+
     // The surveys to merge, read before anything is written.
     std::optional<SurveyRecord> merged;
+    if (merge && refuseOutputsAmong(files)) {
+        return 2;
+    }
     if (merge) {
         std::vector<SurveyRecord> records;
         for (const std::string& path : files) {
@@ -443,6 +488,9 @@ static int runCli(int argc, char** argv)
     }
 
     // The paths of the run: the command line's, then the list's, with folders expanded.
+    // The FILEs themselves may be standard input ("-") or pipes; what a list or a folder brings
+    // is read only as regular files.
+    StreamOpener opener(std::set<std::string>(files.begin(), files.end()));
     std::vector<std::string> paths = std::move(files);
     if (filesFrom) {
         const int error = ReadPathList(
@@ -455,6 +503,17 @@ static int runCli(int argc, char** argv)
     }
     if (recursive) {
         paths = ExpandFolders(std::move(paths));
+    }
+    // The list of paths is an input too.
+    if (filesFrom && *filesFrom != "-") {
+        paths.push_back(*filesFrom);
+    }
+    const bool outputAmongInputs = refuseOutputsAmong(paths);
+    if (filesFrom && *filesFrom != "-") {
+        paths.pop_back();
+    }
+    if (outputAmongInputs) {
+        return 2;
     }
 
     // Where the lines go as the run goes: the report to standard output unless only the table
@@ -475,11 +534,14 @@ static int runCli(int argc, char** argv)
     // it shows the progress then, and the counter would land in the middle of its lines.
     const bool showCounter = isatty(STDERR_FILENO) == 1 && !(reportOutput != nullptr && isatty(STDOUT_FILENO) == 1);
     auto catalogue = std::make_unique<CharCatalogue>();
+    SurveySession session(*catalogue);
+    session.setLevels(levels ? &*levels : nullptr);
     CliView view(reportOutput, encoding, std::move(progressOutputs), showCounter, table, HeadingTimeNow, logBlock);
-    Survey survey(*catalogue, view);
+    Survey survey(*catalogue, view, kDefaultChunkSize, opener);
     survey.setJobs(jobs);
     survey.setInputEncoding(inputEncoding);
     view.survey = &survey;
+    view.session = &session;
     survey.state().paths = std::move(paths);
     survey.state().now = HeadingTimeNow;
     survey.setKeepRecord(!savePath.empty());
@@ -491,7 +553,13 @@ static int runCli(int argc, char** argv)
         } else {
             survey.RunSurvey();
         }
-        status = survey.processedFiles() > 0 ? 0 : 1;
+        // As cat and grep do: a file that could not be opened or read fails the run, though the
+        // others were counted (a merge stands for its run and answers alike).
+        const auto& results = survey.fileResults();
+        const bool inputFailed = std::any_of(results.begin(), results.end(), [](const ScanResult& r) {
+            return r.outcome == FileOutcome::OpenFailed;
+        });
+        status = survey.processedFiles() > 0 && !inputFailed ? 0 : 1;
     } catch (const SystemError& e) {
         // Memory running out ends the run; the summary is written all the same, and the run is
         // not reported as a success.
@@ -513,6 +581,11 @@ static int runCli(int argc, char** argv)
     // Files read as Shift_JIS that plainly are something else: one line, nothing in the report.
     if (const std::string lookalikes = LookalikeText(survey.lookalikes()); !lookalikes.empty()) {
         std::cerr << "kazoemi-cli: " << lookalikes << "; --input-encoding auto reads them as such\n";
+    }
+    if (!view.logFileError.empty()) {
+        std::cerr << "kazoemi-cli: " << table.logFile << ": " << SjisToUtf8(view.logFileError)
+                  << '\n';
+        status = 1;
     }
     if (logOutput) {
         logOutput->close();
@@ -537,10 +610,13 @@ static int runCli(int argc, char** argv)
         }
     }
 
-    if (target && view.list.Count > 0) {
+    session.setSummary({static_cast<std::int64_t>(survey.state().paths.size()), survey.processedFiles(),
+                        survey.state().used.totalCount});
+    if (target && !session.empty()) {
         // Only the result: the status text and, when found, the row as the aligned export shows it.
-        const std::int64_t row = FindSearchRow(view.list, *target);
-        writeTableText((row > 0 ? FoundText(row) : NotFoundText()) + "\r\n", encoding);
+        const SearchAnswer answer = session.find(*target);
+        const std::int64_t row = answer.row;
+        writeTableText(answer.text() + "\r\n", encoding);
         if (row > 0) {
             ExportOptions rowOptions = exportOptions;
             rowOptions.format = efAligned;
@@ -548,25 +624,23 @@ static int runCli(int argc, char** argv)
             rowOptions.allRows = false;
             rowOptions.firstRow = static_cast<int>(row);
             rowOptions.lastRow = static_cast<int>(row);
-            writeTableText(ExportText(rowOptions, view.grid, view.list.Count), encoding);
+            writeTableText(session.exportText(rowOptions), encoding);
         }
     }
     if (!exportPath.empty()) {
-        exportOptions.summary = {static_cast<std::int64_t>(survey.state().paths.size()), survey.processedFiles(),
-                                 survey.state().used.totalCount};
-        if (view.list.Count < 1) {
+        if (session.empty()) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(NoExportDataText()) << '\n';
             status = 1;
         } else if (exportToStdout && ExportIsCp932(exportOptions) && app.count("--export-encoding") == 0) {
             // Unnamed, the export's text follows the terminal's encoding; a named one is written
             // as it is, so `--export - --export-encoding sjis` gives CP932 on any terminal.
-            writeTableText(ExportText(exportOptions, view.grid, view.list.Count), encoding);
+            writeTableText(session.exportText(exportOptions), encoding);
         } else if (exportToStdout) {
             // Already UTF-8 (or JSON): written as it is, whatever --encoding says.
-            std::cout << ExportText(exportOptions, view.grid, view.list.Count);
+            std::cout << session.exportText(exportOptions);
         } else {
             try {
-                ExportTable(exportPath, exportOptions, view.grid, view.list.Count);
+                session.exportTo(exportPath, exportOptions);
             } catch (const SystemError& e) {
                 std::cerr << "kazoemi-cli: " << exportPath << ": " << SjisToUtf8(e.what()) << '\n';
                 status = 1;
@@ -576,8 +650,7 @@ static int runCli(int argc, char** argv)
     if (stats) {
         // Over the rows the table shows (--show), as the window's figures are.
         std::string text;
-        for (const std::string& line :
-             TableStatsLines(ComputeTableStats(view.list, table.levels), EncodingsRead(survey.fileResults()))) {
+        for (const std::string& line : session.statsLines(EncodingsRead(survey.fileResults()))) {
             text += line + "\r\n";
         }
         writeTableText(text, encoding);

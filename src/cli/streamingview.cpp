@@ -8,15 +8,19 @@
 namespace kazoemi {
 namespace {
 
+// A line and its line end in CP932: CR LF for Shift_JIS, LF for a terminal, which the whole block
+// is converted to UTF-8 with when it is handed on.
 void appendLine(std::string& out, const std::string& line, Encoding encoding)
 {
-    if (encoding == Encoding::Sjis) {
-        out += line;
-        out += "\r\n";
-    } else {
-        out += SjisToUtf8(line);
-        out += '\n';
-    }
+    out += line;
+    out += encoding == Encoding::Sjis ? "\r\n" : "\n";
+}
+
+// The block in the output's encoding. CP932 is stateless and every line is whole, so converting
+// the block at once gives what converting line by line gives, for one call instead of one a line.
+std::string encoded(std::string block, Encoding encoding)
+{
+    return encoding == Encoding::Sjis ? block : SjisToUtf8(block);
 }
 
 }  // namespace
@@ -24,7 +28,7 @@ void appendLine(std::string& out, const std::string& line, Encoding encoding)
 FileOutput::FileOutput(const std::string& path)
 {
     try {
-        m_file.emplace(path, OutputFile::Mode::Truncate);
+        m_file.emplace(path);
     } catch (const SystemError& e) {
         m_error = e.what();
     }
@@ -47,10 +51,11 @@ void FileOutput::close()
     if (!m_file) {
         return;
     }
-    try {
-        m_file->close();
-    } catch (const SystemError& e) {
-        if (m_error.empty()) {
+    // A log that missed a write is not put in place: the old file stays whole instead.
+    if (m_error.empty()) {
+        try {
+            m_file->commit();
+        } catch (const SystemError& e) {
             m_error = e.what();
         }
     }
@@ -65,7 +70,7 @@ StreamingView::StreamingView(LineOutput* report, Encoding encoding, std::vector<
 void StreamingView::flush()
 {
     if (!m_report.empty()) {
-        m_reportOutput->write(m_report);
+        m_reportOutput->write(encoded(std::move(m_report), m_encoding));
         m_report.clear();
     }
     if (!m_progress.empty()) {
@@ -104,7 +109,7 @@ std::string EncodeLines(const std::vector<std::string>& lines, Encoding encoding
     for (const std::string& line : lines) {
         appendLine(out, line, encoding);
     }
-    return out;
+    return encoded(std::move(out), encoding);
 }
 
 }  // namespace kazoemi

@@ -28,19 +28,22 @@ public:
     virtual void write(const std::string& bytes) = 0;
 };
 
-// A file created, or emptied, when the output is made. A failure to open or to write is kept
-// rather than thrown, so the run and the other outputs go on; later writes are dropped.
+// A file replaced by what is written to it: the lines go to a temporary file as the run goes and
+// take the file's place at close(), so a run stopped part-way leaves the old file whole. A failure
+// to open or to write is kept rather than thrown, so the run and the other outputs go on; later
+// writes are dropped.
 class FileOutput : public LineOutput {
 public:
     explicit FileOutput(const std::string& path);
     void write(const std::string& bytes) override;
-    // Closes the file; a failure of the close is kept like the others.
+    // Puts the file in place, unless a write failed; a failure of that is kept like the others.
+    // Without close() the temporary file is removed and the old file stays.
     void close();
     // The system's text (CP932) of the first failure, empty while there was none.
     const std::string& error() const { return m_error; }
 
 private:
-    std::optional<OutputFile> m_file;
+    std::optional<FileReplacement> m_file;
     std::string m_error;
 };
 
@@ -81,7 +84,7 @@ private:
     LineOutput* m_reportOutput;
     Encoding m_encoding;
     std::vector<LineOutput*> m_progressOutputs;
-    std::string m_report;    // in the output encoding, line ends included
+    std::string m_report;    // CP932 with the output's line ends, converted when handed on
     std::string m_progress;  // CP932, CR LF
 };
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 
 namespace kazoemi {
 namespace {
@@ -17,11 +18,27 @@ bool CanCreateFilesIn(const QString& folder)
     return info.isDir() && info.isWritable();
 }
 
-AppPaths PathsIn(const QString& folder, const QString& programPath)
+// `programPath`'s file name with `extension`, in `folder`, which is created.
+QString FileIn(const QString& folder, const QString& programPath, const QString& extension)
 {
     QDir().mkpath(folder);
-    const QString base = QDir(folder).filePath(QFileInfo(programPath).fileName());
-    return {ReplaceExtension(base, QStringLiteral(".ini")), ReplaceExtension(base, QStringLiteral(".log"))};
+    return ReplaceExtension(QDir(folder).filePath(QFileInfo(programPath).fileName()), extension);
+}
+
+AppPaths PathsIn(const QString& folder, const QString& programPath)
+{
+    return {FileIn(folder, programPath, QStringLiteral(".ini")), FileIn(folder, programPath, QStringLiteral(".log"))};
+}
+
+// $XDG_STATE_HOME, or ~/.local/state when it is unset or not absolute (the XDG base directory
+// rules); Qt 6.4 has no standard location for it.
+QString StateHome()
+{
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!state.isEmpty() && QDir::isAbsolutePath(state)) {
+        return state;
+    }
+    return QDir::home().filePath(QStringLiteral(".local/state"));
 }
 
 }  // namespace
@@ -49,13 +66,16 @@ AppPaths ChooseAppPaths(const QString& programPath, const QString& configDir, bo
     }
     const AppPaths beside{ReplaceExtension(programPath, QStringLiteral(".ini")),
                           ReplaceExtension(programPath, QStringLiteral(".log"))};
-    // A read-only settings or log file keeps its place: the user's settings are read from
-    // there, and a save that fails says so rather than going elsewhere unseen.
-    if (folderWritable) {
+    // A read-only settings or log file of a portable copy keeps its place: the user's settings
+    // are read from there, and a save that fails says so rather than going elsewhere unseen.
+    if (folderWritable && !InstallFolder(QFileInfo(programPath).absolutePath())) {
         return beside;
     }
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    const AppPaths moved = PathsIn(QDir(config).filePath(QStringLiteral("kazoemi")), programPath);
+    // The log records past runs, which the XDG rules keep in the state folder, apart from the
+    // settings.
+    const AppPaths moved{FileIn(QDir(config).filePath(QStringLiteral("kazoemi")), programPath, QStringLiteral(".ini")),
+                         FileIn(QDir(StateHome()).filePath(QStringLiteral("kazoemi")), programPath, QStringLiteral(".log"))};
     // Settings left next to the program (by whoever installed it) are still the ones read: they
     // become the first copy in the config folder, which the saves then keep up to date.
     if (QFileInfo(beside.settingsPath).isFile() && !QFileInfo::exists(moved.settingsPath) &&
@@ -64,6 +84,19 @@ AppPaths ChooseAppPaths(const QString& programPath, const QString& configDir, bo
                                                       QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     }
     return moved;
+}
+
+bool InstallFolder(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    const QStringList prefixes{QStringLiteral("/usr"), QStringLiteral("/bin"), QStringLiteral("/sbin"),
+                               QStringLiteral("/opt"), QDir::cleanPath(QDir::home().filePath(QStringLiteral(".local")))};
+    for (const QString& prefix : prefixes) {
+        if (clean == prefix || clean.startsWith(prefix + QLatin1Char('/'))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString DefaultHelpPath(const QString& programPath)

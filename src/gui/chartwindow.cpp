@@ -3,6 +3,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScatterSeries>
 #include <QSpinBox>
 #include <QSvgGenerator>
@@ -25,12 +25,15 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <string_view>
 
 #include "filedialogs.h"
 #include "messageboxes.h"
 #include "qtsjis.h"
 #include "table/exporttable.h"
 #include "table/tablestats.h"
+#include "util/outputfile.h"
+#include "util/systemerror.h"
 
 namespace kazoemi {
 namespace {
@@ -348,33 +351,38 @@ bool ChartWindow::saveCurrentChart(bool svg)
     m_lastSaveFolder = QFileInfo(path).absolutePath();
 
     QChartView* view = chartView(page);
-    // Written under a temporary name and renamed at the end, so a failed save leaves an older
-    // picture of the same name as it was.
-    QSaveFile file(path);
+    // Drawn in memory, then handed to the program's one writer: a failed save leaves an older
+    // picture of the same name as it was, and a FIFO or a device chosen in the dialog is refused.
+    QBuffer picture;
+    picture.open(QIODevice::WriteOnly);
     QString error;
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-    } else if (svg) {
+    if (svg) {
         QSvgGenerator generator;
-        generator.setOutputDevice(&file);
+        generator.setOutputDevice(&picture);
         generator.setSize(view->size());
         generator.setViewBox(view->rect());
         generator.setTitle(view->chart()->title());
         QPainter painter;
         if (!painter.begin(&generator)) {
-            error = file.errorString();
+            error = picture.errorString();
         } else {
             view->render(&painter);
             painter.end();
         }
     } else {
-        QImageWriter writer(&file, "png");
+        QImageWriter writer(&picture, "png");
         if (!writer.write(view->grab().toImage())) {
             error = writer.errorString();
         }
     }
-    if (error.isEmpty() && !file.commit()) {
-        error = file.errorString();
+    if (error.isEmpty()) {
+        try {
+            const QByteArray& bytes = picture.data();
+            ReplaceFile(PathBytes(path),
+                        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        } catch (const SystemError& e) {
+            error = ToQString(e.what());
+        }
     }
     if (!error.isEmpty()) {
         // The file's name as well as the system's text, as an export failure is shown.

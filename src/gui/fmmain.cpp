@@ -48,10 +48,12 @@
 #include "table/tablestats.h"
 #include "ui_fmmain.h"
 #include "util/linestore.h"
+#include "util/outputfile.h"
 #include "util/pathlist.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 #include "util/thousandstext.h"
+#include "util/versiontext.h"
 #include "windowsurveyview.h"
 
 namespace kazoemi {
@@ -224,9 +226,10 @@ void TFmMain::FormCreate()
 {
     ui->L_Address->setText(QStringLiteral("かぞえみ開発プロジェクト\n"
                                           "ご意見・不具合のご報告はプロジェクトの窓口までお寄せください"));
-    ui->L_Comment->setText(QStringLiteral("このソフトウェアはフリーソフトウェアです。\n"
-                                          "どなたでも自由に使用・複製・再配布することができます。"));
-    ui->L_Copy->setText(QStringLiteral("Copyright (C) 2026 kazoemi developers"));
+    ui->L_Comment->setText(QStringLiteral("MIT ライセンスのフリーソフトウェアです。無保証です。\n"
+                                          "どなたでも自由に使用・複製・改変・再配布することができます。"));
+    const std::string_view copyright = CopyrightLine();
+    ui->L_Copy->setText(QString::fromUtf8(copyright.data(), static_cast<qsizetype>(copyright.size())));
 
     setUpControls();
     setUpGrid();
@@ -235,6 +238,8 @@ void TFmMain::FormCreate()
     qApp->installEventFilter(m_hints);
 
     m_catalogue = std::make_unique<CharCatalogue>();
+    m_session = std::make_unique<SurveySession>(*m_catalogue);
+    m_session->setLevels(m_kanji ? &*m_kanji : nullptr);
     WindowSurveyView::Controls controls;
     controls.LogWindow = ui->LogWindow;
     controls.KeikaLog = ui->KeikaLog;
@@ -681,6 +686,13 @@ std::int32_t TFmMain::settingOfControl(const SettingKey& key) const
     return 0;
 }
 
+void TFmMain::refuseInputAsOutput(const std::string& path) const
+{
+    if (OutputAmongInputs({path}, m_survey->state().paths)) {
+        throw SystemError(OutputIsInputText());
+    }
+}
+
 void TFmMain::WriteProgressLog(const LineStore& lines)
 {
     if (!ui->Ck_OutLog->isChecked()) {
@@ -688,10 +700,9 @@ void TFmMain::WriteProgressLog(const LineStore& lines)
     }
     // The run's clock, the one its report heading was stamped with (local time unless a test
     // replaced it).
-    // Only a regular file: a FIFO put where the log goes would hold the window until something
-    // read it.
-    kazoemi::WriteProgressLog(PathBytes(m_paths.logPath), lines, m_survey->state().now(),
-                              OutputFile::Accept::RegularFileOnly);
+    // Only a regular file is appended to: a FIFO put where the log goes is refused, never waited
+    // on.
+    kazoemi::WriteProgressLog(PathBytes(m_paths.logPath), lines, m_survey->state().now());
 }
 
 // ---- files in -------------------------------------------------------------------------------
@@ -939,6 +950,7 @@ void TFmMain::Sp_SaveSurveyClick()
     }
     try {
         const BusyCursor busy(*m_view);
+        refuseInputAsOutput(PathBytes(file));
         SaveSurvey(*record, PathBytes(file));
     } catch (const SystemError& error) {
         // The name as well as the core's text, as an export failure is shown.
@@ -1024,15 +1036,20 @@ SortSettings TFmMain::currentSort() const
 void TFmMain::buildResultTable()
 {
     const SurveyState& state = m_survey->state();
-    if (!BuildDisplayList(*m_catalogue, currentFilter(), m_displayList, *m_model, m_kanji ? &*m_kanji : nullptr)) {
+    m_session->setSummary({static_cast<std::int64_t>(state.paths.size()), m_survey->processedFiles(),
+                           state.used.totalCount});
+    if (!m_session->rebuild(currentFilter(), currentSort(), state.used.totalCount)) {
+        // One empty row; the rank column stays as the last table left it.
+        ResultTable none;
+        none.rankColumnShown = !ui->SgList->isColumnHidden(1);
+        m_model->setTable(std::move(none));
         ui->Lb_Stats->clear();
         updateChartWindow();
         m_view->SetStatusText(NoDisplayDataText());
         beep();
         return;
     }
-    SortDisplayList(m_displayList, currentSort(), state.used.totalCount, *m_model,
-                    m_kanji ? &*m_kanji : nullptr);
+    m_model->setTable(m_session->table());
     showTableStats();
     updateChartWindow();
     tellOfMissingKanjidic();
@@ -1041,18 +1058,17 @@ void TFmMain::buildResultTable()
 
 void TFmMain::tellOfMissingKanjidic()
 {
-    const DisplayFilter filter = currentFilter();
-    const bool wanted = m_addedColumnActions[kGridLevel - kClassicGridColumns]->isChecked() ||
-                        m_addedColumnActions[kGridNewsRank - kClassicGridColumns]->isChecked() ||
-                        !(filter.Kyouiku && filter.Jouyou && filter.Jinmei && filter.Hyougai);
-    if (wanted && !m_kanji) {
+    std::array<bool, kGridColumns> shown{};
+    shown[kGridLevel] = m_addedColumnActions[kGridLevel - kClassicGridColumns]->isChecked();
+    shown[kGridNewsRank] = m_addedColumnActions[kGridNewsRank - kClassicGridColumns]->isChecked();
+    if (SurveySession::KanjidicWanted(shown, currentFilter()) && !m_kanji) {
         m_view->SetStatusText(NoKanjidicText(PathBytes(m_kanjidicPath)));
     }
 }
 
 void TFmMain::showTableStats()
 {
-    const TableStats stats = ComputeTableStats(m_displayList, m_kanji ? &*m_kanji : nullptr);
+    const TableStats stats = m_session->stats();
     const auto number = [](std::int64_t value) { return ToQString(ThousandsText(value)); };
     QString first = QStringLiteral("延べ字数 %1　異なり字数 %2").arg(number(stats.tokens), number(stats.distinct));
     // Which encodings the files were read in, when there was more than one.
@@ -1115,22 +1131,17 @@ void TFmMain::Rg_HouhouClick()
 void TFmMain::Bt_KensakuClick()
 {
     ui->SBar->clear();
-    if (m_displayList.Count <= 0) {
+    if (m_session->empty()) {
         return;
     }
-    // A character that CP932 cannot hold is in no label. Converted with "?" in its place it would
-    // find the row of the question mark, so such a word is checked for its form only and then
-    // finds nothing.
     const QByteArray utf8 = ui->Ed_Goku->text().toUtf8();
-    const std::string_view utf8View(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    const std::optional<std::string> exact = Utf8ToSjisExact(utf8View);
-    const std::optional<SearchTarget> target =
-        ParseSearchWord(RadioIndex(m_houhou), exact ? *exact : Utf8ToSjis(utf8View));
-    if (!target) {
+    const SearchAnswer answer = m_session->find(
+        RadioIndex(m_houhou), std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    if (answer.outcome == SearchAnswer::Outcome::Invalid) {
         MsgBox(SearchErrorText(), SearchErrorTitle(), mkError);
         return;
     }
-    const std::int64_t row = exact ? FindSearchRow(m_displayList, *target) : 0;
+    const std::int64_t row = answer.row;
     if (row == 0) {
         m_view->SetStatusText(NotFoundText());
         beep();
@@ -1155,7 +1166,7 @@ void TFmMain::Bt_SyuturyokuClick()
         ~BeepAtEnd() { window->beep(); }
     } beepAtEnd{this};
 
-    if (m_displayList.Count < 1) {
+    if (m_session->empty()) {
         m_view->SetStatusText(NoExportDataText());
         return;
     }
@@ -1169,8 +1180,6 @@ void TFmMain::Bt_SyuturyokuClick()
     options.format = ui->Cb_Keisiki->currentIndex();
     // No item chosen (a value the settings file had that the list lacks) writes Shift_JIS.
     options.encoding = static_cast<ExportEncoding>(std::max(ui->Cb_ExportCode->currentIndex(), 0));
-    options.summary = {static_cast<std::int64_t>(m_survey->state().paths.size()), m_survey->processedFiles(),
-                       m_survey->state().used.totalCount};
     options.allRows = ui->Cb_Hani->currentIndex() == 0;
     if (!options.allRows) {
         // The rows of the selection from its top to its bottom; at least the current row.
@@ -1191,10 +1200,10 @@ void TFmMain::Bt_SyuturyokuClick()
                      ui->Ck_Unicode->isChecked(), ui->Ck_Kuten->isChecked(),  ui->Ck_Kubun->isChecked(),
                      ui->Ck_Sinbun->isChecked()};
     try {
-        // Only a regular file or a new name: a FIFO chosen in the dialog would otherwise hold the
-        // window until something read it.
-        ExportTable(PathBytes(*file), options, *m_model, m_displayList.Count,
-                    OutputFile::Accept::RegularFileOnly);
+        // Only a regular file or a new name: a FIFO or a device chosen in the dialog is refused,
+        // and so is one of the files surveyed.
+        refuseInputAsOutput(PathBytes(*file));
+        m_session->exportTo(PathBytes(*file), options);
     } catch (const SystemError& error) {
         // The file's name as well as the system's text: the text alone ("Is a directory") does
         // not say which name it is about. The name stays a QString, so no character of it is
@@ -1209,7 +1218,7 @@ void TFmMain::Bt_SyuturyokuClick()
 void TFmMain::Bt_GraphClick()
 {
     // Nothing to draw, or counts still being added to (the charts follow at the end of the run).
-    if (m_displayList.Count < 1 || m_running) {
+    if (m_session->empty() || m_running) {
         beep();
         return;
     }
@@ -1226,7 +1235,7 @@ void TFmMain::updateChartWindow()
 {
     if (m_chart) {
         const SurveyState& state = m_survey->state();
-        m_chart->showData(m_displayList, state.totalHalf, state.totalFull);
+        m_chart->showData(m_session->list(), state.totalHalf, state.totalFull);
     }
 }
 

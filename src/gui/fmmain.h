@@ -18,6 +18,7 @@
 #include "engine/surveyrun.h"
 #include "table/displaylist.h"
 #include "table/sortrank.h"
+#include "table/surveysession.h"
 #include "util/msgkind.h"
 
 class QAction;
@@ -78,7 +79,7 @@ public:
 
     const AppPaths& appPaths() const { return m_paths; }
     const std::vector<std::string>& inputPaths() const;
-    const DisplayList& displayList() const { return m_displayList; }
+    const DisplayList& displayList() const { return m_session->list(); }
     const Survey& survey() const { return *m_survey; }
     ResultTableModel& resultTable() { return *m_model; }
     bool surveyRunning() const { return m_running; }
@@ -125,6 +126,9 @@ private:
     Control* settingControl(const SettingKey& key, QStringView suffix = {}) const;
     QButtonGroup* settingRadioGroup(const SettingKey& key) const;
     void WriteProgressLog(const LineStore& lines);
+    // Throws SystemError (OutputIsInputText()) when `path` is one of the files surveyed: an export
+    // or a save there would destroy it.
+    void refuseInputAsOutput(const std::string& path) const;
 
     void ApplicationHint(const QString& hint);
     void Sp_OpenFileClick();
@@ -216,7 +220,7 @@ private:
     FileNameListModel* m_fileNames = nullptr;  // the input-file list's names, owned by the list
     std::unique_ptr<WindowSurveyView> m_view;
     std::unique_ptr<Survey> m_survey;
-    DisplayList m_displayList;
+    std::unique_ptr<SurveySession> m_session;  // the table of m_catalogue, its search and export
     ResultTableModel* m_model = nullptr;
     HintTracker* m_hints = nullptr;
 

@@ -13,15 +13,29 @@
 #include "qtsjis.h"
 #include "screenshots.h"
 #include "startup.h"
+#include "util/outputfile.h"
 
 int main(int argc, char* argv[])
 {
+    // Answered before QApplication, which ends the program when it finds no display.
+    if (const auto text = kazoemi::InfoOptionText(std::vector<std::string>(argv + 1, argv + argc))) {
+        std::fputs(text->c_str(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
     QApplication app(argc, argv);
     kazoemi::SetUpApplication(app);
+    // A window stopped by a signal (the session ending) while it saves leaves no temporary file.
+    kazoemi::RemoveTemporariesOnSignals();
 
     std::vector<std::string> files;
     const QStringList arguments = QApplication::arguments();
+    bool optionsEnded = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
+        // The first "--" only ends the options (see InfoOptionText); it names no file.
+        if (!optionsEnded && arguments[i] == QStringLiteral("--")) {
+            optionsEnded = true;
+            continue;
+        }
         files.push_back(kazoemi::PathBytes(QFileInfo(arguments[i]).absoluteFilePath()));
     }
 

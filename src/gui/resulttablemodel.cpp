@@ -1,20 +1,20 @@
 #include "resulttablemodel.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "qtsjis.h"
 #include "table/sortrank.h"
 #include "util/sjistext.h"
 
 namespace kazoemi {
 
-ResultTableModel::ResultTableModel(QObject* parent) : QAbstractTableModel(parent)
-{
-    // Before any survey: the header and one empty row.
-    m_rows.resize(2);
-}
+ResultTableModel::ResultTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int ResultTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : RowCount() - 1;
+    // Before any survey, and when nothing qualifies: one empty row under the header.
+    return parent.isValid() ? 0 : std::max(1, static_cast<int>(m_table.rows.size()));
 }
 
 int ResultTableModel::columnCount(const QModelIndex& parent) const
@@ -45,11 +45,17 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const
         return {};
     }
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
+        const std::string text = Cell(index.column(), index.row() + 1);
         if (index.column() == 2) {
-            return CharacterText(Cell(index.column(), index.row() + 1));
+            return CharacterText(text);
         }
-        return ToQString(Cell(index.column(), index.row() + 1));
+        // Only the KANJIDIC list (区分) holds more than ASCII: the other cells need no conversion.
+        if (index.column() == kGridLevel) {
+            return ToQString(text);
+        }
+        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(ColumnAlignment(index.column()));
     default:
@@ -80,60 +86,20 @@ Qt::ItemFlags ResultTableModel::flags(const QModelIndex& index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-int ResultTableModel::RowCount() const
+void ResultTableModel::setTable(ResultTable table)
 {
-    return static_cast<int>(m_rows.size());
-}
-
-void ResultTableModel::SetRowCount(int rows)
-{
-    const auto size = static_cast<std::size_t>(rows < 1 ? 1 : rows);
-    if (m_updateDepth > 0) {
-        m_rows.resize(size);
-        return;
-    }
     beginResetModel();
-    m_rows.resize(size);
+    m_table = std::move(table);
     endResetModel();
+    emit rankColumnVisibilityRequested(m_table.rankColumnShown);
 }
 
 std::string ResultTableModel::Cell(int column, int row) const
 {
-    if (column < 0 || column >= kGridColumns || row < 1 || row >= RowCount()) {
+    if (column < 0 || column >= kGridColumns || row < 1 || row > m_table.size()) {
         return {};
     }
-    return m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-}
-
-void ResultTableModel::SetCell(int column, int row, const std::string& text)
-{
-    if (column < 0 || column >= kGridColumns || row < 1 || row >= RowCount()) {
-        return;
-    }
-    m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
-    if (m_updateDepth == 0) {
-        const QModelIndex changed = index(row - 1, column);
-        emit dataChanged(changed, changed, {Qt::DisplayRole});
-    }
-}
-
-void ResultTableModel::SetRankColumnVisible(bool visible)
-{
-    emit rankColumnVisibilityRequested(visible);
-}
-
-void ResultTableModel::BeginUpdate()
-{
-    if (m_updateDepth++ == 0) {
-        beginResetModel();
-    }
-}
-
-void ResultTableModel::EndUpdate()
-{
-    if (m_updateDepth > 0 && --m_updateDepth == 0) {
-        endResetModel();
-    }
+    return CellText(m_table, m_table.rows[static_cast<std::size_t>(row - 1)], row - 1, column);
 }
 
 }  // namespace kazoemi

@@ -8,6 +8,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "util/versiontext.h"
+
 namespace kazoemi {
 
 QString AppTitle()
@@ -41,6 +43,36 @@ void SetUpApplication(QApplication& app)
         QApplication::installTranslator(translator);
     }
     InstallFontSubstitutions();
+}
+
+std::optional<std::string> InfoOptionText(const std::vector<std::string>& arguments)
+{
+    for (const std::string& argument : arguments) {
+        if (argument == "--") {
+            break;
+        }
+        if (argument == "--version") {
+            return VersionText("kazoemi") + "\n";
+        }
+        if (argument == "--help" || argument == "-h") {
+            return "Usage: kazoemi [OPTION]... [FILE]...\n"
+                   "Opens the kazoemi (かぞえみ) window, which surveys which characters Japanese\n"
+                   "text files use. The FILEs (files or folders) are surveyed at start as if they\n"
+                   "had been dropped on the window.\n"
+                   "\n"
+                   "  -h, --help     print this help and exit\n"
+                   "      --version  print the version and the licence and exit\n"
+                   "      --         the arguments after it are FILEs, even those beginning with -\n"
+                   "Qt's own options (-platform, -display, -style...) are taken as well.\n"
+                   "\n"
+                   "An installed kazoemi keeps its settings in $XDG_CONFIG_HOME/kazoemi/kazoemi.ini\n"
+                   "(~/.config/kazoemi/) and its progress log in $XDG_STATE_HOME/kazoemi/kazoemi.log\n"
+                   "(~/.local/state/kazoemi/); a copy run from a folder of its own keeps both beside\n"
+                   "it. KAZOEMI_CONFIG_DIR, when set, names the folder for both.\n"
+                   "The survey without a window: kazoemi-cli --help. Manual: man kazoemi.\n";
+        }
+    }
+    return std::nullopt;
 }
 
 QPixmap AppPicture(int size)

@@ -2,6 +2,10 @@
 // Program-wide set-up shared by the program and the window tests.
 #include <QString>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 class QApplication;
 
 namespace kazoemi {
@@ -18,6 +22,11 @@ void InstallFontSubstitutions();
 // as given), and Qt's own dialogs in Japanese (Qt's qtbase_ja translation, from Debian's
 // qt6-translations-l10n) to match the rest of the window, whatever the locale.
 void SetUpApplication(QApplication& app);
+
+// What the program answers without opening a window: the text of --help (-h) or --version, with
+// its final line end, when one of them is among the command-line `arguments` (argv[1] on) before
+// a "--"; nothing otherwise. Asked before QApplication exists, which needs a display.
+std::optional<std::string> InfoOptionText(const std::vector<std::string>& arguments);
 
 }  // namespace kazoemi
 

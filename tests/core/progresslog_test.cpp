@@ -7,6 +7,7 @@
 
 #include "scantestutil.h"
 #include "shell/progresslog.h"
+#include "util/outputfile.h"
 #include "util/linestore.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
@@ -119,12 +120,14 @@ TEST_F(ProgressLogTest, FailuresThrowWithTheSystemText)
         EXPECT_EQ(std::string(e.what()), SystemErrorText(ENOTDIR));
     }
 
+    // A device is refused, not written to (a full disk is tried in outputfile_test.cpp).
     try {
         WriteProgressLog("/dev/full", {"a"}, At(2001, 2, 3, 4, 5));
         ADD_FAILURE() << "a write to /dev/full was reported as success";
     } catch (const SystemError& e) {
-        EXPECT_EQ(std::string(e.what()), "No space left on device");
+        EXPECT_EQ(std::string(e.what()), NotRegularFileText());
     }
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
 
     EXPECT_THROW(WriteProgressLog((dir / "missing" / "k.log").string(), std::vector<std::string>{},
                                   At(2001, 2, 3, 4, 5)),

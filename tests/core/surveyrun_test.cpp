@@ -204,6 +204,60 @@ TEST(SurveyRunFailure, MemoryRunningOutEndsTheRunWithSummaryAndSavedLog)
     EXPECT_EQ(view.progress.back(), "---  2 / 3 --- " + dir.path("fails.txt"));
 }
 
+// A view that cancels the run the first time the counter shows `at`, as a window's 中止 could at
+// any time.
+class CancellingView : public RecordingView {
+public:
+    explicit CancellingView(std::string at) : m_at(std::move(at)) {}
+    Survey* survey = nullptr;
+
+    void SetFileCounterText(const std::string& text) override
+    {
+        RecordingView::SetFileCounterText(text);
+        if (text == m_at && !m_done) {
+            m_done = true;
+            survey->cancel();
+        }
+    }
+
+private:
+    std::string m_at;
+    bool m_done = false;
+};
+
+class SurveyCancelTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SurveyCancelTest, EndsTheRunBeforeTheNextFileAndKeepsNothingOfIt)
+{
+    TempDir dir;
+    CancellingView view("2 / 3");
+    const auto catalogue = std::make_unique<CharCatalogue>();
+    Survey survey(*catalogue, view, 256);
+    view.survey = &survey;
+    survey.setJobs(GetParam());
+    survey.setKeepRecord(true);
+    survey.state().now = fixedTime;
+    survey.state().paths = {dir.write("a.txt", "abc\n"), dir.write("b.txt", "def\n"), dir.write("c.txt", "xyz\n")};
+    EXPECT_THROW(survey.RunSurvey(), RunCancelled);
+
+    // The file under way when the cancel came is finished; the next is never taken.
+    const std::string processed = Utf8ToSjis("処理ファイル数    ： ") + "2";
+    EXPECT_NE(std::find(view.report.begin(), view.report.end(), processed), view.report.end());
+    EXPECT_EQ(catalogue->EntryOf('x')->count, 0);
+    EXPECT_FALSE(survey.hasRecord());
+    EXPECT_EQ(view.tableRebuilds, 0);
+    EXPECT_EQ(view.logSaves, 0);
+    EXPECT_FALSE(view.busy);
+    EXPECT_FALSE(survey.running());
+
+    // The cancel was this run's: the next one goes through.
+    survey.RunSurvey();
+    EXPECT_EQ(catalogue->EntryOf('x')->count, 1);
+    EXPECT_TRUE(survey.hasRecord());
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, SurveyCancelTest, ::testing::Values(1, 4));
+
 // A view one of whose steps fails, as a log file on a full disk or a window torn down would.
 class FailingStepView : public RecordingView {
 public:

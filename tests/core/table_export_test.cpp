@@ -12,7 +12,9 @@
 #include "scantestutil.h"
 #include "table/displaylist.h"
 #include "table/exporttable.h"
+#include "util/outputfile.h"
 #include "table/gridcells.h"
+#include "table/resulttable.h"
 #include "table/sortrank.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
@@ -36,21 +38,41 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// The table of the worked example: sorted by count, two rows.
-PlainGridCells WorkedGrid()
+// The entries every table of these tests points into.
+CharCatalogue& Catalogue()
 {
-    PlainGridCells grid;
-    grid.SetRowCount(3);
-    const std::vector<std::vector<std::string>> rows = {
-        {"1", "1", Utf8ToSjis("の"), "120", "12.000", "82CC", "244E"},
-        {"2", "2", Utf8ToSjis("日"), "45", "4.500", "93FA", "467C"},
-    };
-    for (int r = 1; r <= 2; ++r) {
-        for (int column = 0; column < kClassicGridColumns; ++column) {
-            grid.SetCell(column, r, rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(column)]);
-        }
+    static CharCatalogue catalogue;
+    return catalogue;
+}
+
+const CharEntry* Entry(std::uint32_t code) { return Catalogue().EntryOf(code); }
+const CharEntry* Outside(char32_t codePoint) { return &Catalogue().OutsideEntry(codePoint); }
+
+struct RowSpec {
+    const CharEntry* entry;
+    std::int64_t count;
+    std::int64_t rank;
+    std::int64_t docs = 0;
+    KanjiInfo kanji = {};
+};
+
+// A table of the given rows over `total` characters, the cumulative counts running down the rows.
+ResultTable TableOf(std::vector<RowSpec> specs, std::int64_t total)
+{
+    ResultTable table;
+    table.total = total;
+    std::int64_t cumulative = 0;
+    for (const RowSpec& spec : specs) {
+        cumulative += spec.count;
+        table.rows.push_back({spec.entry, spec.count, spec.rank, cumulative, spec.docs, spec.kanji});
     }
-    return grid;
+    return table;
+}
+
+// The table of the worked example: sorted by count, two rows of 1,000 characters.
+ResultTable WorkedGrid()
+{
+    return TableOf({{Entry(0x82CC), 120, 1, 3}, {Entry(0x93FA), 45, 2, 1, {KanjiLevel::Kyouiku1, 1}}}, 1000);
 }
 
 class ExportFileTest : public ::testing::Test {
@@ -72,14 +94,14 @@ class WorkedExampleTest : public ExportFileTest, public ::testing::WithParamInte
 TEST_P(WorkedExampleTest, WritesTheFileByteForByte)
 {
     const LayoutCase& c = GetParam();
-    const PlainGridCells grid = WorkedGrid();
+    const ResultTable grid = WorkedGrid();
     ExportOptions options;
     options.format = c.format;
     const fs::path path = dir / "table.txt";
-    ExportTable(path.string(), options, grid, 2);
+    ExportTable(path.string(), options, grid);
     const std::string expected = Utf8ToSjis(c.expected);
     EXPECT_EQ(readFile(path), expected);
-    EXPECT_EQ(ExportText(options, grid, 2), expected);
+    EXPECT_EQ(ExportText(options, grid), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,13 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ExportText, WorkedExampleLineLengths)
 {
-    const PlainGridCells grid = WorkedGrid();
+    const ResultTable grid = WorkedGrid();
     ExportOptions options;
-    for (const std::string& line : Lines(ExportText(options, grid, 2))) {
+    for (const std::string& line : Lines(ExportText(options, grid))) {
         EXPECT_EQ(line.size(), 51u);
     }
     options.format = efComma;
-    const auto lines = Lines(ExportText(options, grid, 2));
+    const auto lines = Lines(ExportText(options, grid));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].size(), 39u);
     EXPECT_EQ(lines[1].size(), 27u);
@@ -125,15 +147,15 @@ TEST(ExportText, RankItemIsDroppedWhenTheTableIsSortedByCode)
         catalogue->EntryOf(code)->count = 3;
     }
     DisplayList list;
-    PlainGridCells grid;
-    ASSERT_TRUE(BuildDisplayList(*catalogue, DisplayFilter{}, list, grid));
-    SortDisplayList(list, SortSettings{1, 1, 0}, 12, grid);
+    ASSERT_TRUE(BuildDisplayList(*catalogue, DisplayFilter{}, list));
+    SortDisplayList(list, SortSettings{1, 1, 0});
+    ResultTable grid = BuildResultTable(list, SortSettings{1, 1, 0}, 12);
 
     const std::string rankCaption = Utf8ToSjis("順位");
     for (const ExportFormat format : {efAligned, efComma, efTab, efSpace}) {
         ExportOptions options;
         options.format = format;
-        const auto lines = Lines(ExportText(options, grid, list.Count));
+        const auto lines = Lines(ExportText(options, grid));
         ASSERT_EQ(lines.size(), 5u);
         EXPECT_EQ(lines[0].find(rankCaption), std::string::npos) << "layout " << format;
         if (format == efAligned) {
@@ -148,21 +170,22 @@ TEST(ExportText, RankItemIsDroppedWhenTheTableIsSortedByCode)
     }
 
     // Sorted by count the same table has ranks, and they are written.
-    SortDisplayList(list, SortSettings{0, 0, 0}, 12, grid);
-    EXPECT_EQ(Lines(ExportText(ExportOptions{}, grid, list.Count))[0].size(), 51u);
+    SortDisplayList(list, SortSettings{0, 0, 0});
+    grid = BuildResultTable(list, SortSettings{0, 0, 0}, 12);
+    EXPECT_EQ(Lines(ExportText(ExportOptions{}, grid))[0].size(), 51u);
 }
 
-TEST(ExportText, RankTestLooksAtTheFirstRowAlsoForASelection)
+TEST(ExportText, RankIsLeftOutOfASelectionOfATableWithoutRanks)
 {
-    PlainGridCells grid = WorkedGrid();
-    grid.SetCell(1, 1, "");
+    ResultTable grid = WorkedGrid();
+    grid.ranked = false;
     ExportOptions options;
     options.format = efComma;
     options.header = false;
     options.allRows = false;
     options.firstRow = 2;
     options.lastRow = 2;
-    EXPECT_EQ(ExportText(options, grid, 2), Utf8ToSjis("2,日,45,4.500,93FA,467C\r\n"));
+    EXPECT_EQ(ExportText(options, grid), Utf8ToSjis("2,日,45,4.500,93FA,467C\r\n"));
 }
 
 struct SelectionCase {
@@ -196,19 +219,13 @@ class ExportChoicesTest : public ::testing::TestWithParam<SelectionCase> {};
 TEST_P(ExportChoicesTest, WritesTheChosenRowsAndItems)
 {
     // Five rows: No 1..5, characters a..e.
-    PlainGridCells grid;
-    grid.SetRowCount(6);
+    std::vector<RowSpec> rows;
     for (int r = 1; r <= 5; ++r) {
-        grid.SetCell(0, r, std::to_string(r));
-        grid.SetCell(1, r, std::to_string(r));
-        grid.SetCell(2, r, std::string(1, static_cast<char>('a' + r - 1)));
-        grid.SetCell(3, r, std::to_string(10 - r));
-        grid.SetCell(4, r, "1.000");
-        grid.SetCell(5, r, "0061");
-        grid.SetCell(6, r, "0061");
+        rows.push_back({Entry(static_cast<std::uint32_t>('a' + r - 1)), 10 - r, r});
     }
+    const ResultTable grid = TableOf(rows, 100);
     const SelectionCase& c = GetParam();
-    EXPECT_EQ(ExportText(c.options, grid, 5), c.expected);
+    EXPECT_EQ(ExportText(c.options, grid), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -232,47 +249,34 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"AlignedSubset", Options(efAligned, false, 5, 5, false, kNoAndChar),
                       "      5     e\r\n"},
         SelectionCase{"NoLayoutWritesNothing", Options(-1, true, 1, 1, true, kAll), ""},
-        SelectionCase{"UnknownLayoutWritesNothing", Options(5, true, 1, 1, true, kAll), ""}),
+        SelectionCase{"UnknownLayoutWritesNothing", Options(6, true, 1, 1, true, kAll), ""}),
     [](const ::testing::TestParamInfo<SelectionCase>& p) { return p.param.name; });
 
 TEST(ExportText, FieldsAreNeverCutAndTextsAreBare)
 {
-    PlainGridCells grid;
-    grid.SetRowCount(3);
-    const std::vector<std::string> row1 = {"1", "1", ",", "1234567890", "100.000", "002C", "002C"};
-    const std::vector<std::string> row2 = {"2", "2", "A", "12345678901", "0.001", "0041", "0041"};
-    for (int column = 0; column < kClassicGridColumns; ++column) {
-        grid.SetCell(column, 1, row1[static_cast<std::size_t>(column)]);
-        grid.SetCell(column, 2, row2[static_cast<std::size_t>(column)]);
-    }
+    // Shares of the first count: 100% and 1000%, which fill their field.
+    const ResultTable grid = TableOf({{Entry(','), 1234567890, 1}, {Entry('A'), 12345678901, 2}}, 1234567890);
     ExportOptions options;
     options.header = false;
-    EXPECT_EQ(ExportText(options, grid, 2),
+    EXPECT_EQ(ExportText(options, grid),
               "      1      1     ,1234567890  100.000  002C  002C\r\n"
-              "      2      2     A12345678901    0.001  0041  0041\r\n");
+              "      2      2     A12345678901 1000.000  0041  0041\r\n");
     options.format = efComma;
-    EXPECT_EQ(ExportText(options, grid, 2),
+    EXPECT_EQ(ExportText(options, grid),
               "1,1,,,1234567890,100.000,002C,002C\r\n"
-              "2,2,A,12345678901,0.001,0041,0041\r\n");
+              "2,2,A,12345678901,1000.000,0041,0041\r\n");
 }
 
 TEST(ExportText, CodePointsStayApartFromTheFieldBefore)
 {
-    PlainGridCells grid;
-    grid.SetRowCount(3);
-    const std::vector<std::string> row1 = {"1", "1", "U+20BB7", "3", "75.000", "U+20BB7", "U+20BB7"};
-    const std::vector<std::string> row2 = {"2", "2", "U+00E9", "1", "25.000", "U+00E9", "U+00E9"};
-    for (int column = 0; column < kClassicGridColumns; ++column) {
-        grid.SetCell(column, 1, row1[static_cast<std::size_t>(column)]);
-        grid.SetCell(column, 2, row2[static_cast<std::size_t>(column)]);
-    }
+    const ResultTable grid = TableOf({{Outside(0x20BB7), 3, 1}, {Outside(0xE9), 1, 2}}, 4);
     ExportOptions options;
     options.header = false;
-    EXPECT_EQ(ExportText(options, grid, 2),
+    EXPECT_EQ(ExportText(options, grid),
               "      1      1 U+20BB7         3   75.000 U+20BB7 U+20BB7\r\n"
               "      2      2 U+00E9         1   25.000 U+00E9 U+00E9\r\n");
     options.format = efTab;
-    EXPECT_EQ(ExportText(options, grid, 2),
+    EXPECT_EQ(ExportText(options, grid),
               "1\t1\tU+20BB7\t3\t75.000\tU+20BB7\tU+20BB7\r\n"
               "2\t2\tU+00E9\t1\t25.000\tU+00E9\tU+00E9\r\n");
 }
@@ -280,22 +284,22 @@ TEST(ExportText, CodePointsStayApartFromTheFieldBefore)
 // In UTF-8 the text layouts are the Shift_JIS text converted, after a byte-order mark when chosen.
 TEST(ExportText, Utf8IsTheShiftJisTextConverted)
 {
-    const PlainGridCells grid = WorkedGrid();
-    for (const ExportFormat format : {efAligned, efComma, efTab, efSpace}) {
+    const ResultTable grid = WorkedGrid();
+    for (const ExportFormat format : {efAligned, efComma, efTab, efSpace, efCsv}) {
         ExportOptions options;
         options.format = format;
-        const std::string sjis = ExportText(options, grid, 2);
+        const std::string sjis = ExportText(options, grid);
         EXPECT_TRUE(ExportIsCp932(options));
         options.encoding = ExportEncoding::Utf8;
-        EXPECT_EQ(ExportText(options, grid, 2), SjisToUtf8(sjis)) << format;
+        EXPECT_EQ(ExportText(options, grid), SjisToUtf8(sjis)) << format;
         EXPECT_FALSE(ExportIsCp932(options));
         options.encoding = ExportEncoding::Utf8Bom;
-        EXPECT_EQ(ExportText(options, grid, 2), "\xEF\xBB\xBF" + SjisToUtf8(sjis)) << format;
+        EXPECT_EQ(ExportText(options, grid), "\xEF\xBB\xBF" + SjisToUtf8(sjis)) << format;
     }
     ExportOptions none;
     none.format = -1;
     none.encoding = ExportEncoding::Utf8Bom;
-    EXPECT_EQ(ExportText(none, grid, 2), "");
+    EXPECT_EQ(ExportText(none, grid), "");
 }
 
 // A character CP932 cannot hold is itself in the character column (two places wide in the
@@ -303,88 +307,69 @@ TEST(ExportText, Utf8IsTheShiftJisTextConverted)
 // leaves unassigned is its bytes in hexadecimal.
 TEST(ExportText, Utf8ShowsCharactersOutsideCp932AsThemselves)
 {
-    PlainGridCells grid;
-    grid.SetRowCount(4);
-    const std::vector<std::vector<std::string>> rows = {
-        {"1", "1", "U+20BB7", "3", "60.000", "U+20BB7", "U+20BB7"},
-        {"2", "2", Utf8ToSjis("の"), "1", "20.000", "82CC", "244E"},
-        {"3", "2", "\x82\x40", "1", "20.000", "8240", "2321"},
-    };
-    for (int r = 1; r <= 3; ++r) {
-        for (int column = 0; column < kClassicGridColumns; ++column) {
-            grid.SetCell(column, r, rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(column)]);
-        }
-    }
+    const ResultTable grid = TableOf({{Outside(0x20BB7), 3, 1}, {Entry(0x82CC), 1, 2}, {Entry(0x8240), 1, 2}}, 5);
     ExportOptions options;
     options.header = false;
     options.encoding = ExportEncoding::Utf8;
-    EXPECT_EQ(ExportText(options, grid, 3),
+    EXPECT_EQ(ExportText(options, grid),
               "      1      1    𠮷         3   60.000 U+20BB7 U+20BB7\r\n"
               "      2      2    の         1   20.000  82CC  244E\r\n"
               "      3      2 <8240>         1   20.000  8240  2321\r\n");
     options.format = efComma;
-    EXPECT_EQ(ExportText(options, grid, 3),
+    EXPECT_EQ(ExportText(options, grid),
               "1,1,𠮷,3,60.000,U+20BB7,U+20BB7\r\n"
               "2,2,の,1,20.000,82CC,244E\r\n"
               "3,2,<8240>,1,20.000,8240,2321\r\n");
 }
 
 // JSON: UTF-8 whatever the encoding chosen, the summary, and each row's chosen items under their
-// keys with numbers as numbers; no header line, and the rank only while the table shows ranks.
+// keys as values: shares as the exact fraction, codes as integers, the character beside its
+// label; no header line, and the rank only while the table shows ranks.
 TEST(ExportText, JsonParsesBackToTheTable)
 {
-    PlainGridCells grid = WorkedGrid();
+    ResultTable grid = WorkedGrid();
     ExportOptions options;
     options.format = efJson;
     options.summary = {3, 2, 1000};
     EXPECT_FALSE(ExportIsCp932(options));
-    const nlohmann::json all = nlohmann::json::parse(ExportText(options, grid, 2));
+    const nlohmann::json all = nlohmann::json::parse(ExportText(options, grid));
     EXPECT_EQ(all, nlohmann::json::parse(R"({
         "summary": {"files": 3, "processed": 2, "characters": 1000, "rows": 2},
         "rows": [
-            {"no": 1, "rank": 1, "char": "の", "count": 120, "freq": 12.0, "sjis": "82CC", "jis": "244E"},
-            {"no": 2, "rank": 2, "char": "日", "count": 45, "freq": 4.5, "sjis": "93FA", "jis": "467C"}
+            {"no": 1, "rank": 1, "char": "の", "label": "の", "count": 120, "freq": 0.12, "sjis": 33484,
+             "jis": 9294},
+            {"no": 2, "rank": 2, "char": "日", "label": "日", "count": 45, "freq": 0.045, "sjis": 37882,
+             "jis": 18044}
         ]})"));
     // The keys in the table's order.
-    EXPECT_LT(ExportText(options, grid, 2).find("\"no\""), ExportText(options, grid, 2).find("\"jis\""));
+    EXPECT_LT(ExportText(options, grid).find("\"no\""), ExportText(options, grid).find("\"jis\""));
 
     options.items = {false, true, true, true, false, false, false};
     options.allRows = false;
     options.firstRow = 2;
     options.lastRow = 2;
     options.encoding = ExportEncoding::Utf8Bom;  // JSON has no byte-order mark
-    const std::string text = ExportText(options, grid, 2);
+    const std::string text = ExportText(options, grid);
     EXPECT_EQ(text.substr(0, 1), "{");
     EXPECT_EQ(nlohmann::json::parse(text)["rows"],
-              nlohmann::json::parse(R"([{"rank": 2, "char": "日", "count": 45}])"));
+              nlohmann::json::parse(R"([{"rank": 2, "char": "日", "label": "日", "count": 45}])"));
     EXPECT_EQ(nlohmann::json::parse(text)["summary"]["rows"], 1);
 
     // Sorted by code: no ranks in the table, none in the rows.
-    for (int r = 1; r <= 2; ++r) {
-        grid.SetCell(1, r, "");
-    }
-    EXPECT_FALSE(nlohmann::json::parse(ExportText(options, grid, 2))["rows"][0].contains("rank"));
+    grid.ranked = false;
+    EXPECT_FALSE(nlohmann::json::parse(ExportText(options, grid))["rows"][0].contains("rank"));
 }
 
 // A cell that is no text in any encoding (a surrogate's code point, bytes no encoding has)
 // never fails the JSON export: it is written with U+FFFD in place of what cannot be written.
 TEST(ExportText, JsonWritesOddCellsWithoutFailing)
 {
-    PlainGridCells grid;
-    grid.SetRowCount(3);
-    const std::vector<std::vector<std::string>> rows = {
-        {"1", "1", "U+D800", "3", "60.000", "U+D800", "U+D800"},
-        {"2", "2", "\xFF\xFE", "1", "20.000", "\xFF\xFE", "\xFF"},
-    };
-    for (int r = 1; r <= 2; ++r) {
-        for (int column = 0; column < kClassicGridColumns; ++column) {
-            grid.SetCell(column, r, rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(column)]);
-        }
-    }
+    // Code points no character has: a surrogate and one past Unicode.
+    const ResultTable table = TableOf({{Outside(0xD800), 3, 1}, {Outside(0x110000), 1, 2}}, 4);
     ExportOptions options;
     options.format = efJson;
     std::string text;
-    ASSERT_NO_THROW(text = ExportText(options, grid, 2));
+    ASSERT_NO_THROW(text = ExportText(options, table));
     const nlohmann::json parsed = nlohmann::json::parse(text);
     ASSERT_EQ(parsed["rows"].size(), 2u);
     EXPECT_EQ(parsed["rows"][0]["count"], 3);
@@ -394,14 +379,7 @@ TEST(ExportText, JsonWritesOddCellsWithoutFailing)
 // The columns a user may add, in each layout, after the classic ones.
 TEST(ExportText, AddedColumnsInEveryLayout)
 {
-    PlainGridCells grid = WorkedGrid();
-    const std::vector<std::vector<std::string>> added = {{"12.000", "3", "U+306E", "04-46", "", ""},
-                                                         {"16.500", "1", "U+65E5", "38-92", Utf8ToSjis("教育1"), "1"}};
-    for (int r = 1; r <= 2; ++r) {
-        for (int k = 0; k < 6; ++k) {
-            grid.SetCell(kGridCumulative + k, r, added[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(k)]);
-        }
-    }
+    const ResultTable grid = WorkedGrid();
     ExportOptions options;
     options.items = {false, false, true, true, false, false, false, true, true, true, true, true, true};
     struct Layout {
@@ -424,26 +402,115 @@ TEST(ExportText, AddedColumnsInEveryLayout)
     };
     for (const Layout& layout : layouts) {
         options.format = layout.format;
-        EXPECT_EQ(ExportText(options, grid, 2), Utf8ToSjis(layout.text)) << layout.format;
+        EXPECT_EQ(ExportText(options, grid), Utf8ToSjis(layout.text)) << layout.format;
     }
     options.format = efJson;
-    EXPECT_EQ(nlohmann::json::parse(ExportText(options, grid, 2))["rows"],
+    EXPECT_EQ(nlohmann::json::parse(ExportText(options, grid))["rows"],
               nlohmann::json::parse(R"([
-                  {"char": "の", "count": 120, "cum": 12.0, "docs": 3, "unicode": "U+306E", "kuten": "04-46",
-                   "level": "", "news": null},
-                  {"char": "日", "count": 45, "cum": 16.5, "docs": 1, "unicode": "U+65E5", "kuten": "38-92",
-                   "level": "教育1", "news": 1}])"));
+                  {"char": "の", "label": "の", "count": 120, "cum": 0.12, "docs": 3, "unicode": "U+306E",
+                   "kuten": "04-46", "level": "", "news": null},
+                  {"char": "日", "label": "日", "count": 45, "cum": 0.165, "docs": 1, "unicode": "U+65E5",
+                   "kuten": "38-92", "level": "教育1", "news": 1}])"));
+}
+
+// One row of every kind of character, and the two that a comma-separated file must quote.
+ResultTable EveryKindOfCharacter()
+{
+    return TableOf({{Entry('"'), 9, 1},
+                    {Entry(','), 8, 2},
+                    {Entry(9), 7, 3},
+                    {Entry(32), 6, 4},
+                    {Entry(0x8140), 5, 5},
+                    {Entry(225), 4, 6},
+                    {Entry(0xB1), 3, 7},
+                    {Entry(0x889F), 2, 8},
+                    {Entry(0x8240), 1, 9},
+                    {Outside(0x1F600), 1, 9}},
+                   46);
+}
+
+// CSV quotes exactly the fields that need it and doubles their quotes; everything else is the
+// comma layout's, in either encoding.
+TEST(ExportText, CsvQuotesTheFieldsThatNeedIt)
+{
+    const ResultTable table = EveryKindOfCharacter();
+    ExportOptions options;
+    options.format = efCsv;
+    options.items = {true, false, true, true, false, true, false};
+    options.encoding = ExportEncoding::Utf8;
+    EXPECT_EQ(ExportText(options, table),
+              "No,文字,使用回数,S-JIS\r\n"
+              "1,\"\"\"\",9,0022\r\n"
+              "2,\",\",8,002C\r\n"
+              "3,TAB,7,0009\r\n"
+              "4,SPC,6,0020\r\n"
+              "5,WSP,5,8140\r\n"
+              "6,ｶﾞ,4,00E1\r\n"
+              "7,ｱ,3,00B1\r\n"
+              "8,亜,2,889F\r\n"
+              "9,<8240>,1,8240\r\n"
+              "10,😀,1,U+1F600\r\n");
+    // The comma layout of the same rows stays bare.
+    options.format = efComma;
+    options.header = false;
+    options.allRows = false;
+    options.firstRow = 1;
+    options.lastRow = 2;
+    EXPECT_EQ(ExportText(options, table), "1,\",9,0022\r\n2,,,8,002C\r\n");
+    // In CP932 a double-byte character whose trail byte is no separator is never quoted.
+    options.format = efCsv;
+    options.encoding = ExportEncoding::Sjis;
+    options.firstRow = options.lastRow = 8;
+    EXPECT_EQ(ExportText(options, table), "8,\x88\x9F,2,889F\r\n");
+}
+
+// JSON hands on the character itself, the table's label beside it, codes as integers (null for a
+// character CP932 cannot hold) and Unicode as the code points of the character.
+TEST(ExportText, JsonGivesTheCharacterAndItsLabel)
+{
+    ExportOptions options;
+    options.format = efJson;
+    options.items = {false, false, true, false, false, true, true, false, false, true, false, false, false};
+    const nlohmann::json rows = nlohmann::json::parse(ExportText(options, EveryKindOfCharacter()))["rows"];
+    EXPECT_EQ(rows, nlohmann::json::parse(R"([
+        {"char": "\"", "label": "\"", "sjis": 34, "jis": 34, "unicode": "U+0022"},
+        {"char": ",", "label": ",", "sjis": 44, "jis": 44, "unicode": "U+002C"},
+        {"char": "\t", "label": "TAB", "sjis": 9, "jis": 9, "unicode": "U+0009"},
+        {"char": " ", "label": "SPC", "sjis": 32, "jis": 32, "unicode": "U+0020"},
+        {"char": "\u3000", "label": "WSP", "sjis": 33088, "jis": 8481, "unicode": "U+3000"},
+        {"char": "ｶﾞ", "label": "ｶﾞ", "sjis": 225, "jis": 225, "unicode": "U+FF76 U+FF9E"},
+        {"char": "ｱ", "label": "ｱ", "sjis": 177, "jis": 177, "unicode": "U+FF71"},
+        {"char": "亜", "label": "亜", "sjis": 34975, "jis": 12321, "unicode": "U+4E9C"},
+        {"char": null, "label": "<8240>", "sjis": 33344, "jis": 8993, "unicode": ""},
+        {"char": "😀", "label": "😀", "sjis": null, "jis": null, "unicode": "U+1F600"}])"));
+}
+
+// A share far below the table's 0.001 is still exact in JSON: count / total as a double.
+TEST(ExportText, JsonSharesAreExactFarBelowTheTablesDigits)
+{
+    const std::int64_t total = 14'700'000'000;
+    const ResultTable table = TableOf({{Entry(0x889F), total - 1, 1}, {Entry('A'), 1, 2}}, total);
+    ExportOptions options;
+    options.format = efJson;
+    options.items = {false, false, false, true, true, false, false, true};
+    const nlohmann::json rows = nlohmann::json::parse(ExportText(options, table))["rows"];
+    EXPECT_EQ(rows[1]["freq"].get<double>(), 1.0 / static_cast<double>(total));
+    EXPECT_EQ(rows[0]["freq"].get<double>(), static_cast<double>(total - 1) / static_cast<double>(total));
+    EXPECT_EQ(rows[1]["cum"].get<double>(), 1.0);
+    options.format = efTab;
+    options.header = false;
+    EXPECT_EQ(Lines(ExportText(options, table))[1], "1\t0.000\t100.000");
 }
 
 TEST_F(ExportFileTest, ExistingFileIsEmptiedAndRewritten)
 {
     const fs::path path = dir / "old.txt";
     writeFile(path, std::string(5000, 'x'));
-    const PlainGridCells grid = WorkedGrid();
+    const ResultTable grid = WorkedGrid();
     ExportOptions options;
     options.format = efComma;
     options.header = false;
-    ExportTable(path.string(), options, grid, 2);
+    ExportTable(path.string(), options, grid);
     EXPECT_EQ(readFile(path), Utf8ToSjis("1,1,の,120,12.000,82CC,244E\r\n2,2,日,45,4.500,93FA,467C\r\n"));
 }
 
@@ -453,30 +520,31 @@ TEST_F(ExportFileTest, NoLayoutLeavesAnEmptyFile)
     writeFile(path, "previous contents\r\n");
     ExportOptions options;
     options.format = -1;
-    ExportTable(path.string(), options, WorkedGrid(), 2);
+    ExportTable(path.string(), options, WorkedGrid());
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(fs::file_size(path), 0u);
 }
 
 TEST_F(ExportFileTest, FailuresThrowWithTheSystemText)
 {
-    const PlainGridCells grid = WorkedGrid();
+    const ResultTable grid = WorkedGrid();
     const ExportOptions options;
 
-    // A full device: the write fails, and is not taken for success.
+    // A device is refused, neither written to nor replaced (a full disk is tried in
+    // outputfile_test.cpp).
     try {
-        ExportTable("/dev/full", options, grid, 2);
+        ExportTable("/dev/full", options, grid);
         ADD_FAILURE() << "a write to /dev/full was reported as success";
     } catch (const SystemError& e) {
-        EXPECT_EQ(std::string(e.what()), SystemErrorText(ENOSPC));
-        EXPECT_EQ(std::string(e.what()), "No space left on device");
+        EXPECT_EQ(std::string(e.what()), NotRegularFileText());
     }
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
 
     // A path below a regular file cannot be opened.
     const fs::path file = dir / "plain";
     writeFile(file, "x");
     try {
-        ExportTable((file / "table.txt").string(), options, grid, 2);
+        ExportTable((file / "table.txt").string(), options, grid);
         ADD_FAILURE() << "opening below a regular file was reported as success";
     } catch (const SystemError& e) {
         EXPECT_EQ(std::string(e.what()), SystemErrorText(ENOTDIR));
@@ -484,7 +552,7 @@ TEST_F(ExportFileTest, FailuresThrowWithTheSystemText)
     EXPECT_EQ(readFile(file), "x");
 
     // A folder that does not exist.
-    EXPECT_THROW(ExportTable((dir / "missing" / "t.txt").string(), options, grid, 2), SystemError);
+    EXPECT_THROW(ExportTable((dir / "missing" / "t.txt").string(), options, grid), SystemError);
 }
 
 TEST(ExportTexts, StatusAndTitleInCp932)

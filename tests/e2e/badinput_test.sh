@@ -45,7 +45,7 @@ while IFS='|' read -r name make line want_status want_err; do
 done <<'ROWS'
 missing path|p=$work/missing.txt|エラー  ==> ファイルのオープンエラーです|1|^kazoemi-cli: .*/missing.txt: No such file or directory$
 directory|mkdir folder.txt; p=$work/folder.txt|エラー  ==> ファイルのオープンエラーです|1|^kazoemi-cli: .*/folder.txt: Is a directory$
-fifo without a writer|mkfifo pipe.txt; p=$work/pipe.txt|エラー  ==> ファイルのオープンエラーです|1|^kazoemi-cli: .*/pipe.txt: 通常のファイルではありません$
+fifo named, with a writer|mkfifo pipe.txt; { printf 'abc\n' >pipe.txt & }; p=$work/pipe.txt|・・・終了|0|
 symbolic link to itself|ln -s loop.txt loop.txt; p=$work/loop.txt|エラー  ==> ファイルのオープンエラーです|1|^kazoemi-cli: .*/loop.txt: Too many levels of symbolic links$
 name too long|p=$work/$(printf 'n%.0s' $(seq 300))|エラー  ==> ファイルのオープンエラーです|1|: File name too long$
 endless device|p=/dev/zero|エラー  ==> ファイルのオープンエラーです|1|^kazoemi-cli: /dev/zero: 通常のファイルではありません$
@@ -60,10 +60,10 @@ ROWS
 run "$work/caf$(printf '\351').txt"
 check "name not UTF-8 shown readably" $([ "$(sed -n 1p "$work/log.utf8")" = "---  1 / 1 --- $work/caf?.txt" ]; echo $?)
 
-# A read failure fails that file only: the files after it are surveyed, and standard error names the
-# file with its reason, in one line.
+# A read failure fails that file only: the files after it are surveyed, standard error names the
+# file with its reason, in one line, and the run fails as cat's would.
 run good.txt /proc/self/mem good.txt
-check "read failure: exit status 0" $([ "$status" -eq 0 ]; echo $?)
+check "read failure: exit status 1" $([ "$status" -eq 1 ]; echo $?)
 check "read failure: the last file finished" $([ "$(tail -n 1 "$work/log.utf8")" = "・・・終了" ]; echo $?)
 grep -q '処理ファイル数    ： 2$' "$work/out.txt" && grep -q 'エラーファイル数  ： 1$' "$work/out.txt"
 check "read failure: one error file, two processed" $?
@@ -72,10 +72,10 @@ check "read failure: one line on stderr" \
 
 # Everything at once: every bad input is an error file of its own and the good file at the end is
 # still counted.
-run missing.txt folder.txt pipe.txt /dev/zero empty.txt a.out broken.txt good.txt
-check "all at once: exit status 0" $([ "$status" -eq 0 ]; echo $?)
-grep -q 'エラーファイル数  ： 6$' "$work/out.txt" && grep -q '処理ファイル数    ： 2$' "$work/out.txt"
-check "all at once: six error files, two processed" $?
+run missing.txt folder.txt /dev/zero empty.txt a.out broken.txt good.txt
+check "all at once: exit status 1" $([ "$status" -eq 1 ]; echo $?)
+grep -q 'エラーファイル数  ： 5$' "$work/out.txt" && grep -q '処理ファイル数    ： 2$' "$work/out.txt"
+check "all at once: five error files, two processed" $?
 check "all at once: the last file finished" $([ "$(tail -n 1 "$work/log.utf8")" = "・・・終了" ]; echo $?)
 
 # A 3 GiB file, sparse, that starts with a line of text long enough to pass the text check (its
@@ -113,10 +113,10 @@ while IFS='|' read -r name options want_status want_err; do
   check "$name: stderr holds '$want_err'" $?
   check "$name: the run itself finished" $([ "$(tail -n 1 "$work/log.utf8")" = "・・・終了" ]; echo $?)
 done <<'ROWS'
-export to a full disk|--export /dev/full|1|No space left on device
+export onto a device|--export /dev/full|1|/dev/full: 通常のファイルではありません
 export below a file|--export plain/table.txt|1|Not a directory
 export onto a folder|--export outdir|1|Is a directory
-log file on a full disk|--log-file /dev/full|1|No space left on device
+log file onto a device|--log-file /dev/full|1|/dev/full: 通常のファイルではありません
 log file below a file|--log-file plain/kazoemi.log|1|Not a directory
 log file onto a folder|--log-file outdir|1|Is a directory
 ROWS
@@ -146,7 +146,9 @@ status=$?
 check "log file cut short: exit status 1 (got $status)" $([ "$status" -eq 1 ]; echo $?)
 grep -q 'File too large' "$work/err.txt"
 check "log file cut short: the system's text" $?
-cmp -s -n "$first_size" first.log runs.log
-check "log file cut short: the earlier block is unchanged" $?
+cmp -s first.log runs.log
+check "log file cut short: the torn block is taken back, the earlier one unchanged" $?
+grep -q 'runs.log: File too large' "$work/err.txt"
+check "log file cut short: the error names the file" $?
 
 finish "e2e bad input"

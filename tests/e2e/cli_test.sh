@@ -45,12 +45,24 @@ check "--version" $?
 "$cli" --help | grep -q -- '--encoding'
 check "--help" $?
 
-# A FIFO and /dev/zero are turned away at once instead of blocking or reading forever.
+# A FIFO named as a FILE is read as a stream, as cat reads it; /dev/zero is turned away at once
+# instead of being read forever, and fails the run.
 mkfifo "$work/fifo"
-timeout 20 "$cli" "$work/fifo" /dev/zero samples/morning.txt >"$work/special.txt"
-check "fifo and device are skipped" $?
-grep -q 'エラーファイル数  ： 2' "$work/special.txt"
-check "special files counted as error files" $?
+{ cat samples/chapter1.txt >"$work/fifo" & }
+timeout 20 "$cli" "$work/fifo" /dev/zero samples/morning.txt >"$work/special.txt" 2>"$work/special.err"
+check "a named FIFO read, a device refused: exit status 1" $(( $? == 1 ? 0 : 1 ))
+grep -q 'エラーファイル数  ： 1' "$work/special.txt" && grep -q '処理ファイル数    ： 2' "$work/special.txt"
+check "the device is the one error file" $?
+grep -qx "kazoemi-cli: /dev/zero: 通常のファイルではありません" "$work/special.err"
+check "and is named on stderr with the reason" $?
+# Standard input as "-", and a process substitution (a pipe named /dev/fd/N), give the file's table.
+"$cli" samples/morning.txt --export - --format tab >"$work/file-table.txt"
+"$cli" - --export - --format tab <samples/morning.txt | cmp -s - "$work/file-table.txt"
+check "- reads standard input" $?
+"$cli" <(cat samples/morning.txt) --export - --format tab | cmp -s - "$work/file-table.txt"
+check "a process substitution is read as a stream" $?
+cat samples/morning.txt | "$cli" - | grep -q '^ファイル名  ： -$'
+check "the report names standard input -" $?
 
 # The table: exported to a file in two layouts, and to standard output.
 "$cli" samples/broken.txt samples/chapter1.txt samples/morning.txt --export "$work/table.txt" >/dev/null
@@ -88,6 +100,61 @@ check "rejected word gives 2" $(( $? == 2 ? 0 : 1 ))
 grep -q '検索語が不正です' "$work/err.txt"
 check "rejected word message" $?
 
+# The table of search words the window and Python run as well: each answer the same here.
+searchFailures=0
+while IFS= read -r line; do
+  case $line in '#'*) continue ;; esac
+  # Split by hand: read would take two tabs in a row (an empty word) for one.
+  method=${line%%$'\t'*} rest=${line#*$'\t'}
+  word=${rest%%$'\t'*} answer=${rest#*$'\t'}
+  out=$("$cli" --input-encoding utf-8 tests/data/search-text.txt --find "$word" --by "$method" 2>"$work/err.txt")
+  status=$?
+  case $answer in
+    invalid) [ "$status" -eq 2 ] && grep -q '検索語が不正です' "$work/err.txt" ;;
+    none) [ "$status" -eq 0 ] && [ "$out" = "見つかりませんでした" ] ;;
+    *) [ "$status" -eq 0 ] && [ "$(printf '%s\n' "$out" | head -n 1)" = "・・・発見！ No.$answer" ] ;;
+  esac || { echo "search $method '$word': expected $answer, got status $status: $out" >&2; searchFailures=1; }
+done <tests/data/search-words.tsv
+check "the table of search words" $searchFailures
+
+# CSV: every row read back by Python's csv module and by pandas is the table's values, the rows of
+# the quote and the comma included; the comma layout of the same rows is bare.
+printf '"",,"\t\t  a\x81\x40\xb6\xde\xb1\x88\x9f\x82\x40' >"$work/csv.txt"
+for encoding in sjis utf-8 utf-8-bom; do
+  "$cli" "$work/csv.txt" --export "$work/table-$encoding.csv" --format csv --export-encoding "$encoding" \
+    --items no,rank,char,count,freq,sjis,jis,unicode
+done
+"$cli" "$work/csv.txt" --export - --format json --items no,rank,char,count,freq,sjis,jis,unicode >"$work/csv.json"
+/usr/bin/python3 - "$work" <<'PY'
+import csv, json, sys
+import pandas as pd
+work = sys.argv[1]
+rows = json.load(open(f"{work}/csv.json", encoding="utf-8"))["rows"]
+assert {r["label"] for r in rows} >= {'"', ",", "TAB", "SPC", "WSP", "ｶﾞ", "ｱ", "亜", "<8240>"}, rows
+want = [[str(r["no"]), str(r["rank"]), r["label"], str(r["count"]), f'{r["freq"] * 100:.3f}',
+         f'{r["sjis"]:04X}', f'{r["jis"]:04X}', r["unicode"]] for r in rows]
+for encoding, codec in (("sjis", "cp932"), ("utf-8", "utf-8"), ("utf-8-bom", "utf-8-sig")):
+    path = f"{work}/table-{encoding}.csv"
+    raw = open(path, "rb").read()
+    assert raw.count(b"\r\n") == len(rows) + 1 and raw.count(b"\n") == len(rows) + 1, (encoding, raw)
+    with open(path, encoding=codec, errors="replace" if codec == "cp932" else "strict", newline="") as f:
+        got = list(csv.reader(f))
+    assert got[0] == ["No", "順位", "文字", "使用回数", "頻度(%)", "S-JIS", "JIS", "Unicode"], got[0]
+    if codec != "cp932":
+        assert got[1:] == want, (encoding, got, want)
+    else:  # 0x8240 is no character, and Python's codec reads it as something else
+        assert [g for g in got[1:] if g[5] != "8240"] == [w for w in want if w[5] != "8240"], got
+    frame = pd.read_csv(path, encoding=codec, dtype=str, keep_default_na=False,
+                        encoding_errors="replace")
+    assert len(frame) == len(rows) and list(frame.columns) == got[0], (encoding, frame)
+    assert frame.values.tolist() == got[1:], (encoding, frame.values.tolist())
+PY
+check "csv export reads back by csv and pandas as the table" $?
+"$cli" "$work/csv.txt" --export - --format comma --items char,count --no-header --sort code --order asc | head -n 3 \
+  >"$work/comma.txt"
+printf '%s\n' 'TAB,2' 'SPC,2' '",3' | cmp -s - "$work/comma.txt"
+check "the comma layout stays bare" $?
+
 # Nothing to show: both messages, no file written.
 "$cli" samples/morning.txt --show tab --export "$work/none.txt" >/dev/null 2>"$work/err.txt"
 grep -q '表示条件に該当するデータがありません' "$work/err.txt" && grep -q '出力データがありません' "$work/err.txt" \
@@ -105,10 +172,13 @@ check "log file appended" $?
 "$cli" samples/broken.txt samples/morning.txt --log "$work/lines.log" --log-file "$work/block.log" >/dev/null
 { printf '\x81\x9c1999/04/01  9:05\r\n'; cat "$work/lines.log"; printf '\r\n'; } | cmp -s - "$work/block.log"
 check "log file block: heading, the progress lines, an empty line" $?
+# A device is no place for an export: refused, and left the device it is (outputs_test.sh tries
+# the other targets and a full disk).
 "$cli" samples/morning.txt --export /dev/full >/dev/null 2>"$work/err.txt"
 check "export failure gives 1" $(( $? == 1 ? 0 : 1 ))
-grep -q 'No space left on device' "$work/err.txt"
-check "export failure names the system error" $?
+grep -q '/dev/full: 通常のファイルではありません' "$work/err.txt"
+check "export failure names the file and the reason" $?
+check "export failure: /dev/full is still a device" $([ -c /dev/full ]; echo $?)
 
 # Several jobs read ahead, but the report and the progress log are those of one job.
 "$cli" --jobs 1 --encoding sjis --log "$work/jobs1.log" samples/broken.txt samples/chapter1.txt \
@@ -187,13 +257,16 @@ rows = [line.split("\t") for line in open(sys.argv[2], encoding="utf-8").read().
 assert table["summary"]["files"] == 1 and table["summary"]["processed"] == 1, table["summary"]
 assert table["summary"]["rows"] == len(rows) == len(table["rows"])
 for got, want in zip(table["rows"], rows):
-    assert [str(got["no"]), str(got["rank"]), got["char"], str(got["count"])] == want[:4], (got, want)
-    assert abs(got["freq"] - float(want[4])) < 1e-9 and [got["sjis"], got["jis"]] == want[5:], (got, want)
+    assert [str(got["no"]), str(got["rank"]), got["label"], str(got["count"])] == want[:4], (got, want)
+    # The share exactly, of which the table's percent is the rounding; codes as integers.
+    assert got["freq"] == got["count"] / table["summary"]["characters"], (got, want)
+    assert f'{got["freq"] * 100:.3f}' == want[4], (got, want)
+    assert [f'{got["sjis"]:04X}', f'{got["jis"]:04X}'] == want[5:], (got, want)
 PY
 check "json export parses back to the table" $?
 # The figures of the table shown (the kanji of one sample): 52 kanji, 49 distinct, the same sums
 # as the export's rows.
-"$cli" samples/morning.txt --stats --show kanji1,kanji2 --kanjidic "$work/none" --export /dev/null 2>"$work/err.txt" \
+"$cli" samples/morning.txt --stats --show kanji1,kanji2 --kanjidic "$work/none" --export "$work/stats-table.txt" 2>"$work/err.txt" \
   | tail -n 7 >"$work/stats.txt"
 [ ! -s "$work/err.txt" ] || echo "unexpected: $(cat "$work/err.txt")" >>"$work/stats.txt"
 printf '%s\n' "延べ字数          ： 52" "異なり字数        ： 49" "50%を占める字数   ： 23" "80%を占める字数   ： 39" \

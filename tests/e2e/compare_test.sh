@@ -25,7 +25,7 @@ check "compare exit status" $?
 import json, math, sys
 study, reference, compared = (json.load(open(p, encoding="utf-8")) for p in sys.argv[1:4])
 def counts(export):
-    return {row["char"]: row["count"] for row in export["rows"]}, export["summary"]["characters"]
+    return {row["label"]: row["count"] for row in export["rows"]}, export["summary"]["characters"]
 a_counts, c = counts(study)
 b_counts, d = counts(reference)
 assert compared["study"]["characters"] == c and compared["reference"]["characters"] == d

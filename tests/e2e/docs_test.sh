@@ -53,7 +53,7 @@ while IFS='|' read -r name before word want; do
 done <<'ROWS'
 an encoding|--encoding|u|utf-8
 a sort key after =|--sort =|co|count code
-the layouts|--format||aligned comma tab space json
+the layouts|--format||aligned comma tab space json csv
 export encodings|--export-encoding|utf|utf-8 utf-8-bom
 search methods|--by|s|sjis
 a comma list, the name after the comma|--show|tab,kan|tab,kana tab,kanji1 tab,kanji2

@@ -87,7 +87,7 @@ ln -s nowhere tree/dangling.txt
 mkfifo tree/pipe
 
 "$cli" -r --log tree.log tree >tree.txt 2>tree.err
-check "--recursive: exit status 0" $?
+check "--recursive: exit status 1, for the entries that cannot be read" $(( $? == 1 ? 0 : 1 ))
 # find's order for the plain files, with the links to files and the links that lead nowhere at
 # their places in byte order.
 { find tree -type f; printf '%s\n' tree/to-file.txt tree/loop tree/dangling.txt; } | LC_ALL=C sort >tree.expected
@@ -123,7 +123,7 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 "${asUser[@]}" "$cli" -r --log logs/locked.log locked >/dev/null 2>locked.err
 status=$?
-check "unreadable entries: exit status 0 (got $status)" $([ "$status" -eq 0 ]; echo $?)
+check "unreadable entries: exit status 1 (got $status)" $([ "$status" -eq 1 ]; echo $?)
 iconv -f CP932 -t UTF-8 logs/locked.log | tr -d '\r' >locked.lines
 cat >locked.expected <<'EOF'
 ---  1 / 4 --- locked/in/a.txt

@@ -109,8 +109,10 @@ EOF
 check "the saved survey reads in Python's sqlite3" $?
 
 # A format 1 survey (as the previous program saved it) still merges, and saves as format 2.
+# (Status 1: the survey holds a file that could not be opened.)
 "$cli" merge tests/data/survey-v1.kzs tests/data/survey-v1.kzs --save "$work/v1twice.kzs" >"$work/v1.report" 2>&1
-check "a format 1 survey merges" $?
+status=$?
+check "a format 1 survey merges" $([ $status -le 1 ] && [ -s "$work/v1twice.kzs" ] && grep -q '^処理ファイル数    ： 4$' "$work/v1.report"; echo $?)
 /usr/bin/python3 - "$work/v1twice.kzs" <<'EOF'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])

@@ -28,7 +28,7 @@ if [ "$(id -u)" != 0 ]; then  # permission bits stop no one running as root
   want_err+=("kazoemi-cli: $work/locked.txt: Permission denied")
 fi
 "$cli" --log bad.log good1.txt "${bad[@]}" good2.txt >bad.out 2>bad.err
-check "error files: exit status 0" $?
+check "error files: exit status 1" $(( $? == 1 ? 0 : 1 ))
 check "error files: stderr names each with its reason ($(tr '\n' '|' <bad.err))" \
   $([ "$(cat bad.err)" = "$(printf '%s\n' "${want_err[@]}")" ]; echo $?)
 gone=()

@@ -133,6 +133,8 @@ private slots:
     void rebuildWithNothingToShow();
     void search_data();
     void search();
+    void searchWordsTable_data();
+    void searchWordsTable();
     void searchFindsEveryCodeOfACharacter_data();
     void searchFindsEveryCodeOfACharacter();
     void searchMethodChangesOnlyThePrompt();
@@ -628,6 +630,55 @@ void ResultTableTest::search()
     }
 }
 
+// The table of search words kazoemi-cli --find and Survey.find run as well.
+void ResultTableTest::searchWordsTable_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("answer");
+    QFile file(QStringLiteral(KAZOEMI_TEST_DATA_DIR "/search-words.tsv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList methods{QStringLiteral("char"), QStringLiteral("sjis"), QStringLiteral("jis")};
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        QCOMPARE(fields.size(), 3);
+        QTest::newRow(qPrintable(fields[0] + QLatin1Char(' ') + fields[1]))
+            << static_cast<int>(methods.indexOf(fields[0])) << fields[1] << fields[2];
+    }
+}
+
+void ResultTableTest::searchWordsTable()
+{
+    QFETCH(int, method);
+    QFETCH(QString, word);
+    QFETCH(QString, answer);
+    QVERIFY(method >= 0);
+    WindowHarness h;
+    auto* encodings = h.child<QComboBox>("Cb_InputCode");
+    encodings->setCurrentIndex(encodings->findText(QStringLiteral("UTF-8")));
+    QFile text(QStringLiteral(KAZOEMI_TEST_DATA_DIR "/search-text.txt"));
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    h.dropFiles({h.writeFile(QStringLiteral("search-text.txt"), text.readAll())});
+    h.window().showPage(1, 1);
+    h.window().findChild<QRadioButton*>(QStringLiteral("Rg_Houhou%1").arg(method))->click();
+    h.child<QLineEdit>("Ed_Goku")->setText(word);
+
+    h.child<QPushButton>("Bt_Kensaku")->click();
+
+    if (answer == QLatin1String("invalid")) {
+        QCOMPARE(h.boxes.shown.size(), 1);
+        QCOMPARE(h.boxes.shown[0].text, Text("検索語が不正です"));
+    } else if (answer == QLatin1String("none")) {
+        QCOMPARE(h.child<QLabel>("SBar")->text(), Text("見つかりませんでした"));
+    } else {
+        QCOMPARE(h.child<QLabel>("SBar")->text(), Text("・・・発見！ No.") + answer);
+        QCOMPARE(h.child<QTableView>("SgList")->currentIndex().row(), answer.toInt() - 1);
+    }
+}
+
 void ResultTableTest::searchFindsEveryCodeOfACharacter_data()
 {
     QTest::addColumn<QString>("typed");
@@ -727,18 +778,27 @@ void ResultTableTest::exportLayouts_data()
         << QByteArray("\xEF\xBB\xBFNo,順位,文字,使用回数,頻度(%),S-JIS,JIS\r\n"
                       "1,1,の,2,66.667,82CC,244E\r\n"
                       "2,2,日,1,33.333,93FA,467C\r\n");
-    // JSON is UTF-8 whatever the encoding chosen, and carries the run's figures.
+    // JSON is UTF-8 whatever the encoding chosen, and carries the run's figures; shares are the
+    // exact fractions, codes integers.
     QTest::newRow("JSON")
         << 4 << 0
         << QByteArray("{\n"
                       "\t\"summary\": {\n\t\t\"files\": 1,\n\t\t\"processed\": 1,\n\t\t\"characters\": 3,\n"
                       "\t\t\"rows\": 2\n\t},\n"
                       "\t\"rows\": [\n"
-                      "\t\t{\n\t\t\t\"no\": 1,\n\t\t\t\"rank\": 1,\n\t\t\t\"char\": \"の\",\n\t\t\t\"count\": 2,\n"
-                      "\t\t\t\"freq\": 66.667,\n\t\t\t\"sjis\": \"82CC\",\n\t\t\t\"jis\": \"244E\"\n\t\t},\n"
-                      "\t\t{\n\t\t\t\"no\": 2,\n\t\t\t\"rank\": 2,\n\t\t\t\"char\": \"日\",\n\t\t\t\"count\": 1,\n"
-                      "\t\t\t\"freq\": 33.333,\n\t\t\t\"sjis\": \"93FA\",\n\t\t\t\"jis\": \"467C\"\n\t\t}\n"
+                      "\t\t{\n\t\t\t\"no\": 1,\n\t\t\t\"rank\": 1,\n\t\t\t\"char\": \"の\",\n\t\t\t\"label\": \"の\",\n"
+                      "\t\t\t\"count\": 2,\n"
+                      "\t\t\t\"freq\": 0.6666666666666666,\n\t\t\t\"sjis\": 33484,\n\t\t\t\"jis\": 9294\n\t\t},\n"
+                      "\t\t{\n\t\t\t\"no\": 2,\n\t\t\t\"rank\": 2,\n\t\t\t\"char\": \"日\",\n\t\t\t\"label\": \"日\",\n"
+                      "\t\t\t\"count\": 1,\n"
+                      "\t\t\t\"freq\": 0.3333333333333333,\n\t\t\t\"sjis\": 37882,\n\t\t\t\"jis\": 18044\n\t\t}\n"
                       "\t]\n}\n");
+    // CSV: the comma layout's fields, quoted only where a field needs it (none here).
+    QTest::newRow("CSV")
+        << 5 << 0
+        << Sjis("No,順位,文字,使用回数,頻度(%),S-JIS,JIS\r\n"
+                "1,1,の,2,66.667,82CC,244E\r\n"
+                "2,2,日,1,33.333,93FA,467C\r\n");
 }
 
 void ResultTableTest::exportLayouts()
@@ -827,6 +887,9 @@ void ResultTableTest::exportFailureShowsTheErrorBox_data()
     QTest::newRow("a folder") << QStringLiteral("folder") << QByteArray(SystemErrorText(EISDIR).c_str());
     // Opening a FIFO for writing waits for a reader: the window froze until one came.
     QTest::newRow("a FIFO") << QStringLiteral("fifo") << QByteArray(NotRegularFileText().c_str());
+    // The file surveyed itself, by its name and by a link: the export would destroy it.
+    QTest::newRow("the file surveyed") << QStringLiteral("two.txt") << QByteArray(OutputIsInputText().c_str());
+    QTest::newRow("a link to the file surveyed") << QStringLiteral("link") << QByteArray(OutputIsInputText().c_str());
 }
 
 void ResultTableTest::exportFailureShowsTheErrorBox()
@@ -838,6 +901,7 @@ void ResultTableTest::exportFailureShowsTheErrorBox()
     h.writeFile(QStringLiteral("plain"), QByteArray("x"));
     QVERIFY(QDir(h.folder()).mkdir(QStringLiteral("folder")));
     QVERIFY(::mkfifo(QFile::encodeName(h.folder() + QStringLiteral("/fifo")).constData(), 0600) == 0);
+    QVERIFY(QFile::link(QStringLiteral("two.txt"), h.folder() + QStringLiteral("/link")));
     const QString path = h.folder() + QLatin1Char('/') + name;
     h.dialogs.saveAnswer = path;
     const QString status = h.child<QLabel>("SBar")->text();
@@ -852,6 +916,7 @@ void ResultTableTest::exportFailureShowsTheErrorBox()
     QCOMPARE(h.boxes.shown[0].text, path + QLatin1Char('\n') + ToQString(reason.toStdString()));
     QCOMPARE(h.child<QLabel>("SBar")->text(), status);
     QCOMPARE(h.beeper.beeps, beeps + 1);
+    QCOMPARE(ReadAll(h.folder() + QStringLiteral("/two.txt")), kTwoKanji);
 }
 
 QTEST_MAIN(ResultTableTest)

@@ -24,6 +24,7 @@
 #include "shell/surveyfile.h"
 #include "startup.h"
 #include "table/gridcells.h"
+#include "util/outputfile.h"
 #include "util/systemerror.h"
 #include "windowtestkit.h"
 
@@ -383,6 +384,16 @@ void SavedSurveyTest::failedSaveIsShownAndKeepsTheSurvey()
     h.dialogs.saveSurveyAnswer.reset();
     h.child<QToolButton>("Sp_SaveSurvey")->click();
     QCOMPARE(h.dialogs.lastSaveSurveyInitial, h.folder() + QStringLiteral("/a.kzs"));
+
+    // The file surveyed is no place for its survey: refused, and left as it was.
+    const QString input = h.folder() + QStringLiteral("/a.txt");
+    h.boxes.shown.clear();
+    h.dialogs.saveSurveyAnswer = input;
+    h.child<QToolButton>("Sp_SaveSurvey")->click();
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QCOMPARE(h.boxes.shown[0].text, input + QLatin1Char('\n') + ToQString(OutputIsInputText()));
+    QCOMPARE(ReadAll(input), kFileA);
+    QCOMPARE(WhatTheWindowShows(h), before);
 }
 
 // The real dialogs: the file type of a saved survey, its suffix added on save, the folder given.

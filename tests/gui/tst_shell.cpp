@@ -156,6 +156,8 @@ private slots:
     void replaceExtension_data();
     void replaceExtension();
     void unwritableProgramFolderUsesTheConfigFolder();
+    void settingsAndLogPlace_data();
+    void settingsAndLogPlace();
     void helpPageBesideTheProgramOrInstalled();
     void readOnlyFilesStayNextToTheProgram_data();
     void readOnlyFilesStayNextToTheProgram();
@@ -263,7 +265,8 @@ void ShellTest::settingsOutOfRange_data()
     QTest::newRow("method 3: last item") << "Houhou" << "3" << "Rg_Houhou" << 2 << 2;
     QTest::newRow("order in hexadecimal") << "SortJyun" << "$1" << "Rg_SortJyun" << 1 << 1;
     QTest::newRow("layout 4: JSON") << "Keisiki" << "4" << "Cb_Keisiki" << 4 << 4;
-    QTest::newRow("layout 5: no item") << "Keisiki" << "5" << "Cb_Keisiki" << -1 << -1;
+    QTest::newRow("layout 5: CSV") << "Keisiki" << "5" << "Cb_Keisiki" << 5 << 5;
+    QTest::newRow("layout 6: no item") << "Keisiki" << "6" << "Cb_Keisiki" << -1 << -1;
     QTest::newRow("export code 2: UTF-8 with a byte-order mark") << "ExportCode" << "2" << "Cb_ExportCode" << 2 << 2;
     QTest::newRow("export code 3: no item") << "ExportCode" << "3" << "Cb_ExportCode" << -1 << -1;
     QTest::newRow("range -1: no item") << "Hani" << "-1" << "Cb_Hani" << -1 << -1;
@@ -821,6 +824,33 @@ void ShellTest::replaceExtension()
     QCOMPARE(ReplaceExtension(path, QStringLiteral(".ini")), expected);
 }
 
+namespace {
+
+// Points $XDG_CONFIG_HOME at `base`/xdg and $XDG_STATE_HOME at `base`/state for the life of the
+// object, so that nothing is written to the user's own folders.
+class XdgHomes {
+public:
+    explicit XdgHomes(const QString& base)
+        : m_oldConfig(qgetenv("XDG_CONFIG_HOME")), m_oldState(qgetenv("XDG_STATE_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/xdg")));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(base + QStringLiteral("/state")));
+    }
+    ~XdgHomes()
+    {
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+        qputenv("XDG_STATE_HOME", m_oldState);
+    }
+    XdgHomes(const XdgHomes&) = delete;
+    XdgHomes& operator=(const XdgHomes&) = delete;
+
+private:
+    QByteArray m_oldConfig;
+    QByteArray m_oldState;
+};
+
+}  // namespace
+
 void ShellTest::unwritableProgramFolderUsesTheConfigFolder()
 {
     QTemporaryDir dir;
@@ -828,20 +858,67 @@ void ShellTest::unwritableProgramFolderUsesTheConfigFolder()
     QFile file(plain);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("xdg"))));
+    const XdgHomes homes(dir.path());
 
     // A program whose folder cannot hold files.
     const AppPaths paths = ComputeAppPaths(plain + QStringLiteral("/kazoemi"), QString());
-    qputenv("XDG_CONFIG_HOME", oldConfig);
 
     QCOMPARE(paths.settingsPath, dir.filePath(QStringLiteral("xdg/kazoemi/kazoemi.ini")));
-    QCOMPARE(paths.logPath, dir.filePath(QStringLiteral("xdg/kazoemi/kazoemi.log")));
+    QCOMPARE(paths.logPath, dir.filePath(QStringLiteral("state/kazoemi/kazoemi.log")));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("xdg/kazoemi"))).isDir());
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("state/kazoemi"))).isDir());
 
     // A writable program folder keeps both files next to the program.
     const AppPaths beside = ComputeAppPaths(dir.filePath(QStringLiteral("kazoemi")), QString());
     QCOMPARE(beside.settingsPath, dir.filePath(QStringLiteral("kazoemi.ini")));
+    QCOMPARE(beside.logPath, dir.filePath(QStringLiteral("kazoemi.log")));
+}
+
+// Where a program keeps its settings and log, by the place of the program file and whether its
+// folder can take new files: an installed one (an install folder, even writable as for root or
+// for the user, or a folder it cannot write) in the XDG folders, a portable copy beside itself.
+void ShellTest::settingsAndLogPlace_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("/usr/bin, run as root") << "/usr/bin/kazoemi" << true << true;
+    QTest::newRow("/usr/bin, a user") << "/usr/bin/kazoemi" << false << true;
+    QTest::newRow("/usr/local/bin, run as root") << "/usr/local/bin/kazoemi" << true << true;
+    QTest::newRow("/opt, run as its owner") << "/opt/kazoemi/bin/kazoemi" << true << true;
+    QTest::newRow("/bin, merged /usr") << "/bin/kazoemi" << true << true;
+    QTest::newRow("/usr itself") << "/usr/kazoemi" << true << true;
+    QTest::newRow("a path through /usr that leads out") << "/usr/bin/../../home/u/k/kazoemi" << true << false;
+    QTest::newRow("portable copy in a home folder") << "/home/u/kazoemi/kazoemi" << true << false;
+    QTest::newRow("portable copy, renamed") << "/home/u/tools/kazoemi-1.1" << true << false;
+    QTest::newRow("a folder named like /usr") << "/usrdata/kazoemi" << true << false;
+    QTest::newRow("a folder named like /opt") << "/optional/kazoemi" << true << false;
+    QTest::newRow("a copy on a read-only medium") << "/media/u/cd/kazoemi" << false << true;
+    const QString home = QDir::homePath();
+    QTest::newRow("the user's own prefix") << home + QStringLiteral("/.local/bin/kazoemi") << true << true;
+    QTest::newRow("a folder named like it") << home + QStringLiteral("/.localcopy/kazoemi") << true << false;
+}
+
+void ShellTest::settingsAndLogPlace()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, writable);
+    QFETCH(bool, installed);
+    QTemporaryDir dir;
+    const XdgHomes homes(dir.path());
+
+    const AppPaths paths = ChooseAppPaths(program, QString(), writable);
+
+    const QString name = QFileInfo(ReplaceExtension(program, QString())).fileName();
+    if (installed) {
+        QCOMPARE(paths.settingsPath, dir.filePath(QStringLiteral("xdg/kazoemi/") + name + QStringLiteral(".ini")));
+        QCOMPARE(paths.logPath, dir.filePath(QStringLiteral("state/kazoemi/") + name + QStringLiteral(".log")));
+    } else {
+        QCOMPARE(paths.settingsPath, ReplaceExtension(program, QStringLiteral(".ini")));
+        QCOMPARE(paths.logPath, ReplaceExtension(program, QStringLiteral(".log")));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("xdg"))));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("state"))));
+    }
 }
 
 // The build tree has the help page beside the program; an installed program has it in
@@ -868,21 +945,6 @@ void ShellTest::helpPageBesideTheProgramOrInstalled()
 
 namespace {
 
-// Points $XDG_CONFIG_HOME at `folder` for the life of the object.
-class ConfigHome {
-public:
-    explicit ConfigHome(const QString& folder) : m_old(qgetenv("XDG_CONFIG_HOME"))
-    {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
-    }
-    ~ConfigHome() { qputenv("XDG_CONFIG_HOME", m_old); }
-    ConfigHome(const ConfigHome&) = delete;
-    ConfigHome& operator=(const ConfigHome&) = delete;
-
-private:
-    QByteArray m_old;
-};
-
 bool WriteReadOnly(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -907,7 +969,7 @@ void ShellTest::readOnlyFilesStayNextToTheProgram()
 {
     QFETCH(QStringList, readOnly);
     QTemporaryDir dir;
-    const ConfigHome home(dir.filePath(QStringLiteral("xdg")));
+    const XdgHomes homes(dir.path());
     for (const QString& name : readOnly) {
         QVERIFY(WriteReadOnly(dir.filePath(name), QByteArray("[Opt]\r\nTop=77\r\n")));
     }
@@ -919,12 +981,13 @@ void ShellTest::readOnlyFilesStayNextToTheProgram()
     QCOMPARE(paths.settingsPath, dir.filePath(QStringLiteral("kazoemi.ini")));
     QCOMPARE(paths.logPath, dir.filePath(QStringLiteral("kazoemi.log")));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("xdg/kazoemi"))));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("state/kazoemi"))));
 }
 
 void ShellTest::settingsBesideAnUnwritableProgramAreStillRead()
 {
     QTemporaryDir dir;
-    const ConfigHome home(dir.filePath(QStringLiteral("xdg")));
+    const XdgHomes homes(dir.path());
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("bin"))));
     const QByteArray installed("[Opt]\r\nTop=77\r\n");
     QVERIFY(WriteReadOnly(dir.filePath(QStringLiteral("bin/kazoemi.ini")), installed));
@@ -935,7 +998,7 @@ void ShellTest::settingsBesideAnUnwritableProgramAreStillRead()
     // The settings found next to the program are the first copy in the config folder, one the
     // saves can replace.
     QCOMPARE(paths.settingsPath, dir.filePath(QStringLiteral("xdg/kazoemi/kazoemi.ini")));
-    QCOMPARE(paths.logPath, dir.filePath(QStringLiteral("xdg/kazoemi/kazoemi.log")));
+    QCOMPARE(paths.logPath, dir.filePath(QStringLiteral("state/kazoemi/kazoemi.log")));
     QFile copy(paths.settingsPath);
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), installed);

@@ -15,6 +15,14 @@ import pytest
 import kazoemi
 
 ALL_ITEMS = "no,rank,char,count,freq,sjis,jis,cum,docs,unicode,kuten,level,news"
+# The DataFrame's columns: the items, and the label the table shows beside the character.
+COLUMNS = "no,rank,char,label,count,freq,sjis,jis,cum,docs,unicode,kuten,level,news".split(",")
+
+
+def records(table):
+    """The rows of a DataFrame as dicts of plain values, None where a value is missing."""
+    return [{k: (None if pd.isna(v) else v) for k, v in row.items()}
+            for row in table.astype(object).to_dict(orient="records")]
 
 
 @pytest.mark.parametrize("encoding", ["sjis", "auto"])
@@ -30,7 +38,7 @@ def test_survey_gives_what_the_cli_gives(corpus, cli, tmp_path, encoding):
         kwargs = dict(zip(["show", "sort", "order", "ties"], options[1::2]))
         table = s.table(**kwargs)
         assert len(table) == exported["summary"]["rows"]
-        got = json.loads(table.to_json(orient="records", force_ascii=False))
+        got = records(table)
         want = [{k: row.get(k) for k in table.columns} for row in exported["rows"]]
         assert got == want
     stats = cli("--input-encoding", encoding, "--stats", "--export", "-", "--format", "tab", *corpus)
@@ -39,17 +47,17 @@ def test_survey_gives_what_the_cli_gives(corpus, cli, tmp_path, encoding):
 
 def test_table_columns_and_types(corpus):
     table = kazoemi.survey(corpus).table()
-    assert list(table.columns) == ALL_ITEMS.split(",")
+    assert list(table.columns) == COLUMNS
     assert {c: str(t) for c, t in table.dtypes.items()} == {
-        "no": "int64", "rank": "Int64", "char": "string", "count": "int64", "freq": "float64",
-        "sjis": "string", "jis": "string", "cum": "float64", "docs": "int64", "unicode": "string",
-        "kuten": "string", "level": "string", "news": "Int64"}
+        "no": "int64", "rank": "Int64", "char": "string", "label": "string", "count": "int64",
+        "freq": "float64", "sjis": "Int64", "jis": "Int64", "cum": "float64", "docs": "int64",
+        "unicode": "string", "kuten": "string", "level": "string", "news": "Int64"}
     assert table["count"].is_monotonic_decreasing
     assert table["rank"].iloc[0] == 1
     # Ordered by code there are no ranks; a filter that leaves nothing gives an empty table.
     assert kazoemi.survey(corpus).table(sort="code")["rank"].isna().all()
     empty = kazoemi.survey(corpus[4:5]).table()
-    assert empty.empty and list(empty.columns) == ALL_ITEMS.split(",")
+    assert empty.empty and list(empty.columns) == COLUMNS
 
 
 def test_files_tell_each_outcome(corpus):
@@ -104,6 +112,29 @@ def test_save_load_and_pickle_keep_everything(corpus, tmp_path):
         assert copy.log() == s.log()
         pd.testing.assert_frame_equal(copy.table(), s.table())
         assert copy.encoding == "auto"
+
+
+def test_save_goes_where_it_may_and_nowhere_else(corpus, tmp_path):
+    s = kazoemi.survey(corpus)
+    # Through a link: the link stays, its target is the survey.
+    (tmp_path / "real.kzs").write_bytes(b"old")
+    (tmp_path / "link.kzs").symlink_to("real.kzs")
+    s.save(tmp_path / "link.kzs")
+    assert (tmp_path / "link.kzs").is_symlink()
+    assert kazoemi.load(tmp_path / "real.kzs").report() == s.report()
+    # One of the files surveyed, a FIFO, a folder: refused, each left as it was.
+    before = open(corpus[0], "rb").read()
+    with pytest.raises(OSError, match="入力ファイルには出力できません"):
+        s.save(corpus[0])
+    assert open(corpus[0], "rb").read() == before
+    os.mkfifo(tmp_path / "fifo")
+    with pytest.raises(OSError, match="通常のファイルではありません"):
+        s.save(tmp_path / "fifo")
+    (tmp_path / "folder").mkdir()
+    with pytest.raises(OSError):
+        s.save(tmp_path / "folder")
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["fifo", "folder", "link.kzs", "real.kzs"]
+    assert (tmp_path / "fifo").is_fifo() and not any((tmp_path / "folder").iterdir())
 
 
 def test_errors(corpus, tmp_path):
@@ -209,6 +240,108 @@ except MemoryError:
         pytest.skip("the sanitizers' memory cannot be capped")
     assert done.returncode == 0, done.stderr.decode()
     assert done.stdout.strip() == b"MemoryError"
+
+
+DATA = os.path.join(os.path.dirname(__file__), "..", "data")
+
+
+def search_words():
+    with open(os.path.join(DATA, "search-words.tsv"), encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            if not line.startswith("#"):
+                yield tuple(line.split("\t"))
+
+
+@pytest.mark.parametrize("by,word,answer", list(search_words()))
+def test_search_words_mean_what_they_mean_everywhere(by, word, answer):
+    s = kazoemi.survey(os.path.join(DATA, "search-text.txt"), encoding="utf-8")
+    if answer == "invalid":
+        with pytest.raises(ValueError, match="検索語が不正です"):
+            s.find(word, by=by)
+    else:
+        assert s.find(word, by=by) == (None if answer == "none" else int(answer))
+
+
+@pytest.fixture
+def every_kind(tmp_path):
+    """A survey of every kind of row: the quote and the comma, tab, space, ideographic space, a
+    voiced pair, a half-width kana, a kanji, a code CP932 leaves unassigned (Shift-JIS), and
+    characters CP932 cannot hold (UTF-8)."""
+    sjis = tmp_path / "sjis.txt"
+    sjis.write_bytes(b'"",,"\t\t  a\x81\x40\xb6\xde\xb1\x88\x9f\x82\x40')
+    utf8 = tmp_path / "utf8.txt"
+    utf8.write_text("😀😀é", encoding="utf-8")
+    s = kazoemi.survey([sjis, utf8], encoding="auto")
+    assert s.files()["encoding"].tolist() == ["Shift_JIS", "UTF-8"]
+    return s
+
+
+def test_char_label_and_unicode_of_every_kind(every_kind, tmp_path):
+    want = {
+        "TAB": ("\t", "U+0009"), "SPC": (" ", "U+0020"), "WSP": ("\u3000", "U+3000"),
+        "ｶﾞ": ("ｶﾞ", "U+FF76 U+FF9E"), "<8240>": (None, ""), "😀": ("😀", "U+1F600"), "é": ("é", "U+00E9"),
+        '"': ('"', "U+0022"), ",": (",", "U+002C"),
+    }
+    saved = tmp_path / "every.kzs"
+    every_kind.save(saved)
+    for survey in (every_kind, kazoemi.load(saved)):
+        table = survey.table().set_index("label")
+        for label, (char, unicode) in want.items():
+            row = table.loc[label]
+            assert (None if pd.isna(row["char"]) else row["char"], row["unicode"]) == (char, unicode), label
+        assert table.loc["😀", "sjis"] is pd.NA and table.loc["TAB", "sjis"] == 9
+        assert table.loc["WSP", "sjis"] == 0x8140 and table.loc["WSP", "jis"] == 0x2121
+
+
+def test_freq_is_the_exact_share(tmp_path):
+    # One character among 300,000: 0.00033%, which the table's three decimals show as 0.000.
+    path = tmp_path / "many.txt"
+    path.write_bytes(b"a" * 299_999 + b"b")
+    s = kazoemi.survey(path)
+    table = s.table()
+    assert table["freq"].tolist() == [299_999 / 300_000, 1 / 300_000]
+    assert table["cum"].tolist() == [299_999 / 300_000, 1.0]
+    exported = json.loads(s.export(format="json", items=["char", "freq"]))
+    assert [r["freq"] for r in exported["rows"]] == table["freq"].tolist()
+
+
+@pytest.mark.parametrize("encoding,codec", [("sjis", "cp932"), ("utf-8", "utf-8"), ("utf-8-bom", "utf-8-sig")])
+def test_csv_reads_back_as_the_table(every_kind, encoding, codec):
+    import csv
+    import io
+
+    data = every_kind.export(format="csv", encoding=encoding, items=["no", "char", "count", "freq", "sjis"])
+    table = every_kind.table()
+    want = [[str(r.no), r.label, str(r.count), f"{r.freq * 100:.3f}", "" if pd.isna(r.sjis) else f"{r.sjis:04X}"]
+            for r in table.itertuples()]
+    # A character CP932 cannot hold stands as its code point in the CP932 text and its codes.
+    outside = {"😀": "U+1F600", "é": "U+00E9"}
+    for row in want:
+        if row[1] in outside:
+            row[4] = outside[row[1]]
+            if encoding == "sjis":
+                row[1] = outside[row[1]]
+    text = data.decode(codec, errors="replace")
+    got = list(csv.reader(io.StringIO(text, newline="")))
+    frame = pd.read_csv(io.BytesIO(data), encoding=codec, encoding_errors="replace", dtype=str,
+                        keep_default_na=False)
+    assert frame.values.tolist() == got[1:]
+    unassigned = table.index[table["label"] == "<8240>"][0]
+    if encoding == "sjis":
+        del got[unassigned + 1], want[unassigned]  # no character: Python's codec reads it as another
+    assert got[1:] == want
+
+
+@pytest.mark.parametrize("layout", ["aligned", "comma", "tab", "space", "json", "csv"])
+@pytest.mark.parametrize("encoding", ["sjis", "utf-8-bom"])
+def test_export_is_the_clis(corpus, cli, tmp_path, layout, encoding):
+    s = kazoemi.survey(corpus, encoding="auto")
+    out = tmp_path / "table"
+    cli("--input-encoding", "auto", "--export", out, "--format", layout, "--export-encoding", encoding,
+        "--items", "no,rank,char,count,freq,cum,unicode", "--sort", "code", *corpus)
+    got = s.export(format=layout, encoding=encoding, items=["no", "rank", "char", "count", "freq", "cum", "unicode"],
+                   sort="code")
+    assert got == out.read_bytes()
 
 
 def test_few_descriptors_many_jobs_give_the_survey_of_one_job(tmp_path):

@@ -1,5 +1,6 @@
 #include "engine/surveyreport.h"
 
+#include <array>
 #include <iterator>
 
 #include "util/sjistext.h"
@@ -69,11 +70,20 @@ void writeTallies(const HalfWidthTally& h, const FullWidthTally& f, const std::i
     };
     constexpr std::size_t kInvalidLine = 31;
     static const std::string outsideLabel = Utf8ToSjis("■CP932外");
+    // The labels in CP932, converted once for the whole run rather than once a file: a run of
+    // many small files spent a fifth of its time converting these texts.
+    static const auto labels = [&lines] {
+        std::array<std::string, std::size(lines)> converted;
+        for (std::size_t k = 0; k < converted.size(); ++k) {
+            converted[k] = Utf8ToSjis(lines[k].label);
+        }
+        return converted;
+    }();
     for (std::size_t k = 0; k < std::size(lines); ++k) {
         if (*lines[k].label == '\0') {
             report(std::string());
         } else {
-            report(CountedLine(Utf8ToSjis(lines[k].label), lines[k].value));
+            report(CountedLine(labels[k], lines[k].value));
         }
         if (k == kInvalidLine && outsideCp932 != nullptr) {
             report(CountedLine(outsideLabel, *outsideCp932));

@@ -39,6 +39,8 @@ void keepFirstFailure(std::exception_ptr& first, F step) noexcept
 
 }  // namespace
 
+RunCancelled::RunCancelled() : std::runtime_error(Utf8ToSjis("調査を中止しました")) {}
+
 std::string HeadingDateLine(const std::tm& when)
 {
     return "    " + DateTimeText(when);
@@ -75,9 +77,20 @@ void Survey::RunSurvey()
     if (!failure && processed) {
         keepFirstFailure(failure, [this] { m_view.RebuildResultTable(); });
     }
-    // The log is saved after every run, also one that ended early; then the failure goes on to be
-    // reported.
-    keepFirstFailure(failure, [this] { m_view.SaveProgressLog(); });
+    // The log is saved after every run, also one that ended early (then the failure goes on to be
+    // reported), but one the user cancelled: half a run in the log would pass for a whole one.
+    bool cancelled = false;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const RunCancelled&) {
+            cancelled = true;
+        } catch (...) {
+        }
+    }
+    if (!cancelled) {
+        keepFirstFailure(failure, [this] { m_view.SaveProgressLog(); });
+    }
     m_running = false;
     keepFirstFailure(failure, [this] { m_view.SetBusyCursor(false); });
     if (failure) {
@@ -128,6 +141,7 @@ bool Survey::SurveyFiles()
         failure = std::current_exception();
     }
     keepFirstFailure(failure, [this] { closeRun(); });
+    m_cancel.store(false, std::memory_order_relaxed);  // asked for this run, which is over
     if (failure) {
         std::rethrow_exception(failure);
     }
@@ -164,6 +178,9 @@ void Survey::scanFiles()
     }
 
     for (int i = 0; i < total; ++i) {
+        if (m_cancel.load(std::memory_order_relaxed)) {
+            throw RunCancelled();
+        }
         const std::string& path = m_state.paths[static_cast<std::size_t>(i)];
         const std::string counter = std::to_string(i + 1) + " / " + std::to_string(total);
         m_view.SetFileCounterText(counter);

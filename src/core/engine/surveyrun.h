@@ -1,11 +1,13 @@
 #pragma once
 // A survey run over the input paths: resets the counts, scans every file, writes the per-file
 // reports and the summary, and computes the figures the result table is built from.
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,12 @@ struct SurveyState {
     std::tm heading{};
 };
 
+// What a run ended by Survey::cancel() throws; what() is CP932 text ("調査を中止しました").
+class RunCancelled : public std::runtime_error {
+public:
+    RunCancelled();
+};
+
 class Survey {
 public:
     // `catalogue` must outlive the survey.
@@ -71,6 +79,12 @@ public:
     bool SurveyFiles();
     // Fills state().used from the catalogue.
     void ComputeUsedCounts();
+
+    // Ends the run under way before its next file, from any thread (a window's 中止, Python's
+    // Ctrl-C): the run then ends as a failed one does, its summary written, with RunCancelled, and
+    // keeps no record, and RunSurvey saves no progress log of it. A cancel asked for while no run is
+    // going ends the next one at its start.
+    void cancel() { m_cancel.store(true, std::memory_order_relaxed); }
 
     // Plays a finished run back as RunSurvey would run it over the record's files, in the record's
     // mode, with the record's heading date: the view sees the same report, progress log, events and
@@ -144,6 +158,7 @@ private:
     int m_processed = 0;
     int m_errors = 0;
     bool m_running = false;
+    std::atomic<bool> m_cancel{false};
 };
 
 // "    1999/04/01  9:05": the report heading's date line.

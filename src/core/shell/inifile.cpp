@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <random>
 #include <utility>
+
+#include "util/outputfile.h"
 
 namespace kazoemi {
 namespace {
@@ -114,55 +114,6 @@ public:
 private:
     int m_fd;
 };
-
-// Removes the temporary file unless the rename has taken it.
-class TempFileGuard {
-public:
-    explicit TempFileGuard(std::string path) : m_path(std::move(path)) {}
-    ~TempFileGuard()
-    {
-        if (!m_path.empty()) {
-            ::unlink(m_path.c_str());
-        }
-    }
-    TempFileGuard(const TempFileGuard&) = delete;
-    TempFileGuard& operator=(const TempFileGuard&) = delete;
-
-    void release() { m_path.clear(); }
-
-private:
-    std::string m_path;
-};
-
-int writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
-// The file a write to `path` should replace: the target of a symbolic link, so that the link
-// itself is kept. A dangling link is replaced like a missing file.
-std::string resolveTarget(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string target(real);
-            std::free(real);
-            return target;
-        }
-    }
-    return path;
-}
 
 }  // namespace
 
@@ -363,60 +314,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
 
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes)
 {
-    const std::string target = resolveTarget(path);
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    // A file that cannot be written stays as it is: the rename below would replace even a
-    // read-only file, going round what a plain write may not do.
-    if (exists && ::access(target.c_str(), W_OK) != 0) {
-        return errno;
-    }
-
-    // A hidden name of our own next to the target; O_EXCL makes sure no other file is reused.
-    static std::mt19937 random{std::random_device{}()};
-    std::string tempPath;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempPath = folder + "/." + base + "." + std::to_string(::getpid()) + "." +
-                   std::to_string(random()) + ".tmp";
-        // Mode 0666 lets the umask decide the bits of a new file, as for any created file.
-        fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return errno;
-        }
-    }
-    if (fd < 0) {
-        return EEXIST;
-    }
-    FileHandle file(fd);
-    TempFileGuard guard(tempPath);
-
-    if (exists && ::fchmod(file.get(), old.st_mode & 07777) != 0) {
-        return errno;
-    }
-    if (const int err = writeAll(file.get(), bytes)) {
-        return err;
-    }
-    if (::fsync(file.get()) != 0) {
-        return errno;
-    }
-    if (const int err = file.close()) {
-        return err;
-    }
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
-        return errno;
-    }
-    guard.release();
-
-    // Make the rename itself durable. The new file is in place and whole either way, so a folder
-    // that cannot be synced is no failure of the write.
-    FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) {
-        ::fsync(dir.get());
+    try {
+        ReplaceFile(path, bytes);
+    } catch (const OutputError& e) {
+        return e.errnum();
     }
     return 0;
 }

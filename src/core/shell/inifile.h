@@ -70,10 +70,12 @@ private:
 // the way is a file), or nothing when it exists but cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
-// Replaces the file at `path` by `bytes` so that it is whole at any instant: the bytes go to a new
-// file in the same folder, are flushed to the disk, and the new file is renamed over the old one.
-// An existing file keeps its permission bits; a symbolic link is followed, so the link stays. A
-// file this process may not write (read-only) is not replaced (EACCES). On failure returns the error number and leaves the old file as it was; returns 0 on success.
+// Replaces the file at `path` by `bytes` with the program's one writer (ReplaceFile in
+// util/outputfile.h), so that it is whole at any instant: the bytes go to a new file in the same
+// folder, are flushed to the disk, and the new file is renamed over the old one. An existing file
+// keeps its permission bits; a symbolic link is followed, so the link stays. A file this process
+// may not write (read-only) is not replaced (EACCES). On failure returns the error number and
+// leaves the old file as it was; returns 0 on success.
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace kazoemi

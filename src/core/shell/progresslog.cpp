@@ -22,10 +22,11 @@ namespace {
 // and an empty line, all ending with CR LF.
 template <typename ForEachLine>
 void AppendBlock(const std::string& logPath, std::size_t lineBytes, const std::tm& when,
-                 OutputFile::Accept accept, ForEachLine forEachLine)
+                 ForEachLine forEachLine)
 {
     // The block is put together first and appended in one piece, so a block from another run can
-    // never interleave with it; a failure part-way leaves the block cut short, never an earlier one.
+    // never interleave with it; a failure part-way is undone, so neither this block nor an earlier
+    // one is ever left torn.
     std::string block = ProgressLogHeading(when);
     block.reserve(block.size() + lineBytes + 4);
     block += "\r\n";
@@ -35,32 +36,29 @@ void AppendBlock(const std::string& logPath, std::size_t lineBytes, const std::t
     });
     block += "\r\n";
 
-    OutputFile file(logPath, OutputFile::Mode::Append, accept);
-    file.write(block);
-    file.close();
+    AppendToFile(logPath, block);
 }
 
 }  // namespace
 
 void WriteProgressLog(const std::string& logPath, const std::vector<std::string>& lines,
-                      const std::tm& when, OutputFile::Accept accept)
+                      const std::tm& when)
 {
     std::size_t bytes = 0;
     for (const std::string& line : lines) {
         bytes += line.size() + 2;
     }
-    AppendBlock(logPath, bytes, when, accept, [&lines](auto&& append) {
+    AppendBlock(logPath, bytes, when, [&lines](auto&& append) {
         for (const std::string& line : lines) {
             append(line);
         }
     });
 }
 
-void WriteProgressLog(const std::string& logPath, const LineStore& lines, const std::tm& when,
-                      OutputFile::Accept accept)
+void WriteProgressLog(const std::string& logPath, const LineStore& lines, const std::tm& when)
 {
     const auto bytes = static_cast<std::size_t>(lines.totalBytes()) + 2 * lines.lineCount();
-    AppendBlock(logPath, bytes, when, accept, [&lines](auto&& append) {
+    AppendBlock(logPath, bytes, when, [&lines](auto&& append) {
         for (std::size_t k = 0; k < lines.lineCount(); ++k) {
             append(lines.line(k));
         }

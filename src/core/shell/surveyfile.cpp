@@ -21,6 +21,7 @@
 #include "engine/entrychars.h"
 #include "engine/unicodecp932.h"
 #include "engine/utf8decoder.h"
+#include "util/outputfile.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 
@@ -143,8 +144,9 @@ std::optional<std::tm> parseHeading(const std::string& text)
                     &t.tm_sec, &tail) != 6) {
         return std::nullopt;
     }
-    // A date the heading could never show (and that would overflow on the way there) is no date.
-    if (t.tm_year < 1 || t.tm_year > 9999 || t.tm_mon < 1 || t.tm_mon > 12 || t.tm_mday < 1 || t.tm_mday > 31 ||
+    // Fields past what a heading can show (and that could overflow on the way there) are no date.
+    // Day 0 stays: it is what a record with no date of its own (a zeroed std::tm) is saved with.
+    if (t.tm_year < 0 || t.tm_year > 9999 || t.tm_mon < 1 || t.tm_mon > 12 || t.tm_mday < 0 || t.tm_mday > 31 ||
         t.tm_hour < 0 || t.tm_hour > 23 || t.tm_min < 0 || t.tm_min > 59 || t.tm_sec < 0 || t.tm_sec > 60) {
         return std::nullopt;
     }
@@ -553,62 +555,6 @@ private:
     ContentDigest* m_digest = nullptr;
     std::vector<Value> m_values;
 };
-
-
-// A new file beside `path` for the database; removed again unless it is put in place.
-class TempFile {
-public:
-    explicit TempFile(const std::string& path) : m_path(path + ".XXXXXX")
-    {
-        const int fd = ::mkstemp(m_path.data());
-        if (fd < 0) {
-            throw SystemError(SystemErrorText(errno));
-        }
-        // mkstemp makes the file for its owner only; a survey gets the permissions any new file
-        // gets, or those of the survey it replaces.
-        struct stat old {};
-        mode_t mode = 0;
-        if (::stat(path.c_str(), &old) == 0) {
-            mode = old.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::fchmod(fd, mode);
-        ::close(fd);
-    }
-    ~TempFile()
-    {
-        if (!m_kept) {
-            ::unlink(m_path.c_str());
-        }
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    const std::string& path() const { return m_path; }
-    void moveTo(const std::string& target)
-    {
-        if (::rename(m_path.c_str(), target.c_str()) != 0) {
-            throw SystemError(SystemErrorText(errno));
-        }
-        m_kept = true;
-        // The new name reaches the disk with the folder.
-        const std::size_t slash = target.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
-
-private:
-    std::string m_path;
-    bool m_kept = false;
-};
-
 
 // The catalogue's fixed table (codes, characters, classes), made once: saving and reading only
 // look entries up, and a catalogue takes longer to make than a small survey takes to read.
@@ -1102,16 +1048,17 @@ std::string NotASurveyText()
 void SaveSurvey(const SurveyRecord& record, const std::string& path)
 {
     checkPath(path);
-    TempFile temp(path);
+    // SQLite writes the new file by its name; the writer puts it in place once it is complete.
+    FileReplacement temp(path);
     {
-        Database db(sqliteFileName(temp.path()), SQLITE_OPEN_READWRITE);
+        Database db(sqliteFileName(temp.temporaryPath()), SQLITE_OPEN_READWRITE);
         // The file is new and only put in place once complete, so a rollback journal would guard
         // nothing; the commit still syncs the file to the disk before it is renamed.
         db.exec("PRAGMA journal_mode = OFF");
         db.exec("PRAGMA synchronous = FULL");
         writeDatabase(db, record);
     }
-    temp.moveTo(path);
+    temp.commit();
 }
 
 std::string SurveyBytes(const SurveyRecord& record)

@@ -26,7 +26,73 @@ bool EqualsIgnoringAsciiCase(const std::string& word, const char* name)
     return k == word.size() && name[k] == '\0';
 }
 
+// The one code point `utf8` is, or nothing when it is more or less than one well-formed character.
+std::optional<char32_t> SingleCodePoint(std::string_view utf8)
+{
+    if (utf8.empty()) {
+        return std::nullopt;
+    }
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[k]); };
+    const unsigned lead = byte(0);
+    std::size_t length = 0;
+    char32_t c = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+        length = 1;
+        c = lead;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+        length = 2;
+        c = lead & 0x1Fu;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        length = 3;
+        c = lead & 0x0Fu;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+        length = 4;
+        c = lead & 0x07u;
+        least = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (utf8.size() != length) {
+        return std::nullopt;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0u) != 0x80u) {
+            return std::nullopt;
+        }
+        c = (c << 6) | (byte(k) & 0x3Fu);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    return c;
+}
+
 }  // namespace
+
+std::optional<SearchTarget> SearchTargetOf(SearchMethod method, std::string_view utf8Word)
+{
+    if (const std::optional<std::string> exact = Utf8ToSjisExact(utf8Word)) {
+        return ParseSearchWord(method, *exact);
+    }
+    if (method == smCharacter) {
+        if (const std::optional<char32_t> c = SingleCodePoint(utf8Word)) {
+            SearchTarget target;
+            target.method = smCharacter;
+            target.codePoint = *c;
+            return target;
+        }
+    }
+    // Converted with "?" in place of what CP932 lacks it would find the row of the question
+    // mark, so the conversion only decides whether the word is well formed.
+    std::optional<SearchTarget> target = ParseSearchWord(method, Utf8ToSjis(utf8Word));
+    if (target) {
+        target->matchesNothing = true;
+    }
+    return target;
+}
 
 std::optional<SearchTarget> ParseSearchWord(SearchMethod method, const std::string& word)
 {
@@ -66,14 +132,18 @@ std::int64_t FindSearchRow(const DisplayList& list, const SearchTarget& target)
 {
     const std::size_t rows = std::min(static_cast<std::size_t>(std::max<std::int64_t>(list.Count, 0)),
                                       list.SortedOrder.size());
+    if (target.matchesNothing) {
+        return 0;
+    }
     for (std::size_t k = 0; k < rows; ++k) {
         const CharEntry* e = list.SortedOrder[k];
         if (e == nullptr) {
             continue;  // a list built but not yet sorted has no display order to search
         }
         bool match = false;
-        if (e->codePoint != 0) {
-            match = false;  // no CP932 character, no CP932 code: nothing a search word names
+        if (e->codePoint != 0 || target.codePoint != 0) {
+            // A character CP932 cannot hold has no code: only its own code point names it.
+            match = target.method == smCharacter && e->codePoint == target.codePoint;
         } else if (target.method == smCharacter) {
             match = e->label() == target.label ||
                     std::find(target.sameCharacter.begin(), target.sameCharacter.end(),

@@ -72,8 +72,8 @@ bool PassesKanjiClass(const CharEntry& e, const DisplayFilter& filter, const Kan
 
 }  // namespace
 
-bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filter,
-                      DisplayList& list, GridCells& grid, const KanjiLevels* levels)
+bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filter, DisplayList& list,
+                      const KanjiLevels* levels)
 {
     const auto selected = [&](const CharEntry& e) { return Selected(e, filter) && PassesKanjiClass(e, filter, levels); };
     list.Count = 0;
@@ -105,15 +105,23 @@ bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filte
     list.CodeOrder.insert(list.CodeOrder.end(), outside.begin(), outside.end());
 
     if (list.CodeOrder.empty()) {
+        return false;
+    }
+    list.SortedOrder.assign(list.CodeOrder.size(), nullptr);
+    list.Count = static_cast<std::int64_t>(list.CodeOrder.size());
+    return true;
+}
+
+bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filter,
+                      DisplayList& list, GridCells& grid, const KanjiLevels* levels)
+{
+    if (!BuildDisplayList(catalogue, filter, list, levels)) {
         grid.SetRowCount(2);
         for (int column = 0; column < kGridColumns; ++column) {
             grid.SetCell(column, 1, std::string());
         }
         return false;
     }
-
-    list.SortedOrder.assign(list.CodeOrder.size(), nullptr);
-    list.Count = static_cast<std::int64_t>(list.CodeOrder.size());
     grid.SetRowCount(static_cast<int>(list.Count) + 1);
     return true;
 }

@@ -45,6 +45,10 @@ struct DisplayList {
 bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filter,
                       DisplayList& list, GridCells& grid, const KanjiLevels* levels = nullptr);
 
+// The same without a grid to size: what a table of values is built from.
+bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filter, DisplayList& list,
+                      const KanjiLevels* levels = nullptr);
+
 // The filter a comma list of names gives, as the command line takes it: tab, space, ascii, kana,
 // zspace, kanji1, kanji2, other (the groups shown), and kyoiku, joyo, jinmei, hyogai (KANJIDIC's
 // lists of kanji). The lists filter only when one of them is named, so that a list of groups alone

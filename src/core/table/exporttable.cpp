@@ -1,11 +1,11 @@
 #include "table/exporttable.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/entrychars.h"
 #include "table/sortrank.h"
 #include "util/outputfile.h"
 #include "util/sjistext.h"
@@ -13,25 +13,7 @@
 namespace kazoemi {
 namespace {
 
-// Field widths of the seven items in the fixed-width layout, in bytes.
-constexpr std::array<std::size_t, kGridColumns> kAlignedWidths{7, 7, 6, 10, 9, 6, 6, 9, 8, 15, 6, 8, 10};
-
 constexpr const char* kLineEnd = "\r\n";
-
-// The code point of a cell written as "U+20BB7" (a character CP932 cannot hold), or none.
-std::optional<char32_t> CodePointOfCell(std::string_view cell)
-{
-    if (cell.size() < 6 || cell.substr(0, 2) != "U+") {
-        return std::nullopt;
-    }
-    unsigned value = 0;
-    const char* const end = cell.data() + cell.size();
-    const auto [stop, error] = std::from_chars(cell.data() + 2, end, value, 16);
-    if (error != std::errc() || stop != end || value > 0x10FFFF) {
-        return std::nullopt;
-    }
-    return static_cast<char32_t>(value);
-}
 
 // A cell as UTF-8, and the places it takes in a fixed-width line (its CP932 bytes: one per
 // half-width character, two per full-width one). In the character column a character CP932
@@ -42,13 +24,8 @@ struct Utf8Cell {
     std::size_t places;
 };
 
-Utf8Cell ToUtf8Cell(const std::string& cell, bool characterColumn)
+Utf8Cell ToUtf8Cell(const std::string& cell)
 {
-    if (characterColumn) {
-        if (const std::optional<char32_t> c = CodePointOfCell(cell)) {
-            return {CodePointUtf8(*c), 2};
-        }
-    }
     if (std::optional<std::string> utf8 = SjisToUtf8Exact(cell)) {
         return {std::move(*utf8), cell.size()};
     }
@@ -63,66 +40,81 @@ Utf8Cell ToUtf8Cell(const std::string& cell, bool characterColumn)
     return {std::move(hex), places};
 }
 
-// The rows the export takes: those present both in the list and in the grid; a selection is
-// taken top to bottom.
+// The character column of a row in UTF-8: a character CP932 cannot hold as itself, else its label.
+Utf8Cell CharacterUtf8(const ResultTable& table, const ResultRow& row, std::int64_t index)
+{
+    if (row.entry != nullptr && row.entry->codePoint != 0) {
+        return {CodePointUtf8(row.entry->codePoint), 2};
+    }
+    return ToUtf8Cell(CellText(table, row, index, 2));
+}
+
+// The rows the export takes (indexes into table.rows, first..last inclusive); a selection is
+// taken top to bottom and cut to the rows the table has.
 struct RowRange {
     std::int64_t first;
     std::int64_t last;
 };
 
-RowRange ExportedRows(const ExportOptions& options, const GridCells& grid, std::int64_t rowCount)
+RowRange ExportedRows(const ExportOptions& options, const ResultTable& table)
 {
-    const std::int64_t lastPresent =
-        std::min<std::int64_t>(rowCount, static_cast<std::int64_t>(grid.RowCount()) - 1);
+    const std::int64_t lastPresent = table.size();
     if (options.allRows) {
-        return {1, lastPresent};
+        return {0, lastPresent - 1};
     }
-    return {std::max(1, std::min(options.firstRow, options.lastRow)),
-            std::min<std::int64_t>(lastPresent, std::max(options.firstRow, options.lastRow))};
+    return {std::max(1, std::min(options.firstRow, options.lastRow)) - 1,
+            std::min<std::int64_t>(lastPresent, std::max(options.firstRow, options.lastRow)) - 1};
 }
 
-// The items that take part: the rank only while the table shows ranks (its first data cell tells).
-std::array<bool, kGridColumns> ExportedItems(const ExportOptions& options, const GridCells& grid)
+// The items that take part: the rank only while the table has ranks.
+std::array<bool, kGridColumns> ExportedItems(const ExportOptions& options, const ResultTable& table)
 {
-    const bool hasRanks = grid.RowCount() > 1 && !grid.Cell(1, 1).empty();
     std::array<bool, kGridColumns> items = options.items;
-    items[1] = items[1] && hasRanks;
+    items[1] = items[1] && table.ranked;
     return items;
 }
 
-// A number cell ("120", "12.345") as a JSON number; an empty cell (a kanji with no newspaper rank)
-// as null, and any other as its text.
-nlohmann::ordered_json JsonNumber(const std::string& cell)
+double Share(std::int64_t count, std::int64_t total)
 {
-    if (cell.empty()) {
-        return nullptr;
-    }
-    // from_chars, not strtod: the window runs in the user's locale, whose decimal point may be a
-    // comma, and the cells always have a full stop.
-    const char* const first = cell.data();
-    const char* const last = first + cell.size();
-    if (cell.find('.') == std::string::npos) {
-        long long value = 0;
-        const auto [stop, error] = std::from_chars(first, last, value);
-        if (error == std::errc() && stop == last) {
-            return value;
-        }
-    } else {
-        double value = 0;
-        const auto [stop, error] = std::from_chars(first, last, value);
-        if (error == std::errc() && stop == last) {
-            return value;
-        }
-    }
-    return ToUtf8Cell(cell, false).text;
+    return total == 0 ? 0.0 : static_cast<double>(count) / static_cast<double>(total);
 }
 
-std::string JsonText(const ExportOptions& options, const GridCells& grid, std::int64_t rowCount)
+nlohmann::ordered_json JsonValue(const ResultTable& table, const ResultRow& row, std::int64_t index, int column)
 {
-    static constexpr const char* kKeys[kGridColumns] = {"no",  "rank",  "char",    "count", "freq",  "sjis", "jis",
-                                                        "cum", "docs", "unicode", "kuten", "level", "news"};
-    const std::array<bool, kGridColumns> items = ExportedItems(options, grid);
-    const RowRange rows = ExportedRows(options, grid, rowCount);
+    const CharEntry& e = *row.entry;
+    switch (column) {
+    case 0:
+        return index + 1;
+    case 1:
+        return row.rank;
+    case 2: {
+        std::string text = EntryUtf8(e);
+        return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(std::move(text));
+    }
+    case 3:
+        return row.count;
+    case 4:
+        return Share(row.count, table.total);
+    case 5:
+        return e.codePoint == 0 ? nlohmann::ordered_json(e.code) : nlohmann::ordered_json(nullptr);
+    case 6:
+        return e.codePoint == 0 ? nlohmann::ordered_json(e.jis) : nlohmann::ordered_json(nullptr);
+    case kGridCumulative:
+        return Share(row.cumulative, table.total);
+    case kGridDocuments:
+        return row.docs;
+    case kGridNewsRank:
+        return row.kanji.newsRank != 0 ? nlohmann::ordered_json(row.kanji.newsRank) : nlohmann::ordered_json(nullptr);
+    default:
+        return ToUtf8Cell(CellText(table, row, index, column)).text;
+    }
+}
+
+std::string JsonText(const ExportOptions& options, const ResultTable& table)
+{
+    const auto& columns = TableColumns();
+    const std::array<bool, kGridColumns> items = ExportedItems(options, table);
+    const RowRange rows = ExportedRows(options, table);
 
     nlohmann::ordered_json json;
     json["summary"] = {{"files", options.summary.inputFiles},
@@ -130,23 +122,49 @@ std::string JsonText(const ExportOptions& options, const GridCells& grid, std::i
                        {"characters", options.summary.characters},
                        {"rows", std::max<std::int64_t>(0, rows.last - rows.first + 1)}};
     json["rows"] = nlohmann::ordered_json::array();
-    for (std::int64_t row = rows.first; row <= rows.last; ++row) {
+    for (std::int64_t index = rows.first; index <= rows.last; ++index) {
+        const ResultRow& row = table.rows[static_cast<std::size_t>(index)];
         nlohmann::ordered_json object = nlohmann::ordered_json::object();
         for (int column = 0; column < kGridColumns; ++column) {
             if (!items[static_cast<std::size_t>(column)]) {
                 continue;
             }
-            const std::string cell = grid.Cell(column, static_cast<int>(row));
-            const bool number =
-                column <= 1 || column == 3 || column == 4 || column == kGridCumulative || column == kGridDocuments ||
-                column == kGridNewsRank;
-            object[kKeys[column]] = number ? JsonNumber(cell) : nlohmann::ordered_json(ToUtf8Cell(cell, column == 2).text);
+            const std::string key(columns[static_cast<std::size_t>(column)].key);
+            if (row.entry == nullptr) {
+                object[key] = nullptr;
+                continue;
+            }
+            object[key] = JsonValue(table, row, index, column);
+            if (column == 2) {
+                // What the table shows for the character: "SPC", "TAB", "WSP", the two kana of a
+                // voiced pair, "<8240>" for a code CP932 leaves unassigned.
+                object["label"] = CharacterUtf8(table, row, index).text;
+            }
         }
         json["rows"].push_back(std::move(object));
     }
     // Every cell is made UTF-8 on its way here; should one still not be (a code point no
     // character has), it is written with U+FFFD in its place rather than failing the export.
     return json.dump(1, '\t', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+// One field of the comma-separated layout: quoted when it holds the separator, a quote or a line
+// end, with its quotes doubled. CP932 trail bytes are never 0x22, 0x2C, CR or LF, so the bytes
+// are looked at as they are in either encoding.
+void AppendCsvField(std::string& out, const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    out += '"';
 }
 
 }  // namespace
@@ -156,79 +174,88 @@ bool ExportIsCp932(const ExportOptions& options)
     return options.format != efJson && options.encoding == ExportEncoding::Sjis;
 }
 
-std::string ExportText(const ExportOptions& options, const GridCells& grid, std::int64_t rowCount)
+std::string ExportText(const ExportOptions& options, const ResultTable& table)
 {
     const ExportFormat format = options.format;
     if (format == efJson) {
-        return JsonText(options, grid, rowCount);
+        return JsonText(options, table);
     }
-    if (format < efAligned || format > efSpace) {
+    if (format < efAligned || (format > efSpace && format != efCsv)) {
         return std::string();  // no layout chosen: an empty file, not even a header
     }
 
-    const std::array<bool, kGridColumns> items = ExportedItems(options, grid);
-    const RowRange rows = ExportedRows(options, grid, rowCount);
+    const auto& columns = TableColumns();
+    const std::array<bool, kGridColumns> items = ExportedItems(options, table);
+    const RowRange rows = ExportedRows(options, table);
     const bool utf8 = options.encoding != ExportEncoding::Sjis;
-    const char separator = format == efComma ? ',' : format == efTab ? '\t' : ' ';
+    const char separator = format == efComma || format == efCsv ? ',' : format == efTab ? '\t' : ' ';
+    std::string out;
     const auto line = [&](auto textOf) {
-        std::string out;
+        const std::size_t start = out.size();
         for (int column = 0; column < kGridColumns; ++column) {
             if (!items[static_cast<std::size_t>(column)]) {
                 continue;
             }
-            std::string text = textOf(column);
-            std::size_t places = text.size();
-            if (utf8) {
-                Utf8Cell cell = ToUtf8Cell(text, column == 2);
-                text = std::move(cell.text);
-                places = cell.places;
-            }
+            Utf8Cell cell = textOf(column);
             if (format == efAligned) {
-                const std::size_t width = kAlignedWidths[static_cast<std::size_t>(column)];
+                const std::size_t width = columns[static_cast<std::size_t>(column)].width;
                 // The character and code fields hold at most four bytes of a CP932 character or
                 // code, but a code point ("U+20BB7", a character CP932 cannot hold) fills them:
                 // one space keeps it apart from the field before.
-                if ((column == 2 || column == 5 || column == 6 || column == kGridUnicode) && places >= width) {
+                if ((column == 2 || column == 5 || column == 6 || column == kGridUnicode) && cell.places >= width) {
                     out += ' ';
                 }
-                out.append(width > places ? width - places : 0, ' ');
-                out += text;
+                out.append(width > cell.places ? width - cell.places : 0, ' ');
+                out += cell.text;
             } else {
-                out += text;
+                if (format == efCsv) {
+                    AppendCsvField(out, cell.text);
+                } else {
+                    out += cell.text;
+                }
                 out += separator;
             }
         }
-        // Every item taking part left one separator after it; the last one goes. Texts are bare,
-        // so a field may itself hold the separator (the comma character in the comma layout).
-        if (format != efAligned && !out.empty()) {
+        // Every item taking part left one separator after it; the last one goes. In the three
+        // specified separated layouts texts are bare, so a field may itself hold the separator
+        // (the comma character in the comma layout); the CSV layout quotes it.
+        if (format != efAligned && out.size() > start) {
             out.pop_back();
         }
         out += kLineEnd;
-        return out;
     };
 
-    std::string text;
     if (options.encoding == ExportEncoding::Utf8Bom) {
-        text += "\xEF\xBB\xBF";
+        out += "\xEF\xBB\xBF";
     }
     if (options.header) {
-        text += line([](int column) { return ColumnCaption(column); });
+        line([&](int column) {
+            const std::string& caption = columns[static_cast<std::size_t>(column)].caption;
+            return utf8 ? ToUtf8Cell(caption) : Utf8Cell{caption, caption.size()};
+        });
     }
-    for (std::int64_t row = rows.first; row <= rows.last; ++row) {
-        text += line([&](int column) { return grid.Cell(column, static_cast<int>(row)); });
+    for (std::int64_t index = rows.first; index <= rows.last; ++index) {
+        const ResultRow& row = table.rows[static_cast<std::size_t>(index)];
+        line([&](int column) {
+            if (utf8 && column == 2) {
+                return CharacterUtf8(table, row, index);
+            }
+            std::string text = CellText(table, row, index, column);
+            if (utf8) {
+                return ToUtf8Cell(text);
+            }
+            const std::size_t places = text.size();
+            return Utf8Cell{std::move(text), places};
+        });
     }
-    return text;
+    return out;
 }
 
-void ExportTable(const std::string& path, const ExportOptions& options, const GridCells& grid,
-                 std::int64_t rowCount, OutputFile::Accept accept)
+void ExportTable(const std::string& path, const ExportOptions& options, const ResultTable& table)
 {
-    // The whole text is built first (about 53 bytes a row, some 800 KB for the largest table);
-    // a failing write stops at once and leaves what was written before it.
-    const std::string text = ExportText(options, grid, rowCount);
-    OutputFile file(path, OutputFile::Mode::Truncate, accept);
-    file.write(text);
-    file.close();
+    // The whole text is built first (about 53 bytes a row, some 800 KB for the largest table),
+    // then replaces the file in one step.
+    ReplaceFile(path, ExportText(options, table));
 }
 
 const std::string& NoExportDataText()

@@ -1,11 +1,12 @@
 #pragma once
-// Writing the rows of the result table to a file: four text layouts in Shift_JIS (the program's
+// Writing the rows of the result table: four text layouts and CSV in Shift_JIS (the program's
 // own) or UTF-8, and JSON.
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "table/gridcells.h"
+#include "table/resulttable.h"
 #include "util/outputfile.h"
 
 namespace kazoemi {
@@ -16,10 +17,17 @@ inline constexpr ExportFormat efComma = 1;
 inline constexpr ExportFormat efTab = 2;
 inline constexpr ExportFormat efSpace = 3;
 // One JSON object (UTF-8 whatever the export encoding): "summary" with the run's figures and
-// "rows", an array of objects with the chosen items under the keys "no", "rank", "char", "count",
-// "freq", "sjis", "jis", "cum", "docs", "unicode", "kuten", "level", "news"; numbers as numbers
-// (null where there is none), codes and texts as text.
+// "rows", an array of objects with the chosen items under the keys of TableColumns() ("no",
+// "rank", "char", "count", "freq", "sjis", "jis", "cum", "docs", "unicode", "kuten", "level",
+// "news"), rendered from the values: counts, ranks and codes as integers, "freq" and "cum" as
+// the exact fraction count / total (0.5 for half, not 50), "char" as the character itself (a
+// space, not "SPC"; null for a code CP932 leaves unassigned) with "label" after it, what the
+// table shows for it; null where there is no value, texts as text.
 inline constexpr ExportFormat efJson = 4;
+// Comma-separated values as RFC 4180 has them, for spreadsheets and CSV readers: the items of the
+// comma layout, but a field holding a comma, a quote or a line end is quoted, its quotes doubled.
+// CR LF, in any export encoding. The comma layout itself stays bare.
+inline constexpr ExportFormat efCsv = 5;
 
 // The text encoding of the four text layouts; lines end in CR LF in each.
 enum class ExportEncoding : int {
@@ -36,7 +44,7 @@ struct ExportSummary {
 };
 
 struct ExportOptions {
-    ExportFormat format = efAligned;  // -1..4; any other value writes an empty file
+    ExportFormat format = efAligned;  // -1..5; any other value writes an empty file
     ExportEncoding encoding = ExportEncoding::Sjis;
     bool allRows = true;              // false: rows firstRow..lastRow, in either order,
                                       // cut to the rows the table has
@@ -50,16 +58,14 @@ struct ExportOptions {
     ExportSummary summary;  // for JSON only
 };
 
-// Writes the file at `path` (created, or emptied and rewritten) from the grid's cells: `rowCount`
-// is Count of the display list. CR LF after every line of the text layouts; in UTF-8 the aligned
-// layout keeps its columns, a full-width character taking two places as in CP932. Throws SystemError with the system's text
-// when opening, a write, the flush or the close fails; what was written before stays. `accept`:
-// RegularFileOnly for a name picked in a dialog (a FIFO there must not freeze the window).
-void ExportTable(const std::string& path, const ExportOptions& options, const GridCells& grid,
-                 std::int64_t rowCount, OutputFile::Accept accept = OutputFile::Accept::AnyFile);
+// Writes the file at `path` with ExportText. CR LF after every line of the text layouts; in UTF-8
+// the aligned layout keeps its columns, a full-width character taking two places as in CP932. The
+// file is replaced as ReplaceFile replaces it: on any failure (thrown as SystemError with the
+// system's text) the old file stays whole, and a FIFO, a device or a folder is refused.
+void ExportTable(const std::string& path, const ExportOptions& options, const ResultTable& table);
 
-// The bytes ExportTable writes, for callers that write elsewhere (standard output).
-std::string ExportText(const ExportOptions& options, const GridCells& grid, std::int64_t rowCount);
+// The bytes of the export of `table`, rendered from its values; what ExportTable writes.
+std::string ExportText(const ExportOptions& options, const ResultTable& table);
 
 // True when ExportText gives CP932 text (the Shift_JIS encoding of a text layout), false when it
 // gives UTF-8.

@@ -1,7 +1,10 @@
 #pragma once
-// The result grid as the table logic sees it: cell texts by column and row, a row count, and the
-// width of the rank column. The window's table model implements it; tests and the command-line
-// tool use PlainGridCells. Row 0 is the header row, whose captions are fixed; data rows are 1..n.
+// A grid of cell texts by column and row, a row count, and the visibility of the rank column:
+// what WriteResultGrid and FillResultGrid write a table's CP932 texts into, for a caller that
+// wants the texts themselves (the tests of the cell texts use PlainGridCells). The window's model
+// and every export read the typed ResultTable instead. Row 0 is the header row, whose captions
+// are fixed; data rows are 1..n.
+// The column numbers are those of TableColumns() (table/resulttable.h).
 #include <array>
 #include <string>
 #include <vector>
@@ -37,7 +40,7 @@ public:
     virtual void EndUpdate() {}
 };
 
-// An in-memory grid: the store of the command-line tool and the tests.
+// An in-memory grid.
 class PlainGridCells : public GridCells {
 public:
     PlainGridCells() { SetRowCount(2); }

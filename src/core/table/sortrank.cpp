@@ -7,22 +7,11 @@
 #include <stdexcept>
 
 #include "engine/entrychars.h"
+#include "table/resulttable.h"
 #include "util/sjistext.h"
 
 namespace kazoemi {
 namespace {
-
-// Freezes the grid's painting for the fill and releases it on every path.
-class GridUpdate {
-public:
-    explicit GridUpdate(GridCells& grid) : m_grid(grid) { m_grid.BeginUpdate(); }
-    ~GridUpdate() { m_grid.EndUpdate(); }
-    GridUpdate(const GridUpdate&) = delete;
-    GridUpdate& operator=(const GridUpdate&) = delete;
-
-private:
-    GridCells& m_grid;
-};
 
 // Ranges waiting in the quicksort. The smaller part is always taken next, so at most about
 // log2(n) + 1 ranges ever wait; 201 is far beyond any list of the catalogue's size.
@@ -128,8 +117,7 @@ void QuickSortByCount(DisplayList& list, std::int64_t lo, std::int64_t hi, bool 
     }
 }
 
-void SortDisplayList(DisplayList& list, const SortSettings& settings, std::int64_t totalCount,
-                     GridCells& grid, const KanjiLevels* levels)
+void SortDisplayList(DisplayList& list, const SortSettings& settings)
 {
     const auto& codeOrder = list.CodeOrder;
     list.SortedOrder.resize(codeOrder.size());
@@ -142,71 +130,19 @@ void SortDisplayList(DisplayList& list, const SortSettings& settings, std::int64
         QuickSortByCount(list, 0, static_cast<std::int64_t>(codeOrder.size()) - 1,
                          settings.SortJyun == 1);
     }
+}
+
+void SortDisplayList(DisplayList& list, const SortSettings& settings, std::int64_t totalCount,
+                     GridCells& grid, const KanjiLevels* levels)
+{
+    SortDisplayList(list, settings);
     FillResultGrid(list, settings, totalCount, grid, levels);
 }
 
 void FillResultGrid(const DisplayList& list, const SortSettings& settings, std::int64_t totalCount,
                     GridCells& grid, const KanjiLevels* levels)
 {
-    GridUpdate update(grid);
-    grid.SetRankColumnVisible(settings.SortKey != 1);
-
-    const int rows = static_cast<int>(
-        std::min<std::int64_t>(list.Count, static_cast<std::int64_t>(list.SortedOrder.size())));
-    if (rows > 0 && grid.RowCount() != rows + 1) {
-        grid.SetRowCount(rows + 1);
-    }
-
-    std::int64_t rank = 0;
-    std::int64_t previous = -1;
-    std::int64_t cumulative = 0;
-    for (int r = 1; r <= rows; ++r) {
-        const CharEntry* slot = list.SortedOrder[static_cast<std::size_t>(r - 1)];
-        if (slot == nullptr) {
-            // A list built but not yet sorted has no entry in this place: an empty row.
-            for (int column = 0; column < kGridColumns; ++column) {
-                grid.SetCell(column, r, std::string());
-            }
-            continue;
-        }
-        const CharEntry& e = *slot;
-        grid.SetCell(0, r, std::to_string(r));
-        grid.SetCell(3, r, std::to_string(e.count));
-        grid.SetCell(4, r, FrequencyText(e.count, totalCount));
-        cumulative += e.count;
-        grid.SetCell(kGridCumulative, r, FrequencyText(cumulative, totalCount));
-        grid.SetCell(kGridDocuments, r, std::to_string(e.docs));
-        grid.SetCell(kGridUnicode, r, UnicodeText(e));
-        grid.SetCell(kGridKuten, r, e.codePoint == 0 && e.code > 0xFF ? KutenText(e.jis) : std::string());
-        const KanjiInfo kanji = levels != nullptr ? levels->Of(e) : KanjiInfo{};
-        grid.SetCell(kGridLevel, r, KanjiLevelText(kanji.level));
-        grid.SetCell(kGridNewsRank, r, kanji.newsRank != 0 ? std::to_string(kanji.newsRank) : std::string());
-        if (e.codePoint == 0) {
-            grid.SetCell(2, r, std::string(e.label()));
-            grid.SetCell(5, r, CodeText(e.code));
-            grid.SetCell(6, r, CodeText(e.jis));
-        } else {
-            // A character CP932 cannot hold has neither code nor a CP932 label: its code point
-            // stands in all three places.
-            const std::string text = CodePointText(e.codePoint);
-            grid.SetCell(2, r, text);
-            grid.SetCell(5, r, text);
-            grid.SetCell(6, r, text);
-        }
-        if (settings.SortKey == 0) {
-            if (e.count != previous) {
-                if (settings.Doujyun == 0) {
-                    ++rank;
-                } else if (settings.Doujyun == 1) {
-                    rank = r;
-                }
-                previous = e.count;
-            }
-            grid.SetCell(1, r, std::to_string(rank));
-        } else {
-            grid.SetCell(1, r, std::string());
-        }
-    }
+    WriteResultGrid(BuildResultTable(list, settings, totalCount, levels), grid);
 }
 
 std::string FrequencyText(std::int64_t count, std::int64_t total)
@@ -283,22 +219,7 @@ std::string CodeText(std::uint16_t code)
 
 const std::string& ColumnCaption(int column)
 {
-    static const std::array<std::string, kGridColumns> captions{
-        "No",
-        Utf8ToSjis("順位"),
-        Utf8ToSjis("文字"),
-        Utf8ToSjis("使用回数"),
-        Utf8ToSjis("頻度(%)"),
-        "S-JIS",
-        "JIS",
-        Utf8ToSjis("累積(%)"),
-        Utf8ToSjis("文書数"),
-        "Unicode",
-        Utf8ToSjis("区点"),
-        Utf8ToSjis("区分"),
-        Utf8ToSjis("新聞順位"),
-    };
-    return captions.at(static_cast<std::size_t>(column));
+    return TableColumns().at(static_cast<std::size_t>(column)).caption;
 }
 
 }  // namespace kazoemi

@@ -16,6 +16,9 @@ struct SortSettings {
     int Doujyun = 0;   // ranks after a tie: 0 consecutive, 1 skipping
 };
 
+// Fills list.SortedOrder: by count with QuickSortByCount, or by code.
+void SortDisplayList(DisplayList& list, const SortSettings& settings);
+
 // Fills list.SortedOrder and then the grid (FillResultGrid). `totalCount` is the base of the
 // frequency column. The caller beeps once when it returns.
 // `levels`: KANJIDIC, when it could be read, for the 区分 and 新聞順位 columns (empty without).
@@ -28,7 +31,7 @@ void SortDisplayList(DisplayList& list, const SortSettings& settings, std::int64
 // SortedOrder throws std::out_of_range.
 void QuickSortByCount(DisplayList& list, std::int64_t lo, std::int64_t hi, bool ascending);
 
-// Writes the cells of rows 1..Count from SortedOrder; ranks only when SortKey is 0, and the
+// Writes the cells of rows 1..Count from SortedOrder (BuildResultTable, then WriteResultGrid); ranks only when SortKey is 0, and the
 // rank column hidden exactly when SortKey is 1. Painting is frozen (BeginUpdate/EndUpdate) for
 // the fill and released on every path.
 void FillResultGrid(const DisplayList& list, const SortSettings& settings, std::int64_t totalCount,

@@ -2,7 +2,11 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "util/iconvopen.h"
@@ -77,6 +81,104 @@ std::size_t utf8Length(std::string_view rest)
     return valid;
 }
 
+// What the system's converter makes of every whole CP932 character, asked once: iconv works
+// through an internal form and costs about a tenth of a microsecond a character more than a
+// look-up, which on a report of many small files was most of the time of its UTF-8 output.
+class Cp932Utf8Table {
+public:
+    Cp932Utf8Table()
+    {
+        Converter converter("UTF-8", "CP932");
+        const auto ask = [&converter](std::string_view bytes, Entry& entry) {
+            std::string out;
+            if (converter.convert(bytes, out, [](std::string_view, std::string&) { return std::size_t{0}; }) &&
+                !out.empty() && out.size() <= entry.bytes.size()) {
+                std::copy(out.begin(), out.end(), entry.bytes.begin());
+                entry.length = static_cast<std::uint8_t>(out.size());
+            }
+        };
+        for (unsigned byte = 0; byte < 0x100; ++byte) {
+            const char one = static_cast<char>(byte);
+            ask(std::string_view(&one, 1), m_single[byte]);
+        }
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (lead >= 0xA0 && lead < 0xE0) {
+                continue;
+            }
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                const char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                ask(std::string_view(two, 2), m_double[index(lead, trail)]);
+            }
+        }
+    }
+
+    // Appends the UTF-8 of `sjis` to `out`; false (with `out` in any state) as soon as a byte
+    // sequence is not a whole character the table holds, for the converter to decide.
+    bool convert(std::string_view sjis, std::string& out) const
+    {
+        // No character takes more than three times its bytes (a half-width kana: 1 to 3), so
+        // the output is written in place and cut to its length at the end.
+        const std::size_t start = out.size();
+        out.resize(start + 3 * sjis.size() + 4);
+        char* dst = out.data() + start;
+        const char* src = sjis.data();
+        const char* const end = src + sjis.size();
+        while (src < end) {
+            // ASCII, most of a report (spaces and digits), is copied eight bytes at a time.
+            std::uint64_t eight;
+            if (end - src >= 8 && (std::memcpy(&eight, src, 8), (eight & 0x8080808080808080u) == 0)) {
+                std::memcpy(dst, src, 8);
+                src += 8;
+                dst += 8;
+                continue;
+            }
+            const auto lead = static_cast<unsigned char>(*src);
+            if (lead < 0x80) {
+                *dst++ = static_cast<char>(lead);
+                ++src;
+                continue;
+            }
+            const Entry* entry = &m_single[lead];
+            std::size_t length = 1;
+            if (entry->length == 0) {
+                if (end - src < 2) {
+                    return false;
+                }
+                const auto trail = static_cast<unsigned char>(src[1]);
+                if (lead < 0x81 || lead > 0xFC || trail < 0x40 || trail > 0xFC) {
+                    return false;
+                }
+                entry = &m_double[index(lead, trail)];
+                length = 2;
+                if (entry->length == 0) {
+                    return false;
+                }
+            }
+            std::memcpy(dst, entry->bytes.data(), 4);
+            dst += entry->length;
+            src += length;
+        }
+        out.resize(static_cast<std::size_t>(dst - out.data()));
+        return true;
+    }
+
+private:
+    struct Entry {
+        std::array<char, 4> bytes{};
+        std::uint8_t length = 0;  // 0: not a character of its own
+    };
+    static std::size_t index(unsigned lead, unsigned trail) { return (lead - 0x80) * 0xC0 + (trail - 0x40); }
+
+    std::array<Entry, 0x100> m_single{};
+    std::array<Entry, 0x80 * 0xC0> m_double{};
+};
+
+const Cp932Utf8Table& Cp932Table()
+{
+    static const Cp932Utf8Table table;
+    return table;
+}
+
 std::string padding(std::string_view text, std::size_t width)
 {
     return text.size() >= width ? std::string() : std::string(width - text.size(), ' ');
@@ -107,8 +209,12 @@ std::optional<std::string> Utf8ToSjisExact(std::string_view utf8)
 
 std::string SjisToUtf8(std::string_view sjis)
 {
-    thread_local Converter converter("UTF-8", "CP932");
     std::string out;
+    if (Cp932Table().convert(sjis, out)) {
+        return out;
+    }
+    out.clear();
+    thread_local Converter converter("UTF-8", "CP932");
     converter.convert(sjis, out, [](std::string_view rest, std::string& o) {
         o += "\xEF\xBF\xBD";
         // A lead byte followed by a byte that cannot trail it: drop the lead only, so the second
@@ -121,8 +227,12 @@ std::string SjisToUtf8(std::string_view sjis)
 
 std::optional<std::string> SjisToUtf8Exact(std::string_view sjis)
 {
-    thread_local Converter converter("UTF-8", "CP932");
     std::string out;
+    if (Cp932Table().convert(sjis, out)) {
+        return out;
+    }
+    out.clear();
+    thread_local Converter converter("UTF-8", "CP932");
     if (!converter.convert(sjis, out, [](std::string_view, std::string&) { return std::size_t{0}; })) {
         return std::nullopt;
     }
