@@ -27,7 +27,8 @@ packages=(
   groff-base  # checks the man pages in the tests
   zsh  # checks the zsh completion in the tests
   libsqlite3-dev  # saved surveys
-  libicu-dev  # the check's suggestions: NFKC normalisation
+  nettle-dev pkgconf  # SHA-256 of a saved survey's content (nettle, found through pkg-config)
+  libunistring-dev  # the check's suggestions: NFKC normalisation (GNU libunistring)
   pybind11-dev python3-dev  # the Python module, built against Debian's /usr/bin/python3
   python3-numpy python3-pandas python3-distributed python3-pytest  # its tables, its Dask runs, its tests
   python3-setuptools python3-venv  # pip install . from the source tree, and its test

@@ -1,11 +1,12 @@
 #include "table/textcheck.h"
 
-#include <unicode/unorm2.h>
-#include <unicode/ustring.h>
-#include <unicode/utf8.h>
+#include <uninorm.h>
+#include <unistr.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "engine/sjisbytes.h"
@@ -88,6 +89,18 @@ bool IsPrivateUse(char32_t c)
     return InRange(c, 0xE000, 0xF8FF) || c >= 0xF0000;
 }
 
+// The code point of UTF-8 text that is exactly one character, or none.
+std::optional<char32_t> OneCodePoint(std::string_view utf8)
+{
+    ucs4_t c = 0;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    const int length = u8_mbtouc(&c, p, utf8.size());
+    if (utf8.empty() || length <= 0 || static_cast<std::size_t>(length) != utf8.size() || c == 0xFFFD) {
+        return std::nullopt;
+    }
+    return static_cast<char32_t>(c);
+}
+
 // The one code point of a double-byte CP932 code, or none.
 std::optional<char32_t> CodePointOfCode(unsigned code)
 {
@@ -96,14 +109,8 @@ std::optional<char32_t> CodePointOfCode(unsigned code)
     if (!utf8) {
         return std::nullopt;
     }
-    std::int32_t i = 0;
-    UChar32 c = 0;
-    const auto* s = reinterpret_cast<const std::uint8_t*>(utf8->data());
-    U8_NEXT(s, i, static_cast<std::int32_t>(utf8->size()), c);
-    if (c < 0 || static_cast<std::size_t>(i) != utf8->size()) {
-        return std::nullopt;
-    }
-    return static_cast<char32_t>(c);
+    const std::optional<char32_t> c = OneCodePoint(*utf8);
+    return c;
 }
 
 // Whether a double-byte CP932 code is a character of JIS X 0208: rows 1 to 84 less NEC's row 13,
@@ -179,35 +186,6 @@ std::uint8_t FirstRule(unsigned bits, unsigned chosen)
     return 0;
 }
 
-std::u16string Utf16Of(std::string_view utf8)
-{
-    std::u16string out(utf8.size() + 1, u'\0');
-    std::int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8(reinterpret_cast<UChar*>(out.data()), static_cast<std::int32_t>(out.size()),
-                  &length, utf8.data(), static_cast<std::int32_t>(utf8.size()), &status);
-    if (U_FAILURE(status)) {
-        return {};
-    }
-    out.resize(static_cast<std::size_t>(length));
-    return out;
-}
-
-std::string Utf8Of(const std::u16string& utf16)
-{
-    std::string out(utf16.size() * 3 + 1, '\0');
-    std::int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8(out.data(), static_cast<std::int32_t>(out.size()), &length,
-                reinterpret_cast<const UChar*>(utf16.data()),
-                static_cast<std::int32_t>(utf16.size()), &status);
-    if (U_FAILURE(status)) {
-        return {};
-    }
-    out.resize(static_cast<std::size_t>(length));
-    return out;
-}
-
 }  // namespace
 
 std::string_view CheckRuleName(CheckRule rule)
@@ -265,29 +243,24 @@ CharMatcher CheckMatcher(const std::vector<CheckRule>& rules)
 
 std::string SuggestionFor(std::string_view utf8)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const UNormalizer2* nfkc = unorm2_getNFKCInstance(&status);
-    const std::u16string in = Utf16Of(utf8);
-    if (U_FAILURE(status) || in.empty()) {
+    if (utf8.empty()) {
         return {};
     }
-    std::u16string out(in.size() * 18 + 4, u'\0');
-    const std::int32_t length = unorm2_normalize(
-        nfkc, reinterpret_cast<const UChar*>(in.data()), static_cast<std::int32_t>(in.size()),
-        reinterpret_cast<UChar*>(out.data()), static_cast<std::int32_t>(out.size()), &status);
-    if (U_SUCCESS(status)) {
-        out.resize(static_cast<std::size_t>(length));
-        if (out != in) {
-            return Utf8Of(out);
+    std::size_t length = 0;
+    const std::unique_ptr<std::uint8_t, decltype(&std::free)> nfkc(
+        u8_normalize(UNINORM_NFKC, reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size(), nullptr,
+                     &length),
+        &std::free);
+    if (nfkc) {
+        const std::string normalised(reinterpret_cast<const char*>(nfkc.get()), length);
+        if (normalised != utf8) {
+            return normalised;
         }
     }
     // One character NFKC keeps: a plain form from the list, if any.
-    std::int32_t i = 0;
-    UChar32 c = 0;
-    U16_NEXT(in.data(), i, static_cast<std::int32_t>(in.size()), c);
-    if (static_cast<std::size_t>(i) == in.size()) {
+    if (const std::optional<char32_t> c = OneCodePoint(utf8)) {
         for (const auto& [from, to] : kPlainForms) {
-            if (static_cast<char32_t>(c) == from) {
+            if (*c == from) {
                 return CodePointUtf8(to);
             }
         }

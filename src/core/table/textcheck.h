@@ -3,7 +3,7 @@
 // 0208 only): the characters that break there, each with a replacement to suggest.
 //
 // A character is reported under the first of the chosen rules it falls under, in the order of
-// CheckRule; the replacement is the character's compatibility normalisation (NFKC, through ICU),
+// CheckRule; the replacement is the character's compatibility normalisation (NFKC, through GNU libunistring),
 // or, for the few characters NFKC leaves as they are but that have a plain form (the CJK radicals
 // supplement, the NEC quotation marks), that form from a short list kept in textcheck.cpp; none
 // where nothing fits (a user-defined character, an IBM kanji with no other code).
