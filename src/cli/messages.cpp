@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -37,6 +38,47 @@ std::filesystem::path localeDir()
         }
     }
     return KAZOEMI_LOCALEDIR;
+}
+
+// The parts of `text` that stand where `message` has %s, each at least one character and ending
+// at the first place the rest of the message's words follow; none when the text is not worded so.
+std::optional<std::vector<std::string>> partsOf(const std::string& text, std::string_view message)
+{
+    std::vector<std::string_view> words;
+    for (std::size_t start = 0;;) {
+        const std::size_t hole = message.find("%s", start);
+        words.push_back(message.substr(start, hole == std::string_view::npos ? hole : hole - start));
+        if (hole == std::string_view::npos) {
+            break;
+        }
+        start = hole + 2;
+    }
+    if (text.compare(0, words.front().size(), words.front()) != 0) {
+        return std::nullopt;
+    }
+    std::vector<std::string> parts;
+    std::size_t at = words.front().size();
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const bool last = i + 1 == words.size();
+        const std::string_view word = words[i];
+        std::size_t found = std::string::npos;
+        if (last) {
+            if (text.size() >= at + 1 + word.size() && text.compare(text.size() - word.size(), word.size(), word) == 0) {
+                found = text.size() - word.size();
+            }
+        } else {
+            found = text.find(word, at + 1);
+        }
+        if (found == std::string::npos) {
+            return std::nullopt;
+        }
+        parts.push_back(text.substr(at, found - at));
+        at = found + word.size();
+    }
+    if (at != text.size()) {
+        return std::nullopt;
+    }
+    return parts;
 }
 
 }  // namespace
@@ -80,38 +122,33 @@ std::string Format(const char* format, ...)
 
 std::string UsageErrorText(const CLI::Error& error)
 {
-    // CLI11's texts, each as a pattern and the message that words it again; a message that
-    // matches none (the program's own, already translated) is shown as it is.
-    struct Wording {
-        const char* pattern;
-        const char* message;
+    // CLI11's texts, each as the English message that words it, its parts as %s: a text that
+    // matches it is given in that message's translation, with the same parts. A text that
+    // matches none (the program's own, already translated) is shown as it is. The first that
+    // matches is taken: a range's text also reads as "%s: %s not in %s".
+    static const std::array<const char*, 7> wordings{
+        N_("The following argument was not expected: %s"),
+        N_("The following arguments were not expected: %s"),
+        N_("%s: Value %s not in range %s to %s"),
+        N_("%s: %s required %s missing"),
+        N_("%s: %s not in %s"),
+        N_("Could not convert: %s = %s"),
+        N_("%s is required"),
     };
-    static const std::array<Wording, 7> wordings{{
-        {"The following argument was not expected: (.*)", N_("The following argument was not expected: %s")},
-        {"The following arguments were not expected: (.*)", N_("The following arguments were not expected: %s")},
-        {"(\\S+): Value (.*) not in range (\\S+) to (\\S+)", N_("%s: Value %s not in range %s to %s")},
-        {"(\\S+): (\\d+) required (\\S+) missing", N_("%s: %s required %s missing")},
-        {"(\\S+): (.*) not in (\\{.*\\})", N_("%s: %s not in %s")},
-        {"Could not convert: (\\S+) = (.*)", N_("Could not convert: %s = %s")},
-        {"(.*) is required", N_("%s is required")},
-    }};
     const std::string text = error.what();
-    for (const Wording& wording : wordings) {
-        std::smatch match;
-        if (!std::regex_match(text, match, std::regex(wording.pattern))) {
+    for (const char* wording : wordings) {
+        const std::optional<std::vector<std::string>> parts = partsOf(text, wording);
+        if (!parts) {
             continue;
         }
-        std::vector<std::string> parts;
-        for (std::size_t i = 1; i < match.size(); ++i) {
-            parts.push_back(match[i].str());
-        }
-        parts.resize(4);
-        // Every message has as many %s as its pattern has groups; the rest are never read.
+        std::vector<std::string> arguments = *parts;
+        arguments.resize(4);
+        // Every message has as many %s as it has parts; the rest are never read.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-extra-args"
-        return Format(gettext(wording.message), parts[0].c_str(), parts[1].c_str(), parts[2].c_str(),
-                      parts[3].c_str());
+        return Format(gettext(wording), arguments[0].c_str(), arguments[1].c_str(), arguments[2].c_str(),
+                      arguments[3].c_str());
 #pragma GCC diagnostic pop
     }
     return text;
