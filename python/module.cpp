@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -343,6 +344,15 @@ private:
     mutable std::unique_ptr<Shown> m_shown;
 };
 
+// A path as the system takes it: one holding NUL would be cut short there, naming another file.
+const std::string& checkedPath(const std::string& path)
+{
+    if (path.find('\0') != std::string::npos) {
+        throw py::value_error("embedded null byte in path");
+    }
+    return path;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_kazoemi, m)
@@ -356,7 +366,10 @@ PYBIND11_MODULE(_kazoemi, m)
         } catch (const MergeError& e) {
             PyErr_SetString(PyExc_ValueError, SjisToUtf8(e.what()).c_str());
         } catch (const SystemError& e) {
-            PyErr_SetString(PyExc_OSError, SjisToUtf8(e.what()).c_str());
+            // Memory running out during a run comes as the system's text for ENOMEM: Python's
+            // own error for it.
+            const bool memory = e.what() == SystemErrorText(ENOMEM);
+            PyErr_SetString(memory ? PyExc_MemoryError : PyExc_OSError, SjisToUtf8(e.what()).c_str());
         }
     });
 
@@ -374,6 +387,8 @@ PYBIND11_MODULE(_kazoemi, m)
         .def("stats", &Result::stats, py::arg("show"), py::arg("kanjidic"))
         .def("save",
              [](const Result& r, const std::string& path) {
+                 checkedPath(path);
+                 py::gil_scoped_release release;
                  const SurveyRecord& record = r.record();
                  // Saving over one of the files surveyed would destroy it.
                  std::vector<std::string> inputs;
@@ -384,8 +399,7 @@ PYBIND11_MODULE(_kazoemi, m)
                      throw SystemError(OutputIsInputText());
                  }
                  SaveSurvey(record, path);
-             },
-             py::call_guard<py::gil_scoped_release>())
+             })
         .def("to_bytes", [](const Result& r) { return py::bytes(SurveyBytes(r.record())); })
         .def("heading", [](const Result& r) { return DateTimeText(r.record().heading); })
         .def("mode", [](const Result& r) { return std::string(EncodingOptionName(r.record().mode)); });
@@ -393,6 +407,9 @@ PYBIND11_MODULE(_kazoemi, m)
     m.def(
         "survey",
         [](const std::vector<std::string>& paths, const std::string& encoding, int jobs) {
+            for (const std::string& path : paths) {
+                checkedPath(path);
+            }
             const InputEncoding chosen = encodingNamed(encoding);
             py::gil_scoped_release release;
             return Result::run(paths, chosen, jobs);
@@ -401,6 +418,7 @@ PYBIND11_MODULE(_kazoemi, m)
     m.def(
         "load",
         [](const std::string& path) {
+            checkedPath(path);
             py::gil_scoped_release release;
             return std::make_unique<Result>(LoadSurvey(path));
         },

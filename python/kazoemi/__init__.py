@@ -160,8 +160,9 @@ class Survey:
 
     def save(self, path):
         """Saves the survey (a SQLite file; the old file stays unless the whole survey is written).
-        A link is followed; a FIFO, a device, a folder or one of the files surveyed raises OSError."""
-        self._result.save(os.fsencode(path))
+        A link is followed; a FIFO, a device, a folder or one of the files surveyed raises OSError,
+        a path holding NUL ValueError."""
+        self._result.save(_path(path))
 
     @property
     def encoding(self):
@@ -182,6 +183,15 @@ class Survey:
         return f"<kazoemi.Survey {len(files)} files, {processed} processed, {self.encoding}>"
 
 
+def _path(path):
+    """`path` as the bytes the system takes; ValueError for one holding NUL, which the system
+    would cut short there and so name another file by (as os.stat and open refuse it)."""
+    data = os.fsencode(path)
+    if b"\0" in data:
+        raise ValueError(f"embedded null byte in path {path!r}")
+    return data
+
+
 def _from_bytes(data):
     return Survey(_kazoemi.from_bytes(data))
 
@@ -190,10 +200,11 @@ def survey(paths, encoding="sjis", jobs=None):
     """Surveys the files at `paths` in that order, as kazoemi-cli does.
 
     encoding: how the files are read, one of ENCODINGS ("sjis" by default; "auto" finds each
-    file's), in any case and with or without "-" ("UTF8", "cp932" and "Shift_JIS" are fine). jobs: files read and counted at the same time (the number of cores by default).
+    file's), in any case and with or without "-" ("UTF8", "cp932" and "Shift_JIS" are fine). jobs:
+    files read and counted at the same time (the number of cores by default).
     A file that cannot be opened or read, changes while it is read, is empty or is no text is an
-    error file of the survey, as in kazoemi-cli (files() gives the reason); memory running out
-    raises OSError.
+    error file of the survey, as in kazoemi-cli (files() gives the reason); a path holding NUL
+    raises ValueError, memory running out MemoryError.
     """
     if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]
@@ -201,12 +212,12 @@ def survey(paths, encoding="sjis", jobs=None):
         jobs = _kazoemi.default_jobs()
     if jobs < 1:
         raise ValueError("jobs must be at least 1")
-    return Survey(_kazoemi.survey([os.fsencode(p) for p in paths], encoding, int(jobs)))
+    return Survey(_kazoemi.survey([_path(p) for p in paths], encoding, int(jobs)))
 
 
 def load(path):
     """Reads a survey saved by Survey.save or kazoemi-cli --save."""
-    return Survey(_kazoemi.load(os.fsencode(path)))
+    return Survey(_kazoemi.load(_path(path)))
 
 
 def merge(surveys):

@@ -7,10 +7,19 @@
 The paths are cut into ordered partitions; each is surveyed on a worker, which reads its files
 where it runs (every worker must see the paths), and the partial surveys are merged in a tree, in
 path order, on the workers. Dask retries a task whose worker died; a partition that still fails
-raises its error here, and nothing is merged without it.
+raises its error here, and nothing is merged without it. A scheduler lost on the way (or a
+worker lost for good, its tasks cancelled) raises ClusterLostError.
 """
 
+import asyncio
+import concurrent.futures
+
 import kazoemi
+
+
+class ClusterLostError(RuntimeError):
+    """The Dask scheduler, or the workers holding the survey's partitions, went away before the
+    survey was done; nothing of it is returned."""
 
 
 def _survey_partition(paths, encoding, jobs):
@@ -60,4 +69,15 @@ def survey(paths, client=None, files_per_task=None, encoding="sjis", jobs=1, ret
         level = merged
     # Merged once more here, alone, so that the heading is dated as kazoemi.survey dates it on
     # this machine (SOURCE_DATE_EPOCH, else now), whatever the workers' clocks and environment.
-    return kazoemi.merge([level[0].result()])
+    return kazoemi.merge([_gathered(level[0])])
+
+
+def _gathered(future):
+    """The future's result; its cancelling (which is how a lost scheduler or worker shows) as an
+    error that says what happened."""
+    try:
+        return future.result()
+    except (concurrent.futures.CancelledError, asyncio.CancelledError) as e:
+        raise ClusterLostError(
+            "the Dask scheduler or the workers of the survey were lost before it was done "
+            f"(its tasks were cancelled: {e})") from e

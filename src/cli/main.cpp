@@ -231,7 +231,7 @@ std::string encodingWord(const std::string& word)
 
 }  // namespace
 
-int main(int argc, char** argv)
+static int runCli(int argc, char** argv)
 {
     // Only allowed before the first output on any standard stream: usage errors and the progress
     // line write to std::cerr long before the report.
@@ -688,4 +688,17 @@ int main(int argc, char** argv)
         status = 1;
     }
     return status;
+}
+
+int main(int argc, char** argv)
+{
+    // Memory running out anywhere (a merge or a save of a huge survey, a load) ends the run with
+    // the system's text and the status of any other failure, never an abort.
+    try {
+        return runCli(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cout.flush();
+        std::cerr << "kazoemi-cli: " << SjisToUtf8(SystemErrorText(ENOMEM)) << '\n';
+        return 1;
+    }
 }
