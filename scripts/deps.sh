@@ -26,6 +26,7 @@ packages=(
   diffoscope-minimal  # shows what differs when two builds of one commit are not the same bytes
   groff-base  # checks the man pages in the tests
   zsh  # checks the zsh completion in the tests
+  gettext  # msgfmt: kazoemi-cli's message catalogues; xgettext, msgmerge, msgcmp: their upkeep and check
   libsqlite3-dev  # saved surveys
   nettle-dev pkgconf  # SHA-256 of a saved survey's content (nettle, found through pkg-config)
   libunistring-dev  # the check's suggestions: NFKC normalisation (GNU libunistring)
