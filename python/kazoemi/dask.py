@@ -10,18 +10,24 @@ path order, on the workers. Dask retries a task whose worker died; a partition t
 raises its error here, and nothing is merged without it.
 """
 
+from __future__ import annotations
+
+from typing import Any, Iterable, Optional
+
 import kazoemi
+from kazoemi import StrPath, Survey
 
 
-def _survey_partition(paths, encoding, jobs):
+def _survey_partition(paths: list[StrPath], encoding: str, jobs: int) -> Survey:
     return kazoemi.survey(paths, encoding=encoding, jobs=jobs)
 
 
-def _merge_pair(first, second):
+def _merge_pair(first: Survey, second: Survey) -> Survey:
     return first + second
 
 
-def survey(paths, client=None, files_per_task=None, encoding="sjis", jobs=1, retries=2):
+def survey(paths: Iterable[StrPath], client: Optional[Any] = None, files_per_task: Optional[int] = None,
+           encoding: str = "sjis", jobs: int = 1, retries: int = 2) -> Survey:
     """Surveys `paths` on Dask workers; the result equals kazoemi.survey(paths, encoding) (report,
     log, table, stats), but for the date in the report heading, which is when it ends (or
     SOURCE_DATE_EPOCH, as kazoemi.survey takes it).
@@ -35,8 +41,8 @@ def survey(paths, client=None, files_per_task=None, encoding="sjis", jobs=1, ret
 
     paths = list(paths)
     if client is None:
-        with LocalCluster(threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
-                Client(cluster) as local:
+        cluster = LocalCluster(threads_per_worker=1, processes=True, dashboard_address=None)  # type: ignore[no-untyped-call]
+        with cluster, Client(cluster) as local:  # type: ignore[no-untyped-call]
             return survey(paths, local, files_per_task, encoding, jobs, retries)
 
     if files_per_task is None:
@@ -60,4 +66,5 @@ def survey(paths, client=None, files_per_task=None, encoding="sjis", jobs=1, ret
         level = merged
     # Merged once more here, alone, so that the heading is dated as kazoemi.survey dates it on
     # this machine (SOURCE_DATE_EPOCH, else now), whatever the workers' clocks and environment.
-    return kazoemi.merge([level[0].result()])
+    last: Survey = level[0].result()
+    return kazoemi.merge([last])
