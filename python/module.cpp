@@ -189,29 +189,22 @@ public:
         }
         control.attach(nullptr);
         shown->take(survey);
-        auto result = std::make_unique<Result>(*survey.record());
+        auto result = std::make_unique<Result>(*survey.takeRecord());
         result->m_shown = std::move(shown);
         return result;
     }
 
     const SurveyRecord& record() const { return m_record; }
 
-    // Called without the GIL. Each call plays the record back: the lines are kept only while
-    // they are asked for.
+    // Called without the GIL. Each call plays the record back: the report is kept only while it
+    // is asked for, and as the one text it is returned as, not as lines.
     std::string report() const
     {
-        const LineKeepingView view = played();
-        std::size_t size = 0;
-        for (const std::string& line : view.report) {
-            size += line.size() + 1;
-        }
-        std::string text;
-        text.reserve(size + size / 2);
-        for (const std::string& line : view.report) {
-            text += SjisToUtf8(line);
-            text += '\n';
-        }
-        return text;
+        ReportTextView view;
+        const auto catalogue = std::make_unique<CharCatalogue>();
+        Survey survey(*catalogue, view);
+        survey.ReplaySurvey(m_record);
+        return std::move(view.text);
     }
 
     std::vector<std::string> log() const
@@ -421,6 +414,17 @@ private:
         });
         return *m_shown;
     }
+
+    // The report as UTF-8 text, a line feed after every line, as it is made.
+    struct ReportTextView : HeadlessView {
+        std::string text;
+        void AppendReport(const std::string& line) override
+        {
+            text += SjisToUtf8(line);
+            text += '\n';
+        }
+        void ClearReport() override { text.clear(); }
+    };
 
     // The report and the progress log of the record, played back afresh.
     LineKeepingView played() const
