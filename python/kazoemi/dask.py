@@ -41,7 +41,8 @@ def survey(paths: Iterable[StrPath], client: Optional[Any] = None, files_per_tas
 
     paths = list(paths)
     if client is None:
-        cluster = LocalCluster(threads_per_worker=1, processes=True, dashboard_address=None)  # type: ignore[no-untyped-call]
+        cluster = LocalCluster(  # type: ignore[no-untyped-call]
+            threads_per_worker=1, processes=True, dashboard_address=None)
         with cluster, Client(cluster) as local:  # type: ignore[no-untyped-call]
             return survey(paths, local, files_per_task, encoding, jobs, retries)
 

@@ -197,16 +197,18 @@ def test_plot_draws_japanese_without_missing_glyphs(tmp_path, kind):
     png = tmp_path / f"{kind}.png"
     with warnings.catch_warnings():
         warnings.simplefilter("error")
-        ax = s.plot(kind=kind, top=12)
+        ax = s.plot(kind=kind, top=40)
         ax.figure.savefig(png)
         # On an Axes of the caller's too.
         s.plot(kind=kind, ax=Figure().add_subplot()).figure.savefig(tmp_path / "own.png")
     assert png.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
     texts = [ax.get_title()] + [t.get_text() for t in ax.get_xticklabels()]
     if kind == "top":
-        assert texts[1:4] == ["SPC", "ｶﾞ", "ｷﾞ"] or {"漢", "字"} <= set(texts)
+        assert texts[1:] == s.table()["label"].tolist()
+        assert {"漢", "齟", "ｶﾞ", "SPC", "WSP", "TAB"} <= set(texts)
     if kind == "categories":
-        assert texts[1:] == ["タブ", "スペース", "ASCII", "半角カナ", "全角スペース", "第一水準", "第二水準", "その他"]
+        assert texts[1:] == ["タブ", "スペース", "ASCII", "半角カナ", "全角スペース", "第一水準", "第二水準",
+                             "その他"]
     # The check is worth something: the same texts in matplotlib's own font do warn.
     with pytest.warns(UserWarning, match="missing from current font"):
         figure = Figure()
