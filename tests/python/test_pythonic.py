@@ -180,6 +180,32 @@ def test_stubs_and_hints_check_with_mypy(tmp_path):
     assert [line.split(":")[1] for line in done.stdout.splitlines() if ": error:" in line] == ["2", "3", "4"]
 
 
+def test_stub_signatures_are_the_bindings():
+    # stubtest cannot see the parameters of pybind11's functions: their names are compared here,
+    # against the signature pybind11 writes at the head of each docstring ("argN" where a binding
+    # names none: only the position counts then).
+    import ast
+    import re
+
+    from kazoemi import _kazoemi
+
+    stub = ast.parse((PACKAGE_PARENT / "kazoemi" / "_kazoemi.pyi").read_text(encoding="utf-8"))
+    functions = [(_kazoemi, node) for node in stub.body if isinstance(node, ast.FunctionDef)]
+    for node in stub.body:
+        if isinstance(node, ast.ClassDef) and node.name == "Result":
+            functions += [(_kazoemi.Result, f) for f in node.body if isinstance(f, ast.FunctionDef)]
+    assert len(functions) > 15
+    for owner, node in functions:
+        signature = getattr(owner, node.name).__doc__.splitlines()[0]
+        assert signature.startswith(node.name + "(")
+        runtime = [part.split(":")[0].strip() for part in re.search(r"\((.*)\) ->", signature).group(1).split(", ")
+                   if part]
+        stubbed = [a.arg for a in node.args.args]
+        assert len(runtime) == len(stubbed), node.name
+        for mine, theirs in zip(stubbed, runtime):
+            assert re.fullmatch(r"arg\d+", theirs) or mine == theirs, (node.name, mine, theirs)
+
+
 def test_installed_with_its_hints():
     for name in ("py.typed", "_kazoemi.pyi"):
         assert (PACKAGE_PARENT / "kazoemi" / name).is_file()
