@@ -67,9 +67,10 @@ const KanjiLevels* kanjidic(const std::string& path)
     return found->second ? &*found->second : nullptr;
 }
 
-// A finished survey. It is its record; what the record shows (the report, the log, the counts
-// the table is built from) is made when first asked for, by playing the record back, so that
-// surveys merged and handed between processes (a Dask tree) are never played back on the way.
+// A finished survey. It is its record; what the record shows is made by playing the record back
+// when asked for, so that surveys merged and handed between processes (a Dask tree) are never
+// played back on the way: the counts the tables are built from once, kept; the report and the
+// log at every call, not kept (their lines take many times the memory of the record's counts).
 class Result {
 public:
     explicit Result(SurveyRecord record) : m_record(std::move(record)) {}
@@ -209,13 +210,11 @@ public:
 
     std::vector<std::string> log() const
     {
-        const LineKeepingView view = played();
-        std::vector<std::string> lines;
-        lines.reserve(view.progress.size());
-        for (const std::string& line : view.progress) {
-            lines.push_back(SjisToUtf8(line));
-        }
-        return lines;
+        ProgressLinesView view;
+        const auto catalogue = std::make_unique<CharCatalogue>();
+        Survey survey(*catalogue, view);
+        survey.ReplaySurvey(m_record);
+        return std::move(view.lines);
     }
 
     // Each file: path (bytes), outcome, size, encoding read (None unless processed), lines,
@@ -426,15 +425,12 @@ private:
         void ClearReport() override { text.clear(); }
     };
 
-    // The report and the progress log of the record, played back afresh.
-    LineKeepingView played() const
-    {
-        LineKeepingView view;
-        const auto catalogue = std::make_unique<CharCatalogue>();
-        Survey survey(*catalogue, view);
-        survey.ReplaySurvey(m_record);
-        return view;
-    }
+    // The progress log's lines in UTF-8, as they are made.
+    struct ProgressLinesView : HeadlessView {
+        std::vector<std::string> lines;
+        void AppendProgress(const std::string& line) override { lines.push_back(SjisToUtf8(line)); }
+        void ClearProgress() override { lines.clear(); }
+    };
 
     SurveySession build(const std::string& show, int sortKey, int order, int ties,
                         const std::string& kanjidicPath) const
