@@ -9,6 +9,7 @@
 #   share/man/man1/kazoemi.1.gz, kazoemi-cli.1.gz
 #   share/bash-completion/completions/kazoemi-cli
 #   share/zsh/vendor-completions/_kazoemi-cli
+#   share/locale/LANG/LC_MESSAGES/kazoemi.mo       kazoemi-cli's messages (po/CMakeLists.txt)
 #   lib/python3/dist-packages/kazoemi/             the Python module, for Debian's python3
 #
 # An installed window keeps its settings in ~/.config/kazoemi/ and its log in

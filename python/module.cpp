@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <future>
@@ -540,6 +541,15 @@ private:
     mutable std::unique_ptr<Shown> m_shown;
 };
 
+// A path as the system takes it: one holding NUL would be cut short there, naming another file.
+const std::string& checkedPath(const std::string& path)
+{
+    if (path.find('\0') != std::string::npos) {
+        throw py::value_error("embedded null byte in path");
+    }
+    return path;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_kazoemi, m)
@@ -559,7 +569,10 @@ PYBIND11_MODULE(_kazoemi, m)
         } catch (const MergeError& e) {
             PyErr_SetString(PyExc_ValueError, SjisToUtf8(e.what()).c_str());
         } catch (const SystemError& e) {
-            PyErr_SetString(PyExc_OSError, SjisToUtf8(e.what()).c_str());
+            // Memory running out during a run comes as the system's text for ENOMEM: Python's
+            // own error for it.
+            const bool memory = e.what() == SystemErrorText(ENOMEM);
+            PyErr_SetString(memory ? PyExc_MemoryError : PyExc_OSError, SjisToUtf8(e.what()).c_str());
         }
     });
 
@@ -581,6 +594,8 @@ PYBIND11_MODULE(_kazoemi, m)
         .def("file_count", [](const Result& r) { return r.record().files.size(); })
         .def("save",
              [](const Result& r, const std::string& path) {
+                 checkedPath(path);
+                 py::gil_scoped_release release;
                  const SurveyRecord& record = r.record();
                  // Saving over one of the files surveyed would destroy it.
                  std::vector<std::string> inputs;
@@ -591,8 +606,7 @@ PYBIND11_MODULE(_kazoemi, m)
                      throw SystemError(OutputIsInputText());
                  }
                  SaveSurvey(record, path);
-             },
-             py::call_guard<py::gil_scoped_release>())
+             })
         .def("to_bytes", [](const Result& r) { return py::bytes(SurveyBytes(r.record())); })
         .def("heading", [](const Result& r) { return DateTimeText(r.record().heading); })
         .def("mode", [](const Result& r) { return std::string(EncodingOptionName(r.record().mode)); });
@@ -600,12 +614,16 @@ PYBIND11_MODULE(_kazoemi, m)
     m.def(
         "survey",
         [](std::vector<std::string> paths, const std::string& encoding, int jobs, bool stopOnError) {
+            for (const std::string& path : paths) {
+                checkedPath(path);
+            }
             return Result::run(std::move(paths), encodingNamed(encoding), jobs, stopOnError);
         },
-        py::arg("paths"), py::arg("encoding"), py::arg("jobs"), py::arg("stop_on_error"));
+        py::arg("paths"), py::arg("encoding"), py::arg("jobs"), py::arg("stop_on_error") = false);
     m.def(
         "load",
         [](const std::string& path) {
+            checkedPath(path);
             py::gil_scoped_release release;
             return std::make_unique<Result>(LoadSurvey(path));
         },

@@ -110,9 +110,14 @@ def _choice(name: str, value: object, choices: Sequence[str]) -> int:
 
 
 def _path(name: str, value: object) -> bytes:
+    """`value` as the bytes the system takes; ValueError for one holding NUL, which the system
+    would cut short there and so name another file by (as os.stat and open refuse it)."""
     if not isinstance(value, (str, bytes, os.PathLike)):
         raise TypeError(f"{name}: a path is str, bytes or os.PathLike, not {type(value).__name__}")
-    return os.fsencode(value)
+    data = os.fsencode(value)
+    if b"\0" in data:
+        raise ValueError(f"{name}: embedded null byte in path {value!r}")
+    return data
 
 
 def _kanjidic(kanjidic: Optional[StrPath]) -> Any:
@@ -322,7 +327,8 @@ class Survey:
 
     def save(self, path: StrPath) -> None:
         """Saves the survey (a SQLite file; the old file stays unless the whole survey is written).
-        A link is followed; a FIFO, a device, a folder or one of the files surveyed raises OSError."""
+        A link is followed; a FIFO, a device, a folder or one of the files surveyed raises OSError,
+        a path holding NUL ValueError."""
         self._result.save(_path("path", path))
 
     @property
@@ -408,7 +414,8 @@ def survey(paths: Union[StrPath, Iterable[StrPath]], encoding: str = "sjis", job
     "raise" ends the survey at the first such file with an OSError whose filename is the file's
     and strerror the reason: FileNotFoundError, PermissionError and so on where the system said
     why, OSError with errno None for a FIFO or a device, or a file that changed. Empty files and
-    files that are no text are error files either way. Memory running out raises OSError.
+    files that are no text are error files either way. A path holding NUL raises ValueError,
+    memory running out MemoryError.
 
     Ctrl-C (or a Jupyter interrupt) ends the survey before its next file with KeyboardInterrupt.
     """
@@ -432,7 +439,8 @@ def survey(paths: Union[StrPath, Iterable[StrPath]], encoding: str = "sjis", job
 
 def load(path: StrPath) -> Survey:
     """Reads a survey saved by Survey.save or kazoemi-cli --save. A file that is not there
-    raises FileNotFoundError (with its filename), one that is no saved survey OSError saying so."""
+    raises FileNotFoundError (with its filename), one that is no saved survey OSError saying so, a
+    path holding NUL ValueError."""
     name = _path("path", path)
     os.stat(name)  # FileNotFoundError, PermissionError... with the filename, as open() raises them
     return Survey(_kazoemi.load(name))

@@ -7,15 +7,23 @@
 The paths are cut into ordered partitions; each is surveyed on a worker, which reads its files
 where it runs (every worker must see the paths), and the partial surveys are merged in a tree, in
 path order, on the workers. Dask retries a task whose worker died; a partition that still fails
-raises its error here, and nothing is merged without it.
+raises its error here, and nothing is merged without it. A scheduler lost on the way (or a
+worker lost for good, its tasks cancelled) raises ClusterLostError.
 """
 
 from __future__ import annotations
 
+import asyncio
+import concurrent.futures
 from typing import Any, Iterable, Optional
 
 import kazoemi
 from kazoemi import StrPath, Survey
+
+
+class ClusterLostError(RuntimeError):
+    """The Dask scheduler, or the workers holding the survey's partitions, went away before the
+    survey was done; nothing of it is returned."""
 
 
 def _survey_partition(paths: list[StrPath], encoding: str, jobs: int) -> Survey:
@@ -67,5 +75,16 @@ def survey(paths: Iterable[StrPath], client: Optional[Any] = None, files_per_tas
         level = merged
     # Merged once more here, alone, so that the heading is dated as kazoemi.survey dates it on
     # this machine (SOURCE_DATE_EPOCH, else now), whatever the workers' clocks and environment.
-    last: Survey = level[0].result()
-    return kazoemi.merge([last])
+    return kazoemi.merge([_gathered(level[0])])
+
+
+def _gathered(future: Any) -> Survey:
+    """The future's result; its cancelling (which is how a lost scheduler or worker shows) as an
+    error that says what happened."""
+    try:
+        result: Survey = future.result()
+        return result
+    except (concurrent.futures.CancelledError, asyncio.CancelledError) as e:
+        raise ClusterLostError(
+            "the Dask scheduler or the workers of the survey were lost before it was done "
+            f"(its tasks were cancelled: {e})") from e

@@ -22,8 +22,10 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <iterator>
+#include <new>
 #include <utility>
 
 #include "beeper.h"
@@ -171,6 +173,9 @@ void TFmMain::guarded(Action&& action)
         action();
     } catch (const SystemError& error) {
         showUnhandledError(error.what());
+    } catch (const std::bad_alloc&) {
+        // Memory ran out (a huge survey read or saved): said as the system says it.
+        showUnhandledError(SystemErrorText(ENOMEM));
     } catch (const std::exception& error) {
         showUnhandledError(error.what());
     }
