@@ -382,23 +382,6 @@ void Survey::ComputeUsedCounts()
     m_state.used = used;
 }
 
-std::string LookalikeText(const std::map<InputEncoding, int>& lookalikes)
-{
-    std::string text;
-    for (const auto& [encoding, files] : lookalikes) {
-        if (files <= 0) {
-            continue;
-        }
-        const std::string name(EncodingName(encoding));
-        if (text.empty()) {
-            text = std::to_string(files) + (files == 1 ? " file looks like " : " files look like ") + name;
-        } else {
-            text += ", " + std::to_string(files) + " like " + name;
-        }
-    }
-    return text;
-}
-
 std::string LookalikeNotice(const std::map<InputEncoding, int>& lookalikes)
 {
     std::string text;
