@@ -8,7 +8,8 @@
 #   3. peak resident memory of kazoemi-cli surveying one 1 GiB file;
 #   4. peak resident memory and time of kazoemi-cli over a corpus of 100,000 files (2,000 generated
 #      ones of about 10 KiB, each hard-linked 50 times), named through --files-from, with the
-#      default jobs, one job and 1024;
+#      default jobs, one job and 1024; and kazoemi.survey from Python (one job), before and after
+#      report();
 #   5. the window over a corpus like that of 4.: peak resident memory and time from the drop to the
 #      filled table, against kazoemi-cli's time over the same paths;
 #   6. the other input encodings: the same generated text in UTF-8, UTF-16, EUC-JP and ISO-2022-JP,
@@ -230,6 +231,18 @@ if [ "$manyFiles" -gt 0 ]; then
     # Jobs far beyond the cores: no more threads, nor their buffers, than twice the cores.
     echo "many-jobs1024 $(manyPeak --jobs 1024)" >>"$work/many.txt"
   fi
+  # The Python module over the same files, one job: what a survey keeps (its record and counts,
+  # no report lines), and the peak once report() has made the report's text.
+  if [ -d "$build/python/kazoemi" ]; then
+    for asked in survey report; do
+      (cd "$work/many" && PYTHONPATH=$build/python /usr/bin/time -f '%M %e' -o "$work/time.txt" /usr/bin/python3 -c '
+import sys, kazoemi
+s = kazoemi.survey(open(sys.argv[1]).read().splitlines(), jobs=1)
+if sys.argv[2] == "report":
+    s.report()' "$work/many.list" "$asked" >/dev/null 2>&1) || true
+      echo "many-python-$asked $(tail -n 1 "$work/time.txt")" >>"$work/many.txt"
+    done
+  fi
   rm -rf "$work/many"
 fi
 
@@ -337,7 +350,9 @@ if many:
     print(f"Memory: kazoemi-cli over {int(listed):,} files ({int(corpus) / 2**20:.0f} MiB, 2,000 files hard-linked), "
           f"{how}; paths {list_bytes / 2**20:.1f} MiB")
     labels = {"many-default": "default jobs", "many-jobs1": "--jobs 1",
-              "many-jobs1024": "--jobs 1024 (threads: twice the cores at most)"}
+              "many-jobs1024": "--jobs 1024 (threads: twice the cores at most)",
+              "many-python-survey": "kazoemi.survey(jobs=1) from Python",
+              "many-python-report": "kazoemi.survey(jobs=1) from Python, then report()"}
     target = 64 + list_bytes / 2**20
     for parts in many[1:]:
         if len(parts) < 3:
@@ -345,7 +360,7 @@ if many:
             continue
         name, kib, seconds = parts[0], int(parts[1]), float(parts[2])
         print(f"  {labels.get(name, name):58}{kib / 1024:7.1f} MiB  {seconds:6.2f} s"
-              f"   (target < {target:.1f} MiB: 64 MiB + the paths)")
+              + ("" if name.startswith("many-python") else f"   (target < {target:.1f} MiB: 64 MiB + the paths)"))
 
 encodings = [("Shift-JIS", "sjis", 1.0), ("UTF-8", "utf8", 0.75), ("UTF-16LE", "utf16le", 0.5),
              ("UTF-16BE", "utf16be", 0.5), ("EUC-JP", "eucjp", 0.75), ("ISO-2022-JP", "iso2022jp", 0.5)]

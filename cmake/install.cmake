@@ -79,7 +79,7 @@ if(KAZOEMI_BUILD_PYTHON)
   # Where Debian's python3 finds the packages of Debian packages.
   install(TARGETS kazoemi_python LIBRARY DESTINATION lib/python3/dist-packages/kazoemi)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/kazoemi/ DESTINATION lib/python3/dist-packages/kazoemi
-          FILES_MATCHING PATTERN "*.py")
+          FILES_MATCHING PATTERN "*.py" PATTERN "*.pyi" PATTERN "py.typed")
 endif()
 
 add_custom_target(kazoemi_dist ALL DEPENDS ${KAZOEMI_DIST_FILES})

@@ -33,6 +33,8 @@ packages=(
   pybind11-dev python3-dev  # the Python module, built against Debian's /usr/bin/python3
   python3-numpy python3-pandas python3-distributed python3-pytest  # its tables, its Dask runs, its tests
   python3-setuptools python3-venv  # pip install . from the source tree, and its test
+  python3-matplotlib  # Survey.plot
+  mypy  # checks the type hints and stubs of the Python module in its tests
 )
 
 sudo=()

@@ -330,6 +330,21 @@ std::optional<SurveyRecord> Survey::record() const
     return record;
 }
 
+std::optional<SurveyRecord> Survey::takeRecord()
+{
+    if (!hasRecord()) {
+        return std::nullopt;
+    }
+    SurveyRecord record;
+    record.mode = m_runEncoding;
+    record.heading = m_state.heading;
+    record.files = std::move(m_records);
+    m_records.clear();
+    m_recording = false;
+    RecordCounts(m_catalogue, record);
+    return record;
+}
+
 void Survey::ComputeUsedCounts()
 {
     UsedCounts used;

@@ -97,6 +97,10 @@ public:
     // The last run as a record, when it was kept and the run went through every file (a run ended
     // by a failure has none).
     std::optional<SurveyRecord> record() const;
+    // The same, with the files' records moved out of the survey rather than copied (their log
+    // lines are most of a record): for a caller that keeps the record and is done with the
+    // survey. The survey has no record after it.
+    std::optional<SurveyRecord> takeRecord();
     // Whether record() has a value, without building it.
     bool hasRecord() const { return m_recording && m_finished; }
 
