@@ -8,7 +8,8 @@
 #   3. peak resident memory of kazoemi-cli surveying one 1 GiB file;
 #   4. peak resident memory and time of kazoemi-cli over a corpus of 100,000 files (2,000 generated
 #      ones of about 10 KiB, each hard-linked 50 times), named through --files-from, with the
-#      default jobs, one job and 1024;
+#      default jobs, one job and 1024; and kazoemi.survey from Python (one job), before and after
+#      report();
 #   5. the window over a corpus like that of 4.: peak resident memory and time from the drop to the
 #      filled table, against kazoemi-cli's time over the same paths;
 #   6. the other input encodings: the same generated text in UTF-8, UTF-16, EUC-JP and ISO-2022-JP,
@@ -29,6 +30,9 @@
 #      with two (kazoemi_bench, BM_OneLargeFile); with KAZOEMI_BIG=1 (by hand: it writes 1 GiB and
 #      takes a few minutes), also kazoemi-cli --jobs 1 against --jobs 2 on one 1 GiB file of
 #      generated prose, with the ratio and whether the outputs are identical.
+#  10. on the 2,000-file corpus: kazoemi-cli where for one common kana (の) and for one rare kanji
+#      (鬱) against a survey of the same files, with one job and with one per core, and their peak
+#      memory.
 # Nothing here passes or fails; it is a measurement.
 #
 # Usage: bench/run.sh [BUILD_DIR]     (default: build-bench next to this folder's parent)
@@ -227,6 +231,18 @@ if [ "$manyFiles" -gt 0 ]; then
     # Jobs far beyond the cores: no more threads, nor their buffers, than twice the cores.
     echo "many-jobs1024 $(manyPeak --jobs 1024)" >>"$work/many.txt"
   fi
+  # The Python module over the same files, one job: what a survey keeps (its record and counts,
+  # no report lines), and the peak once report() has made the report's text.
+  if [ -d "$build/python/kazoemi" ]; then
+    for asked in survey report; do
+      (cd "$work/many" && PYTHONPATH=$build/python /usr/bin/time -f '%M %e' -o "$work/time.txt" /usr/bin/python3 -c '
+import sys, kazoemi
+s = kazoemi.survey(open(sys.argv[1]).read().splitlines(), jobs=1)
+if sys.argv[2] == "report":
+    s.report()' "$work/many.list" "$asked" >/dev/null 2>&1) || true
+      echo "many-python-$asked $(tail -n 1 "$work/time.txt")" >>"$work/many.txt"
+    done
+  fi
   rm -rf "$work/many"
 fi
 
@@ -334,7 +350,9 @@ if many:
     print(f"Memory: kazoemi-cli over {int(listed):,} files ({int(corpus) / 2**20:.0f} MiB, 2,000 files hard-linked), "
           f"{how}; paths {list_bytes / 2**20:.1f} MiB")
     labels = {"many-default": "default jobs", "many-jobs1": "--jobs 1",
-              "many-jobs1024": "--jobs 1024 (threads: twice the cores at most)"}
+              "many-jobs1024": "--jobs 1024 (threads: twice the cores at most)",
+              "many-python-survey": "kazoemi.survey(jobs=1) from Python",
+              "many-python-report": "kazoemi.survey(jobs=1) from Python, then report()"}
     target = 64 + list_bytes / 2**20
     for parts in many[1:]:
         if len(parts) < 3:
@@ -342,7 +360,7 @@ if many:
             continue
         name, kib, seconds = parts[0], int(parts[1]), float(parts[2])
         print(f"  {labels.get(name, name):58}{kib / 1024:7.1f} MiB  {seconds:6.2f} s"
-              f"   (target < {target:.1f} MiB: 64 MiB + the paths)")
+              + ("" if name.startswith("many-python") else f"   (target < {target:.1f} MiB: 64 MiB + the paths)"))
 
 encodings = [("Shift-JIS", "sjis", 1.0), ("UTF-8", "utf8", 0.75), ("UTF-16LE", "utf16le", 0.5),
              ("UTF-16BE", "utf16be", 0.5), ("EUC-JP", "eucjp", 0.75), ("ISO-2022-JP", "iso2022jp", 0.5)]
@@ -517,6 +535,43 @@ if [ -r /usr/share/edict/kanjidic ] && [ "$filesFromOption" = 1 ]; then
   [ -d "$build/python/kazoemi" ] && pythonDir=$build/python
   /usr/bin/python3 "$root/bench/tablebench.py" "$cli" "$pythonDir" "$runs" \
     || echo "run.sh: bench/tablebench.py failed" >&2
+fi
+
+# --- 10. where against a survey of the same files -------------------------------------------------
+if "$cli" where --help >/dev/null 2>&1; then
+  echo "run.sh: timing kazoemi-cli where against the survey ($runs runs each)..." >&2
+  : >"$work/where.txt"
+  for ((r = 0; r < runs; ++r)); do
+    for jobs in 1 "$cores"; do
+      echo "survey/$jobs $(elapsedMs cliFiles --jobs "$jobs")" >>"$work/where.txt"
+      echo "kana/$jobs $(elapsedMs "$cli" where の --jobs "$jobs" "${files[@]}")" >>"$work/where.txt"
+      echo "kanji/$jobs $(elapsedMs "$cli" where 鬱 --jobs "$jobs" "${files[@]}")" >>"$work/where.txt"
+    done
+  done
+  whereKana=$("$cli" where の "${files[@]}" | wc -l)
+  whereKanji=$("$cli" where 鬱 "${files[@]}" | wc -l)
+  whereMem=$(peak where の --jobs "$cores" "${files[@]}" | cut -d' ' -f1)
+  surveyMem=$(peak --jobs "$cores" "${files[@]}" | cut -d' ' -f1)
+  python3 - "$work/where.txt" "$cores" "$whereKana" "$whereKanji" "$whereMem" "$surveyMem" <<'PYEOF'
+import statistics, sys
+
+path, cores, kana, kanji, where_mem, survey_mem = sys.argv[1:]
+times = {}
+for line in open(path):
+    name, ms = line.split()
+    times.setdefault(name, []).append(int(ms))
+t = {name: statistics.median(v) for name, v in times.items()}
+print()
+print(f"kazoemi-cli where on the 2,000-file corpus, median of {len(times['survey/1'])} runs, ms "
+      f"(の: {kana} occurrences, 鬱: {kanji})")
+for jobs in ("1", cores):
+    s = t[f"survey/{jobs}"]
+    print(f"  {'survey --jobs ' + jobs:34}{s:8.0f}")
+    for name, label in (("kana", "where の"), ("kanji", "where 鬱")):
+        w = t[f"{name}/{jobs}"]
+        print(f"  {label + ' --jobs ' + jobs:34}{w:8.0f}   {w / s if s else 0:5.2f} x the survey")
+print(f"  {'peak memory, where の / survey':34}{where_mem:>8} / {survey_mem} KiB")
+PYEOF
 fi
 
 # --- 8. One large file on all cores (by hand: KAZOEMI_BIG=1) -----------------------------------------

@@ -9,6 +9,7 @@
 #   share/man/man1/kazoemi.1.gz, kazoemi-cli.1.gz
 #   share/bash-completion/completions/kazoemi-cli
 #   share/zsh/vendor-completions/_kazoemi-cli
+#   share/locale/LANG/LC_MESSAGES/kazoemi.mo       kazoemi-cli's messages (po/CMakeLists.txt)
 #   lib/python3/dist-packages/kazoemi/             the Python module, for Debian's python3
 #
 # An installed window keeps its settings in ~/.config/kazoemi/ and its log in
@@ -78,7 +79,7 @@ if(KAZOEMI_BUILD_PYTHON)
   # Where Debian's python3 finds the packages of Debian packages.
   install(TARGETS kazoemi_python LIBRARY DESTINATION lib/python3/dist-packages/kazoemi)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/kazoemi/ DESTINATION lib/python3/dist-packages/kazoemi
-          FILES_MATCHING PATTERN "*.py")
+          FILES_MATCHING PATTERN "*.py" PATTERN "*.pyi" PATTERN "py.typed")
 endif()
 
 add_custom_target(kazoemi_dist ALL DEPENDS ${KAZOEMI_DIST_FILES})

@@ -38,8 +38,36 @@ _kazoemi_cli()
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
     fi
+    # "where" and "check" read the files again, with options of their own.
+    local sub=
+    [[ ${COMP_WORDS[1]-} == where || ${COMP_WORDS[1]-} == check ]] && sub=${COMP_WORDS[1]}
 
     local words=
+    case $sub$prev in
+        where--format | check--format)
+            mapfile -t COMPREPLY < <(compgen -W 'text tsv json' -- "$cur")
+            return
+            ;;
+        where--class | check--rules)
+            local names='tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai izon outside invalid'
+            [[ $prev == --rules ]] && names='all nec ibm gaiji halfkana radicals compat invalid outside-jis'
+            local last=${cur##*,}
+            local before=${cur%"$last"}
+            local name left=
+            for name in $names; do
+                [[ ,$before == *,"$name",* ]] || left+=" $name"
+            done
+            mapfile -t COMPREPLY < <(compgen -P "$before" -W "$left" -- "$last")
+            compopt -o nospace 2>/dev/null
+            return
+            ;;
+        *--context | *--max) return ;;
+        *--survey)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            return
+            ;;
+    esac
     case $prev in
         --encoding) words='sjis utf-8' ;;
         --input-encoding) words='auto sjis utf-8 utf-16le utf-16be euc-jp iso-2022-jp' ;;
@@ -84,16 +112,20 @@ _kazoemi_cli()
         [[ ${COMP_WORDS[1]-} == merge ]] && options='--help --version --encoding --log --log-file --show --sort
             --order --ties --export --format --export-encoding --items --no-header --kanjidic --stats --find --by
             --save -h'
+        [[ $sub == where ]] && options='--help --class --context --max --kanjidic --survey --input-encoding
+            --recursive --jobs --format -h -r -j'
+        [[ $sub == check ]] && options='--help --rules --context --survey --input-encoding --recursive --jobs
+            --format -h -r -j'
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return
     fi
-    # "merge" or "compare" as the first word, then text files, and folders (for --recursive, or to go on into
+    # "merge", "compare", "where" or "check" as the first word, then text files, and folders (for --recursive, or to go on into
     # them).
     compopt -o filenames 2>/dev/null
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     if ((COMP_CWORD == 1)) && [[ -n $cur ]]; then
         local command
-        for command in merge compare; do
+        for command in merge compare where check; do
             [[ $command == "$cur"* ]] && COMPREPLY+=("$command")
         done
     fi

@@ -6,11 +6,16 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -25,6 +30,7 @@
 #include "table/displaylist.h"
 #include "table/exporttable.h"
 #include "table/kanjilevels.h"
+#include "table/keyness.h"
 #include "table/resulttable.h"
 #include "table/sortrank.h"
 #include "table/surveysession.h"
@@ -37,6 +43,8 @@
 namespace py = pybind11;
 using namespace kazoemi;
 
+void BindWhere(py::module_& m);  // where.cpp
+
 namespace {
 
 InputEncoding encodingNamed(const std::string& name)
@@ -44,8 +52,8 @@ InputEncoding encodingNamed(const std::string& name)
     if (const std::optional<InputEncoding> chosen = InputEncodingNamed(name)) {
         return *chosen;
     }
-    throw py::value_error("unknown encoding '" + name +
-                          "': one of sjis, auto, utf-8, utf-16le, utf-16be, euc-jp, iso-2022-jp");
+    throw py::value_error("encoding='" + name + "': unknown encoding,"
+                          " one of sjis, auto, utf-8, utf-16le, utf-16be, euc-jp, iso-2022-jp");
 }
 
 // KANJIDIC, read once for every table that asks for it (nullptr when it cannot be read). Tables
@@ -62,51 +70,154 @@ const KanjiLevels* kanjidic(const std::string& path)
     return found->second ? &*found->second : nullptr;
 }
 
-// A finished survey. It is its record; what the record shows (the report, the log, the counts
-// the table is built from) is made when first asked for, by playing the record back, so that
-// surveys merged and handed between processes (a Dask tree) are never played back on the way.
+// A finished survey. It is its record; what the record shows is made by playing the record back
+// when asked for, so that surveys merged and handed between processes (a Dask tree) are never
+// played back on the way: the counts the tables are built from once, kept; the report and the
+// log at every call, not kept (their lines take many times the memory of the record's counts).
 class Result {
 public:
     explicit Result(SurveyRecord record) : m_record(std::move(record)) {}
 
-    // Surveys the files as kazoemi-cli does. Called without the GIL.
-    static std::unique_ptr<Result> run(const std::vector<std::string>& paths, InputEncoding encoding, int jobs)
+    // Surveys the files as kazoemi-cli does, on a thread of its own, while the calling thread
+    // waits in short steps and lets Python handle its signals: Ctrl-C (or a Jupyter interrupt)
+    // cancels the run before its next file and raises KeyboardInterrupt within a fraction of a
+    // second. With `stopOnError` the first file that cannot be opened or read ends the run and
+    // raises UnreadableFile. Called with the GIL.
+    static std::unique_ptr<Result> run(std::vector<std::string> paths, InputEncoding encoding, int jobs,
+                                       bool stopOnError)
+    {
+        auto control = std::make_shared<RunControl>();
+        std::packaged_task<std::unique_ptr<Result>()> task(
+            [control, paths = std::move(paths), encoding, jobs, stopOnError]() mutable {
+                return runHere(std::move(paths), encoding, jobs, stopOnError, *control);
+            });
+        std::future<std::unique_ptr<Result>> done = task.get_future();
+        std::thread worker(std::move(task));
+        for (;;) {
+            bool finished = false;
+            {
+                py::gil_scoped_release release;
+                finished = done.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready;
+            }
+            if (finished) {
+                break;
+            }
+            if (PyErr_CheckSignals() != 0) {
+                // The signal's handler raised (KeyboardInterrupt, or what a handler of the caller's
+                // raises): end the run, wait for its thread, and pass the exception on.
+                control->cancel();
+                {
+                    py::gil_scoped_release release;
+                    worker.join();
+                }
+                throw py::error_already_set();
+            }
+        }
+        worker.join();
+        if (control->failedPath) {
+            throw UnreadableFile{*control->failedPath, control->failedReason};
+        }
+        return done.get();
+    }
+
+    // What run() throws for the first file it could not take (with stopOnError).
+    struct UnreadableFile {
+        std::string path;
+        std::string reason;  // CP932
+    };
+
+    // Between the thread that waits and the thread that runs: the Survey exists only while its
+    // run is under way, so a cancel may come before it exists or after it is gone.
+    struct RunControl {
+        std::mutex mutex;
+        Survey* survey = nullptr;
+        bool cancelled = false;
+        std::optional<std::string> failedPath;  // set by the running thread only
+        std::string failedReason;
+
+        void cancel()
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            cancelled = true;
+            if (survey != nullptr) {
+                survey->cancel();
+            }
+        }
+        void attach(Survey* running)
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            survey = running;
+            if (running != nullptr && cancelled) {
+                running->cancel();
+            }
+        }
+    };
+
+    // A view that keeps nothing of the run (the report and the log are made again from the
+    // record when asked for: keeping the lines of every survey would take many times the memory
+    // of its counts), and with stopOnError ends the run at the first file it could not take.
+    class RunView : public HeadlessView {
+    public:
+        RunView(RunControl& control, bool stopOnError) : m_control(control), m_stop(stopOnError) {}
+        void ShowFileError(const std::string& path, const std::string& reason) override
+        {
+            if (m_stop && !m_control.failedPath) {
+                m_control.failedPath = path;
+                m_control.failedReason = reason;
+                m_control.cancel();
+            }
+        }
+
+    private:
+        RunControl& m_control;
+        bool m_stop;
+    };
+
+    static std::unique_ptr<Result> runHere(std::vector<std::string> paths, InputEncoding encoding, int jobs,
+                                           bool stopOnError, RunControl& control)
     {
         auto shown = std::make_unique<Shown>();
-        Survey survey(*shown->catalogue, shown->view);
+        RunView view(control, stopOnError);
+        Survey survey(*shown->catalogue, view);
         survey.setJobs(jobs);
         survey.setInputEncoding(encoding);
         survey.setKeepRecord(true);
-        survey.state().paths = paths;
+        survey.state().paths = std::move(paths);
         survey.state().now = HeadingTimeNow;
-        survey.RunSurvey();
+        control.attach(&survey);
+        try {
+            survey.RunSurvey();
+        } catch (...) {
+            control.attach(nullptr);
+            throw;
+        }
+        control.attach(nullptr);
         shown->take(survey);
-        auto result = std::make_unique<Result>(*survey.record());
+        auto result = std::make_unique<Result>(*survey.takeRecord());
         result->m_shown = std::move(shown);
         return result;
     }
 
     const SurveyRecord& record() const { return m_record; }
 
-    // Called without the GIL: the first call plays the record back.
+    // Called without the GIL. Each call plays the record back: the report is kept only while it
+    // is asked for, and as the one text it is returned as, not as lines.
     std::string report() const
     {
-        std::string text;
-        for (const std::string& line : shown().view.report) {
-            text += SjisToUtf8(line);
-            text += '\n';
-        }
-        return text;
+        ReportTextView view;
+        const auto catalogue = std::make_unique<CharCatalogue>();
+        Survey survey(*catalogue, view);
+        survey.ReplaySurvey(m_record);
+        return std::move(view.text);
     }
 
     std::vector<std::string> log() const
     {
-        std::vector<std::string> lines;
-        lines.reserve(shown().view.progress.size());
-        for (const std::string& line : shown().view.progress) {
-            lines.push_back(SjisToUtf8(line));
-        }
-        return lines;
+        ProgressLinesView view;
+        const auto catalogue = std::make_unique<CharCatalogue>();
+        Survey survey(*catalogue, view);
+        survey.ReplaySurvey(m_record);
+        return std::move(view.lines);
     }
 
     // Each file: path (bytes), outcome, size, encoding read (None unless processed), lines,
@@ -210,11 +321,75 @@ public:
         return out;
     }
 
+    // The keyness of every character either survey counted, this one the study, as
+    // kazoemi-cli compare computes it: the columns of its JSON, pct_diff +inf where the reference
+    // has none of the character. Totals as "study_total" and "reference_total".
+    py::dict compare(const Result& reference, const std::string& show, int sort, double minG2,
+                     const std::string& kanjidicPath) const
+    {
+        bool byKanjiList = false;
+        const std::optional<DisplayFilter> filter = DisplayFilterFromNames(show, &byKanjiList);
+        if (!filter) {
+            throw py::value_error("unknown name in show='" + show + "'");
+        }
+        KeynessOptions options;
+        options.filter = *filter;
+        options.sort = sort == 1 ? KeynessSort::Ratio : KeynessSort::G2;
+        options.minG2 = minG2;
+        const auto either = std::make_unique<CharCatalogue>();
+        KeynessTable table;
+        {
+            py::gil_scoped_release release;
+            table = CompareCatalogues(*shown().catalogue, *reference.shown().catalogue, *either, options,
+                                      byKanjiList ? kanjidic(kanjidicPath) : nullptr);
+        }
+        const auto n = static_cast<py::ssize_t>(table.rows.size());
+        py::array_t<std::int64_t> study(n), ref(n);
+        py::array_t<double> studyPm(n), refPm(n), g2(n), logRatio(n), pctDiff(n);
+        auto studyV = study.mutable_unchecked<1>();
+        auto refV = ref.mutable_unchecked<1>();
+        auto studyPmV = studyPm.mutable_unchecked<1>();
+        auto refPmV = refPm.mutable_unchecked<1>();
+        auto g2V = g2.mutable_unchecked<1>();
+        auto logRatioV = logRatio.mutable_unchecked<1>();
+        auto pctDiffV = pctDiff.mutable_unchecked<1>();
+        py::list chars, labels, marks, uses;
+        for (py::ssize_t i = 0; i < n; ++i) {
+            const KeynessRow& row = table.rows[static_cast<std::size_t>(i)];
+            studyV(i) = row.study;
+            refV(i) = row.reference;
+            studyPmV(i) = row.studyPerMillion;
+            refPmV(i) = row.referencePerMillion;
+            g2V(i) = row.g2;
+            logRatioV(i) = row.logRatio;
+            pctDiffV(i) = row.percentDiff;
+            const std::string character = EntryUtf8(*row.entry);
+            chars.append(character.empty() ? py::object(py::none()) : py::object(py::str(character)));
+            labels.append(labelOf(*row.entry));
+            marks.append(py::str(SignificanceMarks(row.significance)));
+            uses.append(py::str(row.direction > 0 ? "+" : row.direction < 0 ? "-" : "="));
+        }
+        py::dict out;
+        out["char"] = chars;
+        out["label"] = labels;
+        out["study"] = study;
+        out["reference"] = ref;
+        out["study_pm"] = studyPm;
+        out["reference_pm"] = refPm;
+        out["g2"] = g2;
+        out["p"] = marks;
+        out["log_ratio"] = logRatio;
+        out["pct_diff"] = pctDiff;
+        out["use"] = uses;
+        out["study_total"] = table.studyTotal;
+        out["reference_total"] = table.referenceTotal;
+        return out;
+    }
+
 private:
     // What a survey shows, as a run or a playback leaves it.
     struct Shown {
         std::unique_ptr<CharCatalogue> catalogue = std::make_unique<CharCatalogue>();
-        LineKeepingView view;
         std::int64_t totalCount = 0;
         std::int64_t processed = 0;
         std::map<InputEncoding, int> encodings;
@@ -232,7 +407,8 @@ private:
         std::call_once(m_played, [this] {
             if (!m_shown) {
                 auto shown = std::make_unique<Shown>();
-                Survey survey(*shown->catalogue, shown->view);
+                HeadlessView view;
+                Survey survey(*shown->catalogue, view);
                 survey.ReplaySurvey(m_record);
                 shown->take(survey);
                 m_shown = std::move(shown);
@@ -240,6 +416,24 @@ private:
         });
         return *m_shown;
     }
+
+    // The report as UTF-8 text, a line feed after every line, as it is made.
+    struct ReportTextView : HeadlessView {
+        std::string text;
+        void AppendReport(const std::string& line) override
+        {
+            text += SjisToUtf8(line);
+            text += '\n';
+        }
+        void ClearReport() override { text.clear(); }
+    };
+
+    // The progress log's lines in UTF-8, as they are made.
+    struct ProgressLinesView : HeadlessView {
+        std::vector<std::string> lines;
+        void AppendProgress(const std::string& line) override { lines.push_back(SjisToUtf8(line)); }
+        void ClearProgress() override { lines.clear(); }
+    };
 
     SurveySession build(const std::string& show, int sortKey, int order, int ties,
                         const std::string& kanjidicPath) const
@@ -257,6 +451,25 @@ private:
         sort.Doujyun = ties;
         session.rebuild(*filter, sort, shown().totalCount);
         return session;
+    }
+
+    // What the table shows for the character: the character, its label ("SPC", both kana of a
+    // voiced pair), or the bytes of a code CP932 leaves unassigned, as the window shows them.
+    static py::str labelOf(const CharEntry& e)
+    {
+        if (e.codePoint != 0) {
+            return py::str(EntryUtf8(e));
+        }
+        if (const std::optional<std::string> label = SjisToUtf8Exact(e.label())) {
+            return py::str(*label);
+        }
+        std::string hex = "<";
+        for (const char byte : e.label()) {
+            static constexpr char kDigits[] = "0123456789ABCDEF";
+            hex += kDigits[static_cast<unsigned char>(byte) >> 4];
+            hex += kDigits[static_cast<unsigned char>(byte) & 0xF];
+        }
+        return py::str(hex + ">");
     }
 
     static py::dict columns(const ResultTable& table)
@@ -302,20 +515,7 @@ private:
             noNewsV(i) = row.kanji.newsRank == 0;
             const std::string character = EntryUtf8(e);
             chars.append(character.empty() ? py::object(py::none()) : py::object(py::str(character)));
-            if (e.codePoint != 0) {
-                labels.append(py::str(character));
-            } else if (const std::optional<std::string> label = SjisToUtf8Exact(e.label())) {
-                labels.append(py::str(*label));
-            } else {
-                // A code CP932 leaves unassigned: its bytes, as the window shows them.
-                std::string hex = "<";
-                for (const char byte : e.label()) {
-                    static constexpr char kDigits[] = "0123456789ABCDEF";
-                    hex += kDigits[static_cast<unsigned char>(byte) >> 4];
-                    hex += kDigits[static_cast<unsigned char>(byte) & 0xF];
-                }
-                labels.append(py::str(hex + ">"));
-            }
+            labels.append(labelOf(e));
             unicode.append(text(CellText(table, row, index, kGridUnicode)));
             kuten.append(text(CellText(table, row, index, kGridKuten)));
             level.append(text(CellText(table, row, index, kGridLevel)));
@@ -343,20 +543,38 @@ private:
     mutable std::unique_ptr<Shown> m_shown;
 };
 
+// A path as the system takes it: one holding NUL would be cut short there, naming another file.
+const std::string& checkedPath(const std::string& path)
+{
+    if (path.find('\0') != std::string::npos) {
+        throw py::value_error("embedded null byte in path");
+    }
+    return path;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_kazoemi, m)
 {
     m.doc() = "The kazoemi survey engine (use the kazoemi package, not this module)";
+    // The first file a survey with stop_on_error could not take: args (path as bytes, reason).
+    static py::exception<Result::UnreadableFile> unreadable(m, "UnreadableFile", PyExc_OSError);
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) {
                 std::rethrow_exception(p);
             }
+        } catch (const Result::UnreadableFile& e) {
+            const py::object error =
+                py::reinterpret_borrow<py::object>(unreadable.ptr())(py::bytes(e.path), py::str(SjisToUtf8(e.reason)));
+            PyErr_SetObject(unreadable.ptr(), error.ptr());
         } catch (const MergeError& e) {
             PyErr_SetString(PyExc_ValueError, SjisToUtf8(e.what()).c_str());
         } catch (const SystemError& e) {
-            PyErr_SetString(PyExc_OSError, SjisToUtf8(e.what()).c_str());
+            // Memory running out during a run comes as the system's text for ENOMEM: Python's
+            // own error for it.
+            const bool memory = e.what() == SystemErrorText(ENOMEM);
+            PyErr_SetString(memory ? PyExc_MemoryError : PyExc_OSError, SjisToUtf8(e.what()).c_str());
         }
     });
 
@@ -372,8 +590,14 @@ PYBIND11_MODULE(_kazoemi, m)
              py::arg("header"), py::arg("show"), py::arg("sort"), py::arg("order"), py::arg("ties"),
              py::arg("kanjidic"))
         .def("stats", &Result::stats, py::arg("show"), py::arg("kanjidic"))
+        .def("compare", &Result::compare, py::arg("reference"), py::arg("show"), py::arg("sort"), py::arg("min_g2"),
+             py::arg("kanjidic"))
+        .def("__eq__", [](const Result& a, const Result& b) { return a.record() == b.record(); }, py::is_operator())
+        .def("file_count", [](const Result& r) { return r.record().files.size(); })
         .def("save",
              [](const Result& r, const std::string& path) {
+                 checkedPath(path);
+                 py::gil_scoped_release release;
                  const SurveyRecord& record = r.record();
                  // Saving over one of the files surveyed would destroy it.
                  std::vector<std::string> inputs;
@@ -384,23 +608,24 @@ PYBIND11_MODULE(_kazoemi, m)
                      throw SystemError(OutputIsInputText());
                  }
                  SaveSurvey(record, path);
-             },
-             py::call_guard<py::gil_scoped_release>())
+             })
         .def("to_bytes", [](const Result& r) { return py::bytes(SurveyBytes(r.record())); })
         .def("heading", [](const Result& r) { return DateTimeText(r.record().heading); })
         .def("mode", [](const Result& r) { return std::string(EncodingOptionName(r.record().mode)); });
 
     m.def(
         "survey",
-        [](const std::vector<std::string>& paths, const std::string& encoding, int jobs) {
-            const InputEncoding chosen = encodingNamed(encoding);
-            py::gil_scoped_release release;
-            return Result::run(paths, chosen, jobs);
+        [](std::vector<std::string> paths, const std::string& encoding, int jobs, bool stopOnError) {
+            for (const std::string& path : paths) {
+                checkedPath(path);
+            }
+            return Result::run(std::move(paths), encodingNamed(encoding), jobs, stopOnError);
         },
-        py::arg("paths"), py::arg("encoding"), py::arg("jobs"));
+        py::arg("paths"), py::arg("encoding"), py::arg("jobs"), py::arg("stop_on_error") = false);
     m.def(
         "load",
         [](const std::string& path) {
+            checkedPath(path);
             py::gil_scoped_release release;
             return std::make_unique<Result>(LoadSurvey(path));
         },
@@ -425,5 +650,7 @@ PYBIND11_MODULE(_kazoemi, m)
         },
         py::arg("data"));
     m.attr("default_kanjidic") = kDefaultKanjidicPath;
+    m.attr("version") = KAZOEMI_VERSION;
     m.def("default_jobs", &SurveySession::DefaultJobs, "Files read at the same time unless told: one per core");
+    BindWhere(m);
 }

@@ -26,10 +26,15 @@ packages=(
   diffoscope-minimal  # shows what differs when two builds of one commit are not the same bytes
   groff-base  # checks the man pages in the tests
   zsh  # checks the zsh completion in the tests
+  gettext  # msgfmt: kazoemi-cli's message catalogues; xgettext, msgmerge, msgcmp: their upkeep and check
   libsqlite3-dev  # saved surveys
+  nettle-dev pkgconf  # SHA-256 of a saved survey's content (nettle, found through pkg-config)
+  libunistring-dev  # the check's suggestions: NFKC normalisation (GNU libunistring)
   pybind11-dev python3-dev  # the Python module, built against Debian's /usr/bin/python3
   python3-numpy python3-pandas python3-distributed python3-pytest  # its tables, its Dask runs, its tests
   python3-setuptools python3-venv  # pip install . from the source tree, and its test
+  python3-matplotlib  # Survey.plot
+  mypy  # checks the type hints and stubs of the Python module in its tests
 )
 
 sudo=()

@@ -7,21 +7,35 @@
 The paths are cut into ordered partitions; each is surveyed on a worker, which reads its files
 where it runs (every worker must see the paths), and the partial surveys are merged in a tree, in
 path order, on the workers. Dask retries a task whose worker died; a partition that still fails
-raises its error here, and nothing is merged without it.
+raises its error here, and nothing is merged without it. A scheduler lost on the way (or a
+worker lost for good, its tasks cancelled) raises ClusterLostError.
 """
 
+from __future__ import annotations
+
+import asyncio
+import concurrent.futures
+from typing import Any, Iterable, Optional
+
 import kazoemi
+from kazoemi import StrPath, Survey
 
 
-def _survey_partition(paths, encoding, jobs):
+class ClusterLostError(RuntimeError):
+    """The Dask scheduler, or the workers holding the survey's partitions, went away before the
+    survey was done; nothing of it is returned."""
+
+
+def _survey_partition(paths: list[StrPath], encoding: str, jobs: int) -> Survey:
     return kazoemi.survey(paths, encoding=encoding, jobs=jobs)
 
 
-def _merge_pair(first, second):
+def _merge_pair(first: Survey, second: Survey) -> Survey:
     return first + second
 
 
-def survey(paths, client=None, files_per_task=None, encoding="sjis", jobs=1, retries=2):
+def survey(paths: Iterable[StrPath], client: Optional[Any] = None, files_per_task: Optional[int] = None,
+           encoding: str = "sjis", jobs: int = 1, retries: int = 2) -> Survey:
     """Surveys `paths` on Dask workers; the result equals kazoemi.survey(paths, encoding) (report,
     log, table, stats), but for the date in the report heading, which is when it ends (or
     SOURCE_DATE_EPOCH, as kazoemi.survey takes it).
@@ -35,8 +49,9 @@ def survey(paths, client=None, files_per_task=None, encoding="sjis", jobs=1, ret
 
     paths = list(paths)
     if client is None:
-        with LocalCluster(threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
-                Client(cluster) as local:
+        cluster = LocalCluster(  # type: ignore[no-untyped-call]
+            threads_per_worker=1, processes=True, dashboard_address=None)
+        with cluster, Client(cluster) as local:  # type: ignore[no-untyped-call]
             return survey(paths, local, files_per_task, encoding, jobs, retries)
 
     if files_per_task is None:
@@ -60,4 +75,16 @@ def survey(paths, client=None, files_per_task=None, encoding="sjis", jobs=1, ret
         level = merged
     # Merged once more here, alone, so that the heading is dated as kazoemi.survey dates it on
     # this machine (SOURCE_DATE_EPOCH, else now), whatever the workers' clocks and environment.
-    return kazoemi.merge([level[0].result()])
+    return kazoemi.merge([_gathered(level[0])])
+
+
+def _gathered(future: Any) -> Survey:
+    """The future's result; its cancelling (which is how a lost scheduler or worker shows) as an
+    error that says what happened."""
+    try:
+        result: Survey = future.result()
+        return result
+    except (concurrent.futures.CancelledError, asyncio.CancelledError) as e:
+        raise ClusterLostError(
+            "the Dask scheduler or the workers of the survey were lost before it was done "
+            f"(its tasks were cancelled: {e})") from e

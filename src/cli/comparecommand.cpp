@@ -1,6 +1,7 @@
 #include "comparecommand.h"
 
 #include "helptext.h"
+#include "messages.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -146,7 +147,7 @@ int RunCompare(int argc, char** argv)
         app.parse(argc - 1, argv + 1);
         const std::optional<DisplayFilter> filter = DisplayFilterFromNames(show, &byKanjiList);
         if (!filter) {
-            throw CLI::ValidationError("--show", "unknown name in " + show);
+            throw CLI::ValidationError("--show", Format(_("unknown name in %s"), show.c_str()));
         }
         options.filter = *filter;
         options.sort = sort == "ratio" ? KeynessSort::Ratio : KeynessSort::G2;
@@ -154,7 +155,7 @@ int RunCompare(int argc, char** argv)
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::Error& e) {
-        std::cerr << "kazoemi-cli compare: " << e.what() << " (see --help)\n";
+        std::cerr << "kazoemi-cli compare: " << Format(_("%s (see --help)"), UsageErrorText(e).c_str()) << '\n';
         return 2;
     }
 
@@ -185,7 +186,7 @@ int RunCompare(int argc, char** argv)
         CompareCatalogues(*studyCounts, *referenceCounts, *either, options, levels ? &*levels : nullptr);
     if (table.studyTotal <= 0 || table.referenceTotal <= 0) {
         std::cerr << "kazoemi-cli: " << (table.studyTotal <= 0 ? studyPath : referencePath)
-                  << ": no character was counted\n";
+                  << ": " << _("no character was counted") << '\n';
         return 1;
     }
 
@@ -200,7 +201,7 @@ int RunCompare(int argc, char** argv)
     std::cout << text;
     std::cout.flush();
     if (!std::cout) {
-        std::cerr << "kazoemi-cli: cannot write to standard output\n";
+        std::cerr << "kazoemi-cli: " << _("cannot write to standard output") << '\n';
         return 1;
     }
     return 0;

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -37,7 +38,9 @@
 #include "table/tablestats.h"
 #include "comparecommand.h"
 #include "helptext.h"
+#include "messages.h"
 #include "streamingview.h"
+#include "subcommands.h"
 #include "util/outputfile.h"
 #include "util/pathlist.h"
 #include "util/ratelimit.h"
@@ -95,7 +98,7 @@ public:
         // Ten times a second is as often as anyone reads it; once per file, a run over many small
         // files spends its time writing to the terminal.
         if (m_showProgress && m_counterDue.due()) {
-            std::fprintf(stderr, "\rkazoemi-cli: file %s", text.c_str());
+            std::fprintf(stderr, "\rkazoemi-cli: %s", Format(_("file %s"), text.c_str()).c_str());
         }
     }
     void RebuildResultTable() override
@@ -195,9 +198,29 @@ CLI::Validator choiceOf(std::vector<std::pair<std::string, T>> choices,
                     return {};
                 }
             }
-            return "'" + word + "' is not one of " + names;
+            return Format(_("'%s' is not one of %s"), word.c_str(), names.c_str());
         },
         "");
+}
+
+// Files read as Shift_JIS that look like another encoding, by encoding: "1 file looks like
+// UTF-8, 2 like UTF-16LE"; empty when there are none.
+std::string lookalikeText(const std::map<InputEncoding, int>& lookalikes)
+{
+    std::string text;
+    for (const auto& [encoding, files] : lookalikes) {
+        if (files <= 0) {
+            continue;
+        }
+        const std::string name(EncodingName(encoding));
+        if (text.empty()) {
+            text = Format(ngettext("%d file looks like %s", "%d files look like %s", static_cast<unsigned long>(files)),
+                          files, name.c_str());
+        } else {
+            text += Format(_(", %d like %s"), files, name.c_str());
+        }
+    }
+    return text;
 }
 
 // An encoding's name as users write it ("UTF8", "cp932", "Shift_JIS") as the option's own word.
@@ -209,11 +232,18 @@ std::string encodingWord(const std::string& word)
 
 }  // namespace
 
-int main(int argc, char** argv)
+static int runCli(int argc, char** argv)
 {
     // Only allowed before the first output on any standard stream: usage errors and the progress
     // line write to std::cerr long before the report.
     std::ios::sync_with_stdio(false);
+    SetUpMessages();
+    // "kazoemi-cli where ..." and "kazoemi-cli check ...": the files read again, character by character.
+    if (argc > 1 && (std::string_view(argv[1]) == "where" || std::string_view(argv[1]) == "check")) {
+        const bool where = std::string_view(argv[1]) == "where";
+        argv[1] = argv[0];
+        return where ? cli::RunWhere(argc - 1, argv + 1) : cli::RunCheck(argc - 1, argv + 1);
+    }
     if (argc > 1 && std::string_view(argv[1]) == "compare") {
         return RunCompare(argc, argv);
     }
@@ -384,14 +414,14 @@ int main(int argc, char** argv)
             throw CLI::RequiredError("SURVEY");
         }
         if (files.empty() && !filesFrom) {
-            throw CLI::RequiredError("FILE or --files-from");
+            throw CLI::RequiredError(_("FILE or --files-from"));
         }
         if (nulSeparated && !filesFrom) {
-            throw CLI::ValidationError("--null", "needs --files-from");
+            throw CLI::ValidationError("--null", _("needs --files-from"));
         }
         const std::optional<DisplayFilter> filter = DisplayFilterFromNames(show);
         if (!filter) {
-            throw CLI::ValidationError("--show", "unknown name in " + show);
+            throw CLI::ValidationError("--show", Format(_("unknown name in %s"), show.c_str()));
         }
         table.filter = *filter;
         std::array<const char*, kGridColumns> itemNames{};
@@ -399,7 +429,7 @@ int main(int argc, char** argv)
             itemNames[column] = TableColumns()[column].key.data();
         }
         if (!parseFlags(items, itemNames, exportOptions.items)) {
-            throw CLI::ValidationError("--items", "unknown name in " + items);
+            throw CLI::ValidationError("--items", Format(_("unknown name in %s"), items.c_str()));
         }
         exportOptions.header = !noHeader;
         // An empty name names no file; it would otherwise be dropped without a word.
@@ -408,7 +438,7 @@ int main(int argc, char** argv)
              {NamedPath{"--save", &savePath}, NamedPath{"--export", &exportPath}, NamedPath{"--log", &logPath},
               NamedPath{"--log-file", &table.logFile}}) {
             if (app.count(option) > 0 && value->empty()) {
-                throw CLI::ValidationError(option, "needs a file name");
+                throw CLI::ValidationError(option, _("needs a file name"));
             }
         }
     } catch (const CLI::CallForHelp& e) {
@@ -416,7 +446,7 @@ int main(int argc, char** argv)
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::Error& e) {
-        std::cerr << "kazoemi-cli: " << e.what() << " (see --help)\n";
+        std::cerr << "kazoemi-cli: " << Format(_("%s (see --help)"), UsageErrorText(e).c_str()) << '\n';
         return 2;
     }
 
@@ -455,8 +485,8 @@ int main(int argc, char** argv)
         const std::optional<std::size_t> found = OutputAmongInputs(names, inputs);
         if (found) {
             const auto& [option, name] = outputs[*found];
-            std::cerr << "kazoemi-cli: " << option << ' ' << name << ": " << SjisToUtf8(OutputIsInputText())
-                      << " (see --help)\n";
+            const std::string refusal = std::string(option) + ' ' + name + ": " + SjisToUtf8(OutputIsInputText());
+            std::cerr << "kazoemi-cli: " << Format(_("%s (see --help)"), refusal.c_str()) << '\n';
         }
         return found.has_value();
     };
@@ -496,8 +526,8 @@ int main(int argc, char** argv)
         const int error = ReadPathList(
             *filesFrom, nulSeparated ? PathListSeparator::Nul : PathListSeparator::LineFeed, paths);
         if (error != 0) {
-            std::cerr << "kazoemi-cli: --files-from " << *filesFrom << ": " << SjisToUtf8(SystemErrorText(error))
-                      << " (see --help)\n";
+            const std::string refusal = "--files-from " + *filesFrom + ": " + SjisToUtf8(SystemErrorText(error));
+            std::cerr << "kazoemi-cli: " << Format(_("%s (see --help)"), refusal.c_str()) << '\n';
             return 2;
         }
     }
@@ -579,8 +609,9 @@ int main(int argc, char** argv)
         status = 1;
     }
     // Files read as Shift_JIS that plainly are something else: one line, nothing in the report.
-    if (const std::string lookalikes = LookalikeText(survey.lookalikes()); !lookalikes.empty()) {
-        std::cerr << "kazoemi-cli: " << lookalikes << "; --input-encoding auto reads them as such\n";
+    if (const std::string lookalikes = lookalikeText(survey.lookalikes()); !lookalikes.empty()) {
+        std::cerr << "kazoemi-cli: " << Format(_("%s; --input-encoding auto reads them as such"), lookalikes.c_str())
+                  << '\n';
     }
     if (!view.logFileError.empty()) {
         std::cerr << "kazoemi-cli: " << table.logFile << ": " << SjisToUtf8(view.logFileError)
@@ -599,14 +630,17 @@ int main(int argc, char** argv)
         // Only a run that went through every file is saved: a merge must never take a survey
         // with files missing for a whole one.
         const std::optional<SurveyRecord> record = survey.record();
-        try {
-            if (!record) {
-                throw SystemError(Utf8ToSjis("調査が最後まで終わらなかったので保存しません"));
-            }
-            SaveSurvey(*record, savePath);
-        } catch (const SystemError& e) {
-            std::cerr << "kazoemi-cli: " << savePath << ": " << SjisToUtf8(e.what()) << '\n';
+        if (!record) {
+            std::cerr << "kazoemi-cli: " << savePath << ": " << _("the survey did not run to its end, so it is not saved")
+                      << '\n';
             status = 1;
+        } else {
+            try {
+                SaveSurvey(*record, savePath);
+            } catch (const SystemError& e) {
+                std::cerr << "kazoemi-cli: " << savePath << ": " << SjisToUtf8(e.what()) << '\n';
+                status = 1;
+            }
         }
     }
 
@@ -657,8 +691,21 @@ int main(int argc, char** argv)
     }
     std::cout.flush();
     if (!std::cout) {
-        std::cerr << "kazoemi-cli: cannot write to standard output\n";
+        std::cerr << "kazoemi-cli: " << _("cannot write to standard output") << '\n';
         status = 1;
     }
     return status;
+}
+
+int main(int argc, char** argv)
+{
+    // Memory running out anywhere (a merge or a save of a huge survey, a load) ends the run with
+    // the system's text and the status of any other failure, never an abort.
+    try {
+        return runCli(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cout.flush();
+        std::cerr << "kazoemi-cli: " << SjisToUtf8(SystemErrorText(ENOMEM)) << '\n';
+        return 1;
+    }
 }

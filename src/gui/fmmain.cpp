@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <iterator>
+#include <new>
 #include <utility>
 
 #include "beeper.h"
@@ -243,6 +244,9 @@ void TFmMain::guarded(Action&& action)
         action();
     } catch (const SystemError& error) {
         showUnhandledError(error.what());
+    } catch (const std::bad_alloc&) {
+        // Memory ran out (a huge survey read or saved): said as the system says it.
+        showUnhandledError(SystemErrorText(ENOMEM));
     } catch (const std::exception& error) {
         showUnhandledError(error.what());
     }
@@ -591,6 +595,25 @@ void TFmMain::connectHandlers()
     });
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &TFmMain::rememberGridPosition);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TFmMain::restoreGridPosition);
+    m_where = std::make_unique<WhereWindows>(
+        *ui->SgList,
+        [this](int row) -> const CharEntry* {
+            const DisplayList& list = displayList();
+            return row < list.Count && !m_running ? list.SortedOrder[static_cast<std::size_t>(row)] : nullptr;
+        },
+        [this]() -> std::optional<WhereSource> {
+            if (m_running) {
+                return std::nullopt;
+            }
+            WhereSource source{{}, m_survey->runEncoding()};
+            for (std::size_t i = 0; i < m_survey->fileResults().size() && i < inputPaths().size(); ++i) {
+                if (m_survey->fileResults()[i].outcome == FileOutcome::Processed) {
+                    source.paths.push_back(inputPaths()[i]);
+                }
+            }
+            return source;
+        },
+        [this] { return m_dialogs->saveFile(this, QString()); });
 }
 
 // ---- lifecycle ------------------------------------------------------------------------------

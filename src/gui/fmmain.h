@@ -21,6 +21,7 @@
 #include "table/sortrank.h"
 #include "table/surveysession.h"
 #include "util/msgkind.h"
+#include "wherewindows.h"
 
 class QAction;
 class QButtonGroup;
@@ -95,6 +96,8 @@ public:
     int LastFilterIndex() const { return m_lastFilterIndex; }
     // The chart window; null until Bt_Graph first opens it.
     ChartWindow* chartWindow() const { return m_chart.get(); }
+    // The occurrence lists and the check, from the grid's context menu and double click.
+    WhereWindows& whereWindows() const { return *m_where; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -243,6 +246,7 @@ private:
     std::optional<KanjiLevels> m_kanji;  // read once at start; none when it cannot be read
     std::unique_ptr<HelpWindow> m_help;
     std::unique_ptr<ChartWindow> m_chart;  // uses m_dialogs and m_boxes, declared before it
+    std::unique_ptr<WhereWindows> m_where;
 
     std::unique_ptr<CharCatalogue> m_catalogue;
     // What a run shows goes through the view; the survey holds on to it, so it is declared first

@@ -282,7 +282,6 @@ TEST_F(EncodedRunTest, ShiftJisModeKeepsItsReportAndCountsTheLookalikes)
     EXPECT_TRUE(linesStartingWith("■CP932外").empty());
     EXPECT_EQ(view.report.size(), 4u + 2 * 40u + 10u + 34u);
     EXPECT_EQ(survey.lookalikes(), (std::map<InputEncoding, int>{{InputEncoding::Utf8, 1}, {InputEncoding::Utf16Le, 1}}));
-    EXPECT_EQ(LookalikeText(survey.lookalikes()), "1 file looks like UTF-8, 1 like UTF-16LE");
 }
 
 // A character's document count is the number of processed files it occurs in, in every
@@ -317,14 +316,6 @@ TEST_F(EncodedRunTest, DocumentCountsAreFilesWithTheCharacter)
             }
         }
     }
-}
-
-TEST(LookalikeText, CountsFilesByEncoding)
-{
-    EXPECT_EQ(LookalikeText({}), "");
-    EXPECT_EQ(LookalikeText({{InputEncoding::Utf8, 3}}), "3 files look like UTF-8");
-    EXPECT_EQ(LookalikeText({{InputEncoding::Utf8, 2}, {InputEncoding::EucJp, 1}}),
-              "2 files look like UTF-8, 1 like EUC-JP");
 }
 
 TEST(LookalikeNotice, NamesEachEncodingAndWhatToDo)

@@ -263,6 +263,12 @@ TEST(FewDescriptors, ManyJobsGiveTheRunOfOneJob)
     for (const int jobs : {8, 32}) {
         const pid_t child = fork();
         if (child == 0) {
+            // The sanitizers' runtime checks a type the first time it meets it (std::thread's state
+            // as a worker ends) with descriptors of its own, and takes the program down when it has
+            // none: a first run under the usual limit makes those checks, so that the low limit
+            // weighs only the program's own need.
+            const std::vector<std::string> few(paths.begin(), paths.begin() + 20);
+            (void)run(few, jobs, 1024, DefaultFileOpener());
             const rlim_t limit = openDescriptors() + 4;
             const rlimit low{limit, limit};
             setrlimit(RLIMIT_NOFILE, &low);

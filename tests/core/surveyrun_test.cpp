@@ -254,6 +254,15 @@ TEST_P(SurveyCancelTest, EndsTheRunBeforeTheNextFileAndKeepsNothingOfIt)
     survey.RunSurvey();
     EXPECT_EQ(catalogue->EntryOf('x')->count, 1);
     EXPECT_TRUE(survey.hasRecord());
+
+    // Taken, the record is the one record() gives, and the survey keeps none.
+    const std::optional<SurveyRecord> copied = survey.record();
+    const std::optional<SurveyRecord> taken = survey.takeRecord();
+    ASSERT_TRUE(copied && taken);
+    EXPECT_EQ(*taken, *copied);
+    EXPECT_EQ(taken->files.size(), 3U);
+    EXPECT_FALSE(survey.hasRecord());
+    EXPECT_FALSE(survey.takeRecord());
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, SurveyCancelTest, ::testing::Values(1, 4));

@@ -360,6 +360,22 @@ TEST(ExportText, JsonParsesBackToTheTable)
     EXPECT_FALSE(nlohmann::json::parse(ExportText(options, grid))["rows"][0].contains("rank"));
 }
 
+// A cell that is no text in any encoding (a surrogate's code point, bytes no encoding has)
+// never fails the JSON export: it is written with U+FFFD in place of what cannot be written.
+TEST(ExportText, JsonWritesOddCellsWithoutFailing)
+{
+    // Code points no character has: a surrogate and one past Unicode.
+    const ResultTable table = TableOf({{Outside(0xD800), 3, 1}, {Outside(0x110000), 1, 2}}, 4);
+    ExportOptions options;
+    options.format = efJson;
+    std::string text;
+    ASSERT_NO_THROW(text = ExportText(options, table));
+    const nlohmann::json parsed = nlohmann::json::parse(text);
+    ASSERT_EQ(parsed["rows"].size(), 2u);
+    EXPECT_EQ(parsed["rows"][0]["count"], 3);
+    EXPECT_EQ(parsed["rows"][1]["count"], 1);
+}
+
 // The columns a user may add, in each layout, after the classic ones.
 TEST(ExportText, AddedColumnsInEveryLayout)
 {

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <memory>
 #include <string>
@@ -34,6 +38,46 @@ TEST(KanjiLevels, ReadsTheListsAndRanksOfTheFile)
 
     EXPECT_FALSE(KanjiLevels::Load(kSample + "-missing").has_value());
     EXPECT_EQ(KanjiLevels::Parse("").size(), 0u);
+}
+
+// Only a regular file of a sane size is read: a FIFO (which would wait for a writer), a device
+// without end, a folder and a file past the limit are no dictionary, and give none at once.
+TEST(KanjiLevels, ReadsOnlyARegularFileOfASaneSize)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kazoemi-kanjidic-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = (dir / "large").string();
+    {
+        // Sparse: past the limit by a byte without writing it.
+        std::filesystem::copy_file(kSample, large);
+        std::filesystem::resize_file(large, static_cast<std::uintmax_t>(kKanjidicMaxBytes) + 1);
+    }
+    const std::string atLimit = (dir / "at-limit").string();
+    std::filesystem::copy_file(kSample, atLimit);
+    std::filesystem::resize_file(atLimit, static_cast<std::uintmax_t>(kKanjidicMaxBytes));
+    struct Case {
+        std::string path;
+        bool read;
+    };
+    const Case cases[] = {
+        {fifo, false},
+        {"/dev/zero", false},
+        {"/dev/null", false},
+        {dir.string(), false},
+        {large, false},
+        {kSample + std::string(1, '\0') + "x", false},
+        {atLimit, true},
+    };
+    for (const Case& c : cases) {
+        const std::optional<KanjiLevels> levels = KanjiLevels::Load(c.path);
+        EXPECT_EQ(levels.has_value(), c.read) << c.path;
+        if (levels) {
+            EXPECT_EQ(levels->Of(0x65E5), (KanjiInfo{KanjiLevel::Kyouiku1, 1})) << c.path;
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(KanjiLevels, TextsOfTheLists)

@@ -1,4 +1,9 @@
 # Sourced by the end-to-end scripts: counts checks and prints each one that fails.
+
+# The scripts compare kazoemi-cli's messages, and the C library's reasons in them, in English,
+# whatever the locale of whoever runs them (messages_test.sh sets its own).
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 failures=0
 passes=0
 

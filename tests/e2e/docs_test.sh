@@ -79,6 +79,49 @@ check "merge --help lists no option that reads files" \
 grep -q 'kazoemi-cli merge' "$build/dist/kazoemi-cli.1"
 check "kazoemi-cli.1 describes kazoemi-cli merge" $?
 
+# where and check: their options in the man page and in both completions, their choices as the
+# program takes them.
+for command in where check; do
+  "$cli" $command --help >"$work/$command-help.txt"
+  check "$command --help exit status" $?
+  check "$command --help fits 80 columns" $(awk 'length($0) > 80 { bad = 1 } END { exit bad }' "$work/$command-help.txt"; echo $?)
+  grep -o -- '--[a-z][a-z-]*' "$work/$command-help.txt" | sort -u >"$work/$command-options.txt"
+  while read -r option; do
+    grep -q -- "${option//-/\\\\-}" "$build/dist/kazoemi-cli.1"
+    check "kazoemi-cli.1 describes $command $option" $?
+  done <"$work/$command-options.txt"
+  grep -q "kazoemi-cli $command" "$build/dist/kazoemi-cli.1"
+  check "kazoemi-cli.1 describes kazoemi-cli $command" $?
+  complete $command -- | sort -u >"$work/$command-completed.txt"
+  check "bash completes the options of $command --help" \
+    $(cmp -s <(grep -- '^--' "$work/$command-completed.txt") "$work/$command-options.txt"; echo $?)
+  if command -v zsh >/dev/null; then
+    zsh -f "$src/tests/e2e/zsh_completion_stub.zsh" "$src/dist/_kazoemi-cli" $command "" |
+      grep -o -- '--[a-z][a-z-]*' | sort -u >"$work/$command-zsh.txt"
+    check "zsh offers the options of $command --help" $(cmp -s "$work/$command-zsh.txt" "$work/$command-options.txt"; echo $?)
+  fi
+  for value in text tsv json; do
+    offered=$(complete $command --format "$value" | grep -cx -- "$value")
+    words=(samples/morning.txt)
+    [ $command = where ] && words=(の samples/morning.txt)
+    (cd "$src" && "$cli" $command --format "$value" "${words[@]}" >/dev/null 2>&1)
+    status=$?
+    check "$command --format $value completes and is taken" $([ "$offered" = 1 ] && [ $status -le 1 ]; echo $?)
+  done
+done
+got=$(complete where --class kana,iz | tr '\n' ' ' | sed 's/ $//')
+check "complete where --class: a comma list (got '$got')" $([ "$got" = "kana,izon" ]; echo $?)
+got=$(complete check --rules nec,outside | tr '\n' ' ' | sed 's/ $//')
+check "complete check --rules: a comma list (got '$got')" $([ "$got" = "nec,outside-jis" ]; echo $?)
+for name in all nec ibm gaiji halfkana radicals compat invalid outside-jis; do
+  (cd "$src" && "$cli" check --rules "$name" samples/morning.txt >/dev/null 2>&1)
+  check "check --rules $name is taken" $([ $? -le 1 ]; echo $?)
+done
+for name in tab space ascii kana zspace kanji1 kanji2 other izon outside invalid; do
+  (cd "$src" && "$cli" where --class "$name" --max 1 samples/morning.txt >/dev/null 2>&1)
+  check "where --class $name is taken" $([ $? -le 1 ]; echo $?)
+done
+
 # Every choice the completion offers is one the program takes.
 for pair in "--encoding sjis" "--encoding utf-8" "--sort count" "--sort code" "--order desc" "--order asc" \
   "--ties dense" "--ties skip" "--format aligned" "--format comma" "--format tab" "--format space" \

@@ -104,8 +104,47 @@ assert [f[1] for f in files] == ["processed", "processed", "empty", "open_failed
                                  "processed", "processed"], files
 top = db.execute("SELECT char FROM chars ORDER BY count DESC LIMIT 1").fetchone()
 assert top is not None
-assert db.execute("PRAGMA user_version").fetchone()[0] == 1
+assert db.execute("PRAGMA user_version").fetchone()[0] == 2
 EOF
 check "the saved survey reads in Python's sqlite3" $?
+
+# A format 1 survey (as the previous program saved it) still merges, and saves as format 2.
+# (Status 1: the survey holds a file that could not be opened.)
+"$cli" merge tests/data/survey-v1.kzs tests/data/survey-v1.kzs --save "$work/v1twice.kzs" >"$work/v1.report" 2>&1
+status=$?
+check "a format 1 survey merges" $([ $status -le 1 ] && [ -s "$work/v1twice.kzs" ] && grep -q '^処理ファイル数    ： 4$' "$work/v1.report"; echo $?)
+/usr/bin/python3 - "$work/v1twice.kzs" <<'EOF'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+assert db.execute("PRAGMA user_version").fetchone()[0] == 2
+chars = dict(db.execute("SELECT code, char FROM chars"))
+assert chars[9] == "\t" and chars[32] == " " and chars[0x8140] == "\u3000", chars
+EOF
+check "a format 1 survey saves as format 2, with the characters in chars.char" $?
+
+# Memory running out (a survey of 100,000 files merged and saved under a small address space) is
+# an error message and exit status 1, never an abort. The sanitizers' runtimes cannot run capped.
+if ! ldd "$cli" | grep -q -e libasan -e libtsan; then
+  cp tests/data/survey-v1.kzs "$work/big.kzs"
+  /usr/bin/python3 - "$work/big.kzs" <<'EOF'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.executescript("DELETE FROM log; DELETE FROM chars; DELETE FROM outside; DELETE FROM files;")
+rows = ((i + 1, "d/" + "p" * 300 + str(i), "processed", 1, "ASCII", None, 0) + (0,) * 25 for i in range(100000))
+db.executemany("INSERT INTO files VALUES (" + ",".join("?" * 32) + ")", rows)
+db.commit()
+EOF
+  "$cli" merge "$work/big.kzs" >/dev/null 2>&1
+  check "the large survey itself loads" $?
+  for limit in 30000 60000 120000; do
+    (ulimit -v $limit; exec "$cli" merge "$work/big.kzs" "$work/big.kzs" "$work/big.kzs" --save "$work/big3.kzs") \
+      >/dev/null 2>"$work/memory.err"
+    status=$?
+    check "out of memory under ulimit -v $limit: exit 1 (got $status)" $([ $status -eq 1 ]; echo $?)
+    check "out of memory under ulimit -v $limit: said so" \
+      $(grep -q '^kazoemi-cli: ' "$work/memory.err" && ! grep -q -e terminate -e bad_alloc "$work/memory.err"; echo $?)
+    check "out of memory under ulimit -v $limit: nothing saved" $([ ! -e "$work/big3.kzs" ]; echo $?)
+  done
+fi
 
 finish "e2e merge"

@@ -104,6 +104,10 @@ check "installed kazoemi-cli: the samples report matches tests/e2e/expected/samp
 "$r/bin/kazoemi-cli" --version >"$work/version.txt"
 [ "$(head -n 1 "$work/version.txt")" = "kazoemi-cli $version" ] && grep -q 'License MIT' "$work/version.txt"
 check "installed kazoemi-cli: --version is the package's and names the licence" $?
+# Its messages from the catalogue the package installs (share/locale beside bin/).
+LC_ALL=C.UTF-8 LANGUAGE=ja "$r/bin/kazoemi-cli" --null samples/morning.txt 2>"$work/ja.err"
+grep -q '^kazoemi-cli: --null: --files-from と一緒に指定してください' "$work/ja.err"
+check "installed kazoemi-cli: Japanese messages from share/locale/ja/LC_MESSAGES/kazoemi.mo" $?
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$r/bin/kazoemi" --version | head -n 1 | grep -qx "kazoemi $version"
 check "installed kazoemi: --version without a display" $?
 LANG=C.UTF-8 MANWIDTH=80 man -l "$r/share/man/man1/kazoemi-cli.1.gz" 2>&1 | grep -q -- '--files-from LIST'

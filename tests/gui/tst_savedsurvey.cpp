@@ -313,8 +313,8 @@ void SavedSurveyTest::refusedFileChangesNothing_data()
                                   << QByteArray() << ToQString(SystemErrorText(ENOENT));
     QTest::newRow("a newer format")
         << QStringLiteral("newer.kzs") << QStringLiteral("newer") << QByteArray()
-        << Text("新しい版のかぞえみで保存された調査ファイルです（形式 2。"
-                "この版が読めるのは形式 1 までです）");
+        << Text("新しい版のかぞえみで保存された調査ファイルです（形式 3。"
+                "この版が読めるのは形式 2 までです）");
 }
 
 void SavedSurveyTest::refusedFileChangesNothing()
@@ -340,8 +340,8 @@ void SavedSurveyTest::refusedFileChangesNothing()
         // endian) says a later program wrote it.
         SaveSurvey(SurveyRecord{}, PathBytes(path));
         QByteArray file = ReadAll(path);
-        QVERIFY(file.size() > 64 && file[63] == 1);
-        file[63] = 2;
+        QVERIFY(file.size() > 64 && file[63] == kSurveyFileFormat);
+        file[63] = kSurveyFileFormat + 1;
         h.writeFile(QStringLiteral("elsewhere/") + name, file);
     }
 

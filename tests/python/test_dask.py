@@ -49,3 +49,25 @@ def test_a_failing_partition_fails_the_survey(client, corpus):
 
 def test_no_paths(client):
     same(kazoemi.dask.survey([], client=client), kazoemi.survey([]))
+
+
+class _CancelledFuture:
+    """What a future of a client whose scheduler went away gives: it is cancelled."""
+
+    def result(self):
+        import concurrent.futures
+        raise concurrent.futures.CancelledError("_survey_partition-1234")
+
+
+class _LostClient:
+    def nthreads(self):
+        return {"tcp://worker": 1}
+
+    def submit(self, *args, **kwargs):
+        return _CancelledFuture()
+
+
+def test_a_lost_scheduler_is_said_so(corpus):
+    with pytest.raises(kazoemi.dask.ClusterLostError, match="scheduler or the workers"):
+        kazoemi.dask.survey(corpus, client=_LostClient(), files_per_task=2)
+

@@ -172,6 +172,76 @@ def test_surveys_run_side_by_side_in_threads(corpus):
     assert got == [want] * 4
 
 
+@pytest.mark.parametrize("call", [
+    lambda p: kazoemi.survey([p]),
+    lambda p: kazoemi.survey(p),
+    lambda p: kazoemi.load(p),
+    lambda p: kazoemi.survey([]).save(p),
+])
+@pytest.mark.parametrize("path", ["a\0/etc/shadow", b"a\0b", "\0"])
+def test_a_path_holding_nul_is_refused(call, path, tmp_path, monkeypatch):
+    # Cut at the NUL, the path would name another file ("a"), which must be neither read nor
+    # written.
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "a").write_bytes(b"abc\n")
+    with pytest.raises(ValueError, match="null byte"):
+        call(path)
+    with pytest.raises(ValueError, match="null byte"):
+        kazoemi._kazoemi.survey([os.fsencode(path)], "sjis", 1)
+    assert (tmp_path / "a").read_bytes() == b"abc\n"
+
+
+def documented_digest():
+    """The digest check of docs/survey-file.md, run as the page gives it."""
+    page = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "survey-file.md")
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    code = next(block.split("```")[0] for block in text.split("```python\n")[1:] if "def digest(" in block)
+    scope = {}
+    exec(code, scope)
+    return scope["digest"]
+
+
+def test_the_documented_digest_checks_a_saved_survey(corpus, tmp_path):
+    import sqlite3
+    digest = documented_digest()
+    path = tmp_path / "s.kzs"
+    kazoemi.survey(corpus, encoding="auto").save(path)
+    assert digest(path)
+    db = sqlite3.connect(path)
+    db.execute("UPDATE files SET path = path || 'x' WHERE seq = 1")
+    db.commit()
+    db.close()
+    assert not digest(path)
+    with pytest.raises(OSError, match="survey.digest"):
+        kazoemi.load(path)
+
+
+def test_memory_running_out_raises_memory_error(corpus, tmp_path):
+    # In a process of its own whose address space is capped a little above what it uses: merging
+    # a survey with itself until it no longer fits raises MemoryError, never an abort.
+    import subprocess
+    import sys
+    script = f"""
+import resource, kazoemi
+s = kazoemi.survey({corpus!r})
+with open("/proc/self/status") as f:
+    used = next(int(l.split()[1]) for l in f if l.startswith("VmSize:")) * 1024
+resource.setrlimit(resource.RLIMIT_AS, (used + (256 << 20), used + (256 << 20)))
+try:
+    for _ in range(40):
+        s = s + s
+        s.__reduce__()
+except MemoryError:
+    print("MemoryError")
+"""
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, timeout=300)
+    if b"AddressSanitizer" in done.stderr:
+        pytest.skip("the sanitizers' memory cannot be capped")
+    assert done.returncode == 0, done.stderr.decode()
+    assert done.stdout.strip() == b"MemoryError"
+
+
 DATA = os.path.join(os.path.dirname(__file__), "..", "data")
 
 

@@ -27,4 +27,6 @@ def test_pip_install_builds_and_installs_the_module(tmp_path, corpus):
                           check=True, env=env, cwd=tmp_path, capture_output=True)
     where, _, report = done.stdout.partition(b"\n")
     assert where.decode().startswith(str(venv))
+    # With its type information: the stubs of the extension and the marker that the hints hold.
+    assert all((Path(where.decode()).parent / name).is_file() for name in ("py.typed", "_kazoemi.pyi"))
     assert report.decode() == kazoemi.survey(corpus).report()

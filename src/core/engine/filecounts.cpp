@@ -9,6 +9,25 @@ void FileCounts::AddTo(CharCatalogue& catalogue, HalfWidthTally& half, FullWidth
     auto& entries = catalogue.entries();
     // The file is one document for each character it holds: one step per distinct character,
     // which is how the counts are kept here anyway.
+    // A sum past the 64-bit range throws before anything is added, so the catalogue never holds
+    // a part of the file.
+    HalfWidthTally newHalf = half;
+    FullWidthTally newFull = full;
+    if (!AddTallies(m_half, m_full, newHalf, newFull)) {
+        throw CountOverflowError();
+    }
+    for (const Entry& e : m_entries) {
+        std::int64_t sum = entries[static_cast<std::size_t>(e.index)].count;
+        if (!AddCount(sum, e.count)) {
+            throw CountOverflowError();
+        }
+    }
+    for (const auto& [codePoint, count] : m_outside) {
+        std::int64_t sum = catalogue.OutsideEntry(codePoint).count;
+        if (!AddCount(sum, count)) {
+            throw CountOverflowError();
+        }
+    }
     for (const Entry& e : m_entries) {
         CharEntry& entry = entries[static_cast<std::size_t>(e.index)];
         entry.count += e.count;
@@ -19,7 +38,8 @@ void FileCounts::AddTo(CharCatalogue& catalogue, HalfWidthTally& half, FullWidth
         entry.count += count;
         entry.docs += count > 0 ? 1 : 0;
     }
-    AddTallies(m_half, m_full, half, full);
+    half = newHalf;
+    full = newFull;
 }
 
 void FileCounts::AddDecoded(std::int64_t invalidBytes, const std::unordered_map<char32_t, std::int64_t>& outside)
@@ -30,7 +50,10 @@ void FileCounts::AddDecoded(std::int64_t invalidBytes, const std::unordered_map<
 
 void FileCounts::Add(const FileCounts& other)
 {
-    AddTallies(other.m_half, other.m_full, m_half, m_full);
+    // The parts of one file together hold no more than its size, which fits.
+    if (!AddTallies(other.m_half, other.m_full, m_half, m_full)) {
+        throw CountOverflowError();
+    }
     // One record per character, as one counter gives them.
     m_entries.insert(m_entries.end(), other.m_entries.begin(), other.m_entries.end());
     std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) { return a.index < b.index; });

@@ -1,7 +1,9 @@
 #include "engine/surveyrecord.h"
 
 #include <algorithm>
+#include <array>
 
+#include "engine/celltable.h"
 #include "util/sjistext.h"
 
 namespace kazoemi {
@@ -11,6 +13,11 @@ bool sameTime(const std::tm& a, const std::tm& b)
 {
     return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
            a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+MergeError tooLargeError()
+{
+    return MergeError(Utf8ToSjis("合わせた数が大きすぎます（64 ビットの範囲を超えます）"));
 }
 
 // The totals of both lists, each in ascending code, summed where a code is in both.
@@ -26,7 +33,11 @@ std::vector<CharTotal> mergedTotals(const std::vector<CharTotal>& a, const std::
         } else if (i == a.end() || j->code < i->code) {
             out.push_back(*j++);
         } else {
-            out.push_back({i->code, i->count + j->count, i->docs + j->docs});
+            CharTotal sum = *i;
+            if (!AddCount(sum.count, j->count) || !AddCount(sum.docs, j->docs)) {
+                throw tooLargeError();
+            }
+            out.push_back(sum);
             ++i;
             ++j;
         }
@@ -48,7 +59,94 @@ void appendRecord(SurveyRecord& into, const SurveyRecord& next)
     into.outside = mergedTotals(into.outside, next.outside);
 }
 
+// Playing the merge back adds up its files' sizes and tallies, and the table adds up every
+// count: both must stay in range.
+void checkTotals(const SurveyRecord& merged)
+{
+    std::int64_t all = 0;
+    for (const std::vector<CharTotal>* totals : {&merged.chars, &merged.outside}) {
+        for (const CharTotal& total : *totals) {
+            if (!AddCount(all, total.count)) {
+                throw tooLargeError();
+            }
+        }
+    }
+    if (!SumFiles(merged)) {
+        throw tooLargeError();
+    }
+}
+
 }  // namespace
+
+std::optional<RecordTotals> SumFiles(const SurveyRecord& record)
+{
+    RecordTotals totals;
+    for (const FileRecord& file : record.files) {
+        if (file.result.outcome != FileOutcome::Processed) {
+            continue;
+        }
+        ++totals.processed;
+        if (!AddCount(totals.size, file.result.size) || !AddCount(totals.outside, file.result.outsideCp932) ||
+            !AddTallies(file.half, file.full, totals.half, totals.full)) {
+            return std::nullopt;
+        }
+    }
+    return totals;
+}
+
+std::optional<CountedTallies> TalliesOfCounts(const SurveyRecord& record)
+{
+    // The same fields the counter sums a file's characters into.
+    const detail::TallyFields& fields = detail::tallyFields();
+    std::array<std::int64_t, detail::kNoField + 1> ascii{};
+    std::array<std::int64_t, detail::kNoField + 1> full{};
+    CountedTallies out;
+    for (const CharTotal& total : record.chars) {
+        const std::uint32_t code = total.code;
+        const int index = CharCatalogue::IndexOf(code);
+        std::int64_t* into = nullptr;
+        std::int64_t* alsoInto = nullptr;
+        if (index < 0) {
+            continue;
+        }
+        if (code == 0x09) {
+            into = &out.half.tab;
+        } else if (code >= 0x20 && code <= 0x7E) {
+            into = &ascii[fields.ascii[code]];
+        } else if (code >= 0xA1 && code <= 0xDF) {
+            into = &out.half.kana;
+        } else if (code >= 224 && code <= 249) {
+            // A voiced pair counts in the kana as well.
+            into = &out.half.kana;
+            alsoInto = &out.half.voiced;
+        } else if (code > 0xFF) {
+            into = &full[fields.full[static_cast<std::size_t>(index)]];
+        }
+        if ((into != nullptr && !AddCount(*into, total.count)) ||
+            (alsoInto != nullptr && !AddCount(*alsoInto, total.count))) {
+            return std::nullopt;
+        }
+    }
+    out.half.symbol = ascii[detail::hfSymbol];
+    out.half.space = ascii[detail::hfSpace];
+    out.half.digit = ascii[detail::hfDigit];
+    out.half.upper = ascii[detail::hfUpper];
+    out.half.lower = ascii[detail::hfLower];
+    out.full.space = full[detail::ffSpace];
+    out.full.symbol = full[detail::ffSymbol];
+    out.full.digit = full[detail::ffDigit];
+    out.full.upper = full[detail::ffUpper];
+    out.full.lower = full[detail::ffLower];
+    out.full.hiragana = full[detail::ffHiragana];
+    out.full.katakana = full[detail::ffKatakana];
+    out.full.greek = full[detail::ffGreek];
+    out.full.cyrillic = full[detail::ffCyrillic];
+    out.full.special = full[detail::ffSpecial];
+    out.full.kanji1 = full[detail::ffKanji1];
+    out.full.kanji2 = full[detail::ffKanji2];
+    out.full.gaiji = full[detail::ffGaiji];
+    return out;
+}
 
 bool SurveyRecord::operator==(const SurveyRecord& other) const
 {
@@ -95,6 +193,7 @@ SurveyRecord MergeRecords(const SurveyRecord& first, const SurveyRecord& second,
     SurveyRecord merged = first;
     merged.heading = heading;
     appendRecord(merged, second);
+    checkTotals(merged);
     return merged;
 }
 
@@ -108,6 +207,7 @@ SurveyRecord MergeRecords(const std::vector<SurveyRecord>& records, const std::t
     for (std::size_t i = 1; i < records.size(); ++i) {
         appendRecord(merged, records[i]);
     }
+    checkTotals(merged);
     return merged;
 }
 

@@ -6,6 +6,7 @@
 // gives what one run over all those files gives.
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,6 +57,29 @@ struct SurveyRecord {
     bool operator==(const SurveyRecord& other) const;
 };
 
+// What a playback of the record adds up over its files: the run's size, category totals and
+// characters CP932 cannot hold, and the number of processed files.
+struct RecordTotals {
+    std::int64_t processed = 0;
+    std::int64_t size = 0;
+    std::int64_t outside = 0;
+    HalfWidthTally half;
+    FullWidthTally full;
+};
+
+// The totals of `record`'s files; none when a sum passes INT64_MAX (a record no run can give).
+std::optional<RecordTotals> SumFiles(const SurveyRecord& record);
+
+// What the record's catalogue counts say its files' tallies add up to, in the counters a count
+// tells: the tab, the ASCII categories, the half-width kana and voiced pairs, every full-width
+// category. The other half-width counters (the other controls, line ends, broken bytes) stay 0:
+// no catalogue entry counts them. None when a sum passes INT64_MAX.
+struct CountedTallies {
+    HalfWidthTally half;
+    FullWidthTally full;
+};
+std::optional<CountedTallies> TalliesOfCounts(const SurveyRecord& record);
+
 // The catalogue's counts, as a record keeps them.
 void RecordCounts(const CharCatalogue& catalogue, SurveyRecord& record);
 // Sets the catalogue's counts to the record's (every other count to zero). Throws
@@ -72,7 +96,8 @@ public:
 // order, counts and document counts summed, with `heading` as its date. Associative, so shards of
 // a run can be merged in any tree. Runs in Shift_JIS mode write other reports than runs in any
 // other mode, so those two never merge (MergeError); two runs in different other modes merge to
-// Auto, whose reports are alike.
+// Auto, whose reports are alike. A count, document count or total of the merge that would pass
+// INT64_MAX is a MergeError too, never a wrapped number.
 SurveyRecord MergeRecords(const SurveyRecord& first, const SurveyRecord& second, const std::tm& heading);
 
 // The merge of all `records` in order (an empty record in Shift_JIS mode when there are none).

@@ -230,8 +230,11 @@ void Survey::scanFiles()
         }
         if (result.outcome == FileOutcome::Processed) {
             ++m_processed;
-            m_state.totalSize += result.size;
-            m_state.totalOutside += result.outsideCp932;
+            // Replayed tallies come from a record, which may hold anything: a total past the
+            // 64-bit range ends the run rather than being reported wrapped.
+            if (!AddCount(m_state.totalSize, result.size) || !AddCount(m_state.totalOutside, result.outsideCp932)) {
+                throw CountOverflowError();
+            }
             m_view.AppendProgress(doneLine);
             if (m_runEncoding == InputEncoding::Sjis) {
                 WriteFileReport(path, result.size, m_state.fileHalf, m_state.fileFull, report);
@@ -239,7 +242,9 @@ void Survey::scanFiles()
                 WriteFileReport(path, result.size, m_state.fileHalf, m_state.fileFull, result.encoding,
                                 result.outsideCp932, report);
             }
-            AddTallies(m_state.fileHalf, m_state.fileFull, m_state.totalHalf, m_state.totalFull);
+            if (!AddTallies(m_state.fileHalf, m_state.fileFull, m_state.totalHalf, m_state.totalFull)) {
+                throw CountOverflowError();
+            }
         } else {
             ++m_errors;
             if (!result.reason.empty()) {
@@ -325,6 +330,21 @@ std::optional<SurveyRecord> Survey::record() const
     return record;
 }
 
+std::optional<SurveyRecord> Survey::takeRecord()
+{
+    if (!hasRecord()) {
+        return std::nullopt;
+    }
+    SurveyRecord record;
+    record.mode = m_runEncoding;
+    record.heading = m_state.heading;
+    record.files = std::move(m_records);
+    m_records.clear();
+    m_recording = false;
+    RecordCounts(m_catalogue, record);
+    return record;
+}
+
 void Survey::ComputeUsedCounts()
 {
     UsedCounts used;
@@ -332,7 +352,9 @@ void Survey::ComputeUsedCounts()
         if (entry.count <= 0) {
             continue;
         }
-        used.totalCount += entry.count;
+        if (!AddCount(used.totalCount, entry.count)) {
+            throw CountOverflowError();
+        }
         const unsigned code = entry.code;
         if (code == 9 || code == 32 || code == 0x8140) {
             continue;
@@ -351,28 +373,13 @@ void Survey::ComputeUsedCounts()
     }
     for (const CharEntry* entry : m_catalogue.OutsideEntries()) {
         if (entry->count > 0) {
-            used.totalCount += entry->count;
+            if (!AddCount(used.totalCount, entry->count)) {
+                throw CountOverflowError();
+            }
             ++used.outside;
         }
     }
     m_state.used = used;
-}
-
-std::string LookalikeText(const std::map<InputEncoding, int>& lookalikes)
-{
-    std::string text;
-    for (const auto& [encoding, files] : lookalikes) {
-        if (files <= 0) {
-            continue;
-        }
-        const std::string name(EncodingName(encoding));
-        if (text.empty()) {
-            text = std::to_string(files) + (files == 1 ? " file looks like " : " files look like ") + name;
-        } else {
-            text += ", " + std::to_string(files) + " like " + name;
-        }
-    }
-    return text;
 }
 
 std::string LookalikeNotice(const std::map<InputEncoding, int>& lookalikes)

@@ -100,6 +100,10 @@ public:
     // The last run as a record, when it was kept and the run went through every file (a run ended
     // by a failure has none).
     std::optional<SurveyRecord> record() const;
+    // The same, with the files' records moved out of the survey rather than copied (their log
+    // lines are most of a record): for a caller that keeps the record and is done with the
+    // survey. The survey has no record after it.
+    std::optional<SurveyRecord> takeRecord();
     // Whether record() has a value, without building it.
     bool hasRecord() const { return m_recording && m_finished; }
 
@@ -170,11 +174,8 @@ std::string HeadingDateLine(const std::tm& when);
 // The file-name part of a path: the text after its last "/".
 std::string FileNamePart(const std::string& path);
 
-// "2 files look like UTF-8, 1 like EUC-JP": the files of a run in Shift_JIS mode that plainly are
-// in another encoding (Survey::lookalikes()), in English; empty when there are none.
-std::string LookalikeText(const std::map<InputEncoding, int>& lookalikes);
-
-// The same for the window's status line, in Japanese (CP932), with what to do about it:
+// The files of a run in Shift_JIS mode that plainly are in another encoding (Survey::lookalikes()),
+// for the window's status line, in Japanese (CP932), with what to do about it:
 // "UTF-8 と見られるファイルが 2 個、EUC-JP と見られるファイルが 1 個あります（入力文字コードを
 // 自動判別にすると、その文字コードで読みます）"; empty when there are none.
 std::string LookalikeNotice(const std::map<InputEncoding, int>& lookalikes);

@@ -1,6 +1,23 @@
 #include "engine/tallies.h"
 
+#include <array>
+
+#include "util/sjistext.h"
+
 namespace kazoemi {
+namespace {
+
+// The counters of both tallies in one order, for loops over all of them.
+template <typename Half, typename Full>
+auto counters(Half& h, Full& f)
+{
+    return std::array{&h.control, &h.tab,    &h.cr,     &h.lf,       &h.symbol,   &h.space,    &h.digit,
+                      &h.upper,   &h.lower,  &h.kana,   &h.voiced,   &h.invalid,  &f.space,    &f.symbol,
+                      &f.digit,   &f.upper,  &f.lower,  &f.hiragana, &f.katakana, &f.greek,    &f.cyrillic,
+                      &f.special, &f.kanji1, &f.kanji2, &f.gaiji};
+}
+
+}  // namespace
 
 void ResetTallies(HalfWidthTally& half, FullWidthTally& full)
 {
@@ -8,35 +25,27 @@ void ResetTallies(HalfWidthTally& half, FullWidthTally& full)
     full = FullWidthTally{};
 }
 
-void AddTallies(const HalfWidthTally& srcHalf, const FullWidthTally& srcFull,
+bool AddTallies(const HalfWidthTally& srcHalf, const FullWidthTally& srcFull,
                 HalfWidthTally& dstHalf, FullWidthTally& dstFull)
 {
-    dstHalf.control += srcHalf.control;
-    dstHalf.tab += srcHalf.tab;
-    dstHalf.cr += srcHalf.cr;
-    dstHalf.lf += srcHalf.lf;
-    dstHalf.symbol += srcHalf.symbol;
-    dstHalf.space += srcHalf.space;
-    dstHalf.digit += srcHalf.digit;
-    dstHalf.upper += srcHalf.upper;
-    dstHalf.lower += srcHalf.lower;
-    dstHalf.kana += srcHalf.kana;
-    dstHalf.voiced += srcHalf.voiced;
-    dstHalf.invalid += srcHalf.invalid;
+    // Summed into copies, so that an overflow leaves the target as it was.
+    HalfWidthTally half = dstHalf;
+    FullWidthTally full = dstFull;
+    const auto from = counters(srcHalf, srcFull);
+    const auto to = counters(half, full);
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (!AddCount(*to[i], *from[i])) {
+            return false;
+        }
+    }
+    dstHalf = half;
+    dstFull = full;
+    return true;
+}
 
-    dstFull.space += srcFull.space;
-    dstFull.symbol += srcFull.symbol;
-    dstFull.digit += srcFull.digit;
-    dstFull.upper += srcFull.upper;
-    dstFull.lower += srcFull.lower;
-    dstFull.hiragana += srcFull.hiragana;
-    dstFull.katakana += srcFull.katakana;
-    dstFull.greek += srcFull.greek;
-    dstFull.cyrillic += srcFull.cyrillic;
-    dstFull.special += srcFull.special;
-    dstFull.kanji1 += srcFull.kanji1;
-    dstFull.kanji2 += srcFull.kanji2;
-    dstFull.gaiji += srcFull.gaiji;
+SystemError CountOverflowError()
+{
+    return SystemError(Utf8ToSjis("数が大きすぎて正しく数えられません（64 ビットの範囲を超えます）"));
 }
 
 }  // namespace kazoemi

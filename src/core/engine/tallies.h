@@ -1,6 +1,9 @@
 #pragma once
-// Category counters of one file or of a whole run. 64-bit, so a large corpus never wraps.
+// Category counters of one file or of a whole run. 64-bit, so a large corpus never wraps; sums
+// that would pass the 64-bit range (a merge of forged or damaged surveys) are refused, not wrapped.
 #include <cstdint>
+
+#include "util/systemerror.h"
 
 namespace kazoemi {
 
@@ -41,8 +44,24 @@ struct FullWidthTally {
 
 void ResetTallies(HalfWidthTally& half, FullWidthTally& full);
 
-// Adds every source counter into its namesake in the target.
-void AddTallies(const HalfWidthTally& srcHalf, const FullWidthTally& srcFull,
-                HalfWidthTally& dstHalf, FullWidthTally& dstFull);
+// Adds every source counter into its namesake in the target. False, with the target unchanged,
+// when a sum would pass INT64_MAX.
+[[nodiscard]] bool AddTallies(const HalfWidthTally& srcHalf, const FullWidthTally& srcFull,
+                              HalfWidthTally& dstHalf, FullWidthTally& dstFull);
+
+// `into += value`; false, with `into` unchanged, when the sum would pass the 64-bit range.
+[[nodiscard]] inline bool AddCount(std::int64_t& into, std::int64_t value)
+{
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(into, value, &sum)) {
+        return false;
+    }
+    into = sum;
+    return true;
+}
+
+// What a sum of counts past the 64-bit range is reported as: a count that cannot be right is an
+// error, never a wrapped number.
+SystemError CountOverflowError();
 
 }  // namespace kazoemi

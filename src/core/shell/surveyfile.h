@@ -10,7 +10,9 @@
 namespace kazoemi {
 
 // The format this program writes, and the newest it reads.
-inline constexpr int kSurveyFileFormat = 1;
+// Format 2 carries a digest of its content and the characters themselves in `chars.char`;
+// format 1 files (no digest, the table's labels there) are read as well.
+inline constexpr int kSurveyFileFormat = 2;
 
 // Writes `record` to `path`. The database is built in one transaction in a new file beside `path`
 // and then put in its place, so a failure at any point (a full disk, a crash) leaves `path` as it
@@ -18,7 +20,11 @@ inline constexpr int kSurveyFileFormat = 1;
 void SaveSurvey(const SurveyRecord& record, const std::string& path);
 
 // Reads a survey saved by SaveSurvey. Throws SystemError (CP932 text) for a file that cannot be
-// read, that is no saved survey, that is damaged, or that a newer program wrote.
+// read, that is no saved survey, that is damaged, or that a newer program wrote. A survey is
+// believed only when it proves itself: its pages pass SQLite's quick check, its content matches
+// its digest, and every value is in range and agrees with the others (docs/survey-file.md); the
+// first thing found wrong refuses the file, with what it is. Throws std::bad_alloc when memory
+// runs out, here and in every function below.
 SurveyRecord LoadSurvey(const std::string& path);
 
 // The bytes of a saved survey, made and read in memory: how a survey travels between processes

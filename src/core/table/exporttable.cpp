@@ -143,7 +143,9 @@ std::string JsonText(const ExportOptions& options, const ResultTable& table)
         }
         json["rows"].push_back(std::move(object));
     }
-    return json.dump(1, '\t') + "\n";
+    // Every cell is made UTF-8 on its way here; should one still not be (a code point no
+    // character has), it is written with U+FFFD in its place rather than failing the export.
+    return json.dump(1, '\t', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 // One field of the comma-separated layout: quoted when it holds the separator, a quote or a line

@@ -1,9 +1,12 @@
 #include "table/kanjilevels.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 
 #include "util/sjistext.h"
 
@@ -35,14 +38,47 @@ std::string_view NextPiece(std::string_view text, std::size_t& pos, char separat
 
 std::optional<KanjiLevels> KanjiLevels::Load(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // Without blocking, so that a FIFO or a terminal given for the dictionary is turned away
+    // rather than waited on; only a regular file is read, and only up to a size no dictionary
+    // comes near, so that a device such as /dev/zero never fills the memory.
+    if (path.find('\0') != std::string::npos) {
         return std::nullopt;
     }
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
         return std::nullopt;
     }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } const closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kKanjidicMaxBytes) {
+        return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t filled = 0;
+    // Up to one byte past the limit, so that a file grown since fstat is told from one that fits.
+    char extra = 0;
+    while (true) {
+        char* into = filled < text.size() ? text.data() + filled : &extra;
+        const std::size_t room = filled < text.size() ? text.size() - filled : 1;
+        const ssize_t got = ::read(fd, into, room);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (filled >= text.size()) {
+            return std::nullopt;  // longer than it said: changing under the reader
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    text.resize(filled);
     return Parse(text);
 }
 

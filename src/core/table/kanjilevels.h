@@ -12,6 +12,10 @@
 
 namespace kazoemi {
 
+// The largest dictionary read: Debian's is about 1.2 MB, the fullest KANJIDIC2 text a few times
+// that.
+inline constexpr long long kKanjidicMaxBytes = 64LL << 20;
+
 // Where Debian puts the dictionary.
 inline constexpr const char* kDefaultKanjidicPath = "/usr/share/edict/kanjidic";
 
@@ -36,7 +40,9 @@ struct KanjiInfo {
 
 class KanjiLevels {
 public:
-    // The dictionary at `path`; none when it cannot be read (it is optional).
+    // The dictionary at `path`; none when it cannot be read (it is optional), when it is no
+    // regular file (a FIFO, a device: never waited on or read without end) or when it is larger
+    // than kKanjidicMaxBytes.
     static std::optional<KanjiLevels> Load(const std::string& path);
     // The dictionary's text. Only ASCII fields are read (U for the code point, G for the grade or
     // list, F for the rank), so the EUC-JP of the other fields needs no decoding; comment lines
