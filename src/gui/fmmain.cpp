@@ -584,15 +584,6 @@ void TFmMain::connectHandlers()
     auto* findAction = new QAction(QStringLiteral("検索 (&F)"), ui->SgList);
     findAction->setObjectName(QStringLiteral("PM_Find"));
     connect(findAction, &QAction::triggered, this, [this] { SgListFindSelected(); });
-    ui->SgList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui->SgList, &QWidget::customContextMenuRequested, this, [this, copyRows, findAction](const QPoint& pos) {
-        auto* menu = new QMenu(this);
-        menu->setObjectName(QStringLiteral("PopupMenu3"));
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction(copyRows);
-        menu->addAction(findAction);
-        menu->popup(ui->SgList->viewport()->mapToGlobal(pos));
-    });
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &TFmMain::rememberGridPosition);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TFmMain::restoreGridPosition);
     m_where = std::make_unique<WhereWindows>(
@@ -614,6 +605,12 @@ void TFmMain::connectHandlers()
             return source;
         },
         [this] { return m_dialogs->saveFile(this, QString()); });
+    // The grid's one context menu is the occurrences' one: copy and search come first in it.
+    QMenu* gridMenu = m_where->menu();
+    QAction* first = gridMenu->actions().isEmpty() ? nullptr : gridMenu->actions().first();
+    gridMenu->insertAction(first, copyRows);
+    gridMenu->insertAction(first, findAction);
+    gridMenu->insertSeparator(first);
 }
 
 // ---- lifecycle ------------------------------------------------------------------------------

@@ -1094,6 +1094,21 @@ void ResultTableTest::ctrlCCopiesTheSelectedRows()
     QCOMPARE(lines[0], QStringLiteral("1\t1\t") + Text("の") + QStringLiteral("\t3\t50.000\t82CC\t244E"));
     QVERIFY(lines[1].startsWith(QStringLiteral("2\t2\t") + Text("亜") + QStringLiteral("\t2\t")));
     QVERIFY(lines[2].startsWith(QStringLiteral("3\t3\t") + Text("日") + QStringLiteral("\t1\t")));
+
+    // The grid's menu: copy and 検索 beside the occurrences; 検索 takes the current row's character.
+    auto* menu = h.child<QMenu>("PopupMenuWhere");
+    QVERIFY(menu != nullptr);
+    QStringList names;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            names << action->objectName();
+        }
+    }
+    QCOMPARE(names, QStringList({QStringLiteral("PM_CopyRows"), QStringLiteral("PM_Find"), QStringLiteral("PM_Where"),
+                                 QStringLiteral("PM_Check")}));
+    grid->setCurrentIndex(h.window().resultTable().index(1, 2));
+    h.child<QAction>("PM_Find")->trigger();
+    QCOMPARE(h.child<QLineEdit>("Ed_Goku")->text(), Text("亜"));
 }
 
 QTEST_MAIN(ResultTableTest)
