@@ -22,31 +22,12 @@ namespace {
 using namespace kazoemi;
 
 // A view that keeps nothing but the report, to look for a figure gone negative.
-class QuietView : public SurveyView {
+class QuietView : public HeadlessView {
 public:
     std::vector<std::string> report;
 
     void AppendReport(const std::string& line) override { report.push_back(line); }
     void ClearReport() override { report.clear(); }
-    void BeginReportUpdate() override {}
-    void EndReportUpdate() override {}
-    void ShowReportStart() override {}
-    void AppendProgress(const std::string&) override {}
-    void ClearProgress() override {}
-    void ShowProgressBar(bool) override {}
-    void SetProgressMax(int) override {}
-    void SetProgressPosition(int) override {}
-    void StepProgress() override {}
-    void ShowFileCounter(bool) override {}
-    void SetFileCounterText(const std::string&) override {}
-    void SetStatusText(const std::string&) override {}
-    void ShowProgressLogPage() override {}
-    void SetInputFiles(const std::vector<std::string>&) override {}
-    void SetFilesTitle(const std::string&) override {}
-    void SetBusyCursor(bool) override {}
-    void ProcessPendingEvents() override {}
-    void RebuildResultTable() override {}
-    void SaveProgressLog() override {}
 };
 
 }  // namespace

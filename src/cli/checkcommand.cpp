@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "findcommon.h"
+#include "messages.h"
 #include "subcommands.h"
 #include "table/concordance.h"
 #include "table/textcheck.h"
@@ -49,12 +50,16 @@ int RunCheck(int argc, char** argv)
     AddFindOptions(app, input);
     try {
         app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
+    } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
+    } catch (const CLI::Error& e) {
+        std::cerr << "kazoemi-cli check: " << Format(_("%s (see --help)"), UsageErrorText(e).c_str()) << '\n';
+        return 2;
     }
     const std::optional<std::vector<CheckRule>> rules = CheckRulesNamed(rulesText);
     if (!rules) {
-        std::cerr << "kazoemi-cli: --rules " << rulesText << ": not a list of rules (see --help)\n";
+        std::cerr << "kazoemi-cli: " << Format(_("--rules %s: not a list of rules (see --help)"), rulesText.c_str())
+                  << '\n';
         return 2;
     }
     const CharMatcher matcher = CheckMatcher(*rules);
@@ -110,7 +115,7 @@ int RunCheck(int argc, char** argv)
         failed = true;
     }
     if (!writer.Finish()) {
-        std::cerr << "kazoemi-cli: standard output could not be written\n";
+        std::cerr << "kazoemi-cli: " << _("cannot write to standard output") << '\n';
         return 1;
     }
     return found > 0 || failed ? 1 : 0;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "helptext.h"
+#include "messages.h"
 #include "shell/surveyfile.h"
 #include "util/pathlist.h"
 #include "util/sjistext.h"
@@ -98,7 +99,7 @@ std::optional<int> ResolveFindInput(FindInput& input, const CharMatcher& matcher
         }
     }
     if (paths.empty()) {
-        std::cerr << "kazoemi-cli: no FILE and no --survey (see --help)\n";
+        std::cerr << "kazoemi-cli: " << _("no FILE and no --survey (see --help)") << '\n';
         return 2;
     }
     return std::nullopt;

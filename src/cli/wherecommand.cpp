@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "findcommon.h"
+#include "messages.h"
 #include "subcommands.h"
 #include "table/concordance.h"
 #include "table/kanjilevels.h"
@@ -60,8 +61,11 @@ int RunWhere(int argc, char** argv)
     AddFindOptions(app, input);
     try {
         app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
+    } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
+    } catch (const CLI::Error& e) {
+        std::cerr << "kazoemi-cli where: " << Format(_("%s (see --help)"), UsageErrorText(e).c_str()) << '\n';
+        return 2;
     }
 
     std::optional<CharMatcher> matcher;
@@ -79,19 +83,19 @@ int RunWhere(int argc, char** argv)
         }
         matcher = CharMatcher::FromClass(className, levels ? &*levels : nullptr);
         if (!matcher) {
-            std::cerr << "kazoemi-cli: --class " << className << ": not a class (see --help)\n";
+            std::cerr << "kazoemi-cli: " << Format(_("--class %s: not a class (see --help)"), className.c_str()) << '\n';
             return 2;
         }
         input.files = arguments;
     } else {
         if (arguments.empty()) {
-            std::cerr << "kazoemi-cli: where needs CHARS or --class (see --help)\n";
+            std::cerr << "kazoemi-cli: " << _("where needs CHARS or --class (see --help)") << '\n';
             return 2;
         }
         matcher = CharMatcher::FromText(arguments.front());
         if (!matcher) {
-            std::cerr << "kazoemi-cli: " << arguments.front()
-                      << ": not UTF-8 characters (see --help)\n";
+            std::cerr << "kazoemi-cli: "
+                      << Format(_("%s: not UTF-8 characters (see --help)"), arguments.front().c_str()) << '\n';
             return 2;
         }
         input.files.assign(arguments.begin() + 1, arguments.end());
@@ -139,7 +143,7 @@ int RunWhere(int argc, char** argv)
         failed = true;
     }
     if (!writer.Finish()) {
-        std::cerr << "kazoemi-cli: standard output could not be written\n";
+        std::cerr << "kazoemi-cli: " << _("cannot write to standard output") << '\n';
         return 1;
     }
     return found > 0 && !failed ? 0 : 1;

@@ -36,6 +36,8 @@ usage error of the parser|good.txt --bogus|2|kazoemi-cli: 余分な引数があ�
 value out of range|--jobs 0 good.txt|2|kazoemi-cli: --jobs: 値 0 が 1 から 1024 までの範囲にありません（--help を参照してください）|kazoemi-cli: --jobs: Value 0 not in range 1 to 1024 (see --help)
 output among the inputs|--export good.txt good.txt|2|kazoemi-cli: --export good.txt: 入力ファイルには出力できません（--help を参照してください）|kazoemi-cli: --export good.txt: 入力ファイルには出力できません (see --help)
 notice with a count|utf8.txt utf8.txt good.txt|0|kazoemi-cli: UTF-8 と見られるファイルが 2 個あります（--input-encoding auto にすると、その文字コードで読みます）|kazoemi-cli: 2 files look like UTF-8; --input-encoding auto reads them as such
+where usage error of the parser|where --context x あ good.txt|2|kazoemi-cli where: --context: 値 x が 0 から 10000 までの範囲にありません（--help を参照してください）|kazoemi-cli where: --context: Value x not in range 0 to 10000 (see --help)
+check with an unknown rule|check --rules bogus good.txt|2|kazoemi-cli: --rules bogus: 規則の一覧ではありません（--help を参照してください）|kazoemi-cli: --rules bogus: not a list of rules (see --help)
 compare usage error|compare a.kzs b.kzs --sort x|2|kazoemi-cli compare: --sort: x は {g2,ratio} のどれでもありません（--help を参照してください）|kazoemi-cli compare: --sort: x not in {g2,ratio} (see --help)
 CASES
 
