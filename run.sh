@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds kazoemi and surveys the bundled samples: in the window when a display is available,
 # otherwise as the command-line report. Extra arguments go to the command-line program.
 set -euo pipefail

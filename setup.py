@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Builds the extension of the Python module with the project's own CMake build (see pyproject.toml).
 
 Only the core and the module are built (no window, benchmarks or tests), for the Python that runs

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds everything with warnings as errors, and runs every test:
 #   build/       the normal build, the whole suite;
 #   build-asan/  the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;

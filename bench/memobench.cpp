@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memo view of the report and the progress log at corpus scale: appending a million report
 // lines (to the store alone and to a view in a batched update), painting one page of them,
 // selecting and copying them all; and the input-file list filled with a million names and shown

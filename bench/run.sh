@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Measures how fast kazoemi surveys text and prints one table:
 #   1. the scan against a plain 8-bit histogram and against glibc iconv (kazoemi_bench, 64 MiB of
 #      generated prose, markup and ASCII, all in one run with random interleaving);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scan against the two yardsticks it is judged by, on the same buffer in the same run:
 //   - a plain 8-bit histogram (256 counters, one increment per byte): what touching every byte
 //     once costs on this machine;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sjisgen.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Deterministic Shift-JIS text for the benchmarks: the same seed gives the same bytes on every
 // machine, so figures from different runs and machines describe the same input.

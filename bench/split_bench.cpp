@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One large file of generated prose counted by FileScanner with one job and with two, the second
 // cutting it into parts counted at the same time (FileScanner::SetJobs). Wall time, since the
 // parts run on threads of their own; the file is read through the page cache after the first

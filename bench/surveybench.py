@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Times saved surveys, the Python module and Dask on a corpus, against kazoemi-cli.
 
 Usage: /usr/bin/python3 bench/surveybench.py KAZOEMI_CLI PYTHON_DIR LIST RUNS JOBS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving and reading a survey in memory (what a pickle or a Dask transfer costs): the digest and
 // the checks of every value on load, over surveys of many files.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Times the result table and the report's UTF-8 output.
 
 Usage: /usr/bin/python3 bench/tablebench.py KAZOEMI_CLI PYTHON_DIR RUNS [KANJIDIC]

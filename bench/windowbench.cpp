@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's survey against the engine's on the same files, in one process: from a drop of the
 // files on the (offscreen) window to the filled table, and the same run through a view that only
 // keeps the report and the progress log, as the command-line tool does. bench/run.sh sets

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installing kazoemi where a Debian user expects a program's parts, and packing that as a .deb.
 #
 #   bin/kazoemi, bin/kazoemi-cli

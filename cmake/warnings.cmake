@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every target of ours gets the same warning set; CI turns them into errors.
 add_library(kazoemi_warnings INTERFACE)
 target_compile_options(kazoemi_warnings INTERFACE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The automatic choice of encoding takes any bytes a dropped file may hold, in pieces of any size.
 // The input is as in decodefuzz.h. Beyond not crashing:
 // - fed in pieces or whole, the file gives the same survey and the same encoding;

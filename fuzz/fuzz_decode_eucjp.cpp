@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The EUC-JP decoder takes any bytes a dropped file may hold, in pieces of any size; see
 // decodefuzz.h for the input and the checks.
 #include "decodefuzz.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scan takes any bytes a dropped file may hold, in pieces of any size. The input is
 //
 //   byte 0     the chunk size of the scanners (300 to 331 bytes, so that files of a few KB cross

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search word is whatever the user types or pastes. The input is
 //
 //   byte 0     the method: 0 to 2, or one of the values a settings file can leave (-1, 3, extremes)

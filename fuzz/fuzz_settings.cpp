@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings reader takes any bytes a settings file may hold. Beyond not crashing, what it reads
 // must be sane, and a save over those very bytes must read back as saved: a save of other values
 // for every key, with a shorter filter list made of the entries just read, so that the replaced,

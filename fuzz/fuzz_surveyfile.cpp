@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The survey reader takes any bytes a saved survey (or a pickled one, a Dask worker's result) may
 // hold. Beyond not crashing: whatever it accepts must be a survey the program could have made —
 // it saves and reads back as itself, merges with itself or says why not, and plays back to the

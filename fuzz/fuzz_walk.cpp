@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character walk of where and check takes any bytes a file may hold, in any of the survey's
 // modes, read in pieces of any size. The input is
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DNEW=fresh.pot -DPOT=po/kazoemi.pot -P updatepot.cmake
 # Puts the freshly extracted template in place only when its messages differ from the one there,
 # so that running kazoemi-pot with nothing new changes no file (only its date would).

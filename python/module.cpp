@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kazoemi._kazoemi: the survey engine for Python. A Result is a finished survey (run over files,
 // read from a saved file or merged); its table, search and export go through the same
 // SurveySession as the window's and kazoemi-cli's. The package around it (kazoemi/__init__.py)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kazoemi._kazoemi.where and .check: the concordance and the check over a survey's files, as rows
 // of plain values for the package to make DataFrames of (kazoemi/where.py).
 #include <pybind11/pybind11.h>

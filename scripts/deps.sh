@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs, through apt, whatever kazoemi needs to build, test and run that is not there yet.
 # Idempotent: when everything is installed it prints nothing and changes nothing.
 set -euo pipefail

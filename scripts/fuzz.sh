@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one libFuzzer target (or all of them) for a given number of seconds.
 #
 # Usage: scripts/fuzz.sh TARGET|all SECONDS [libFuzzer options...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds kazoemi's Debian packages from debian/ with dpkg-buildpackage and debhelper:
 #   kazoemi_VERSION_ARCH.deb          the window and kazoemi-cli
 #   python3-kazoemi_VERSION_ARCH.deb  the Python module

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts the kazoemi window on a virtual X display with the bundled samples surveyed and writes
 # one PNG per page into DIR: ファイル情報, 文字別データ with each of its three side pages,
 # 処理経過ログ and 設　定, then the chart window's three pages (累積カバー率, 上位の文字, 文字種).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the end-to-end benchmarks (bench/run.sh):
 //   kazoemi_benchtool corpus DIR FILES TOTAL_MIB   writes FILES files of generated text, TOTAL_MIB in all
 //   kazoemi_benchtool big PATH MIB                 writes one file of generated prose of MIB mebibytes

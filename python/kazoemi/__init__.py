@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """kazoemi (かぞえみ): which characters Japanese text uses, counted exactly.
 
     >>> import kazoemi

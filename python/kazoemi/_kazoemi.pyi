@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Types of the extension module, for mypy and editors. The kazoemi package is its only caller:
 # paths come as bytes (os.fsencode), choices as indexes into the package's tuples.
 from typing import Any, Optional

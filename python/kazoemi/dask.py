@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Surveys of a corpus on a Dask cluster, equal to kazoemi.survey of the same paths.
 
     >>> import kazoemi.dask

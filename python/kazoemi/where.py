@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Where characters stand in a survey's files (Survey.where) and what in them breaks elsewhere
 (Survey.check): the files read again as the survey read them."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kazoemi-cli check: the characters of the FILEs that break once the text goes elsewhere, one
 // line each with its place, its rule and a replacement, and a failing exit status when there is
 // any, so that it can stand in an editor's or a build's pipeline.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "comparecommand.h"
 
 #include "helptext.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // "kazoemi-cli compare STUDY REFERENCE": the keyness of every character between two saved surveys.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "findcommon.h"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What `where` and `check` share: the files to read (named, or those of a saved survey), how to
 // read them, and writing what they find as grep-like lines, TSV or JSON.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The help's layout, shared by kazoemi-cli's commands: option names in the first kHelpColumn
 // columns, descriptions broken into lines beside them, so that every help fits an 80-column

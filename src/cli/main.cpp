@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kazoemi-cli: surveys the files named on the command line, as a drop of those files on the
 // window would, and writes the report to standard output as each file is done.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // kazoemi-cli's own messages (usage errors, refusals, notices on standard error) in the language
 // of the locale, through gettext. The report, the progress log and the exports are the system's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "streamingview.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line's survey view: each file's report and progress lines are handed on as soon as
 // the file is done, so the memory a run holds stays the same however many files it has.

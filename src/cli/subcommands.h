@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The subcommands that read the files again to say where characters stand: `where` (the
 // concordance) and `check` (the characters that break elsewhere). Each takes the arguments after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kazoemi-cli where: every occurrence of characters, or of a class of them, with its file, line,
 // column and the text around it, read as the survey reads the files.
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The system's default beep, behind an interface so the window tests can count beeps.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "chartwindow.h"
 
 #include <QBarCategoryAxis>

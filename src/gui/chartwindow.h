@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The chart window FmChart: the table of the main window drawn as three charts, each of which can
 // be saved as a PNG or an SVG picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The open dialog (OpenDlg), the save dialog (SaveDlg) and the dialogs of a saved survey, behind
 // an interface so the window tests can answer them.

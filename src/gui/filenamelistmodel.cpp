@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "filenamelistmodel.h"
 
 #include <algorithm>

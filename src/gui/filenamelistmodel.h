@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The names in the input-file list Lb_InFiles as a Qt model. A list widget keeps an item object
 // per name, some hundreds of bytes each, and lays every one out when filled; a survey may name a

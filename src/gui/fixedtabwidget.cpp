@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fixedtabwidget.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A page control whose tabs all have one fixed width, as the form lays them out.
 #include <QTabBar>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fmmain.h"
 
 #include <QAction>

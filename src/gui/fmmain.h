@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window FmMain (class TFmMain): the form and its handlers. A survey reports through the
 // window's WindowSurveyView, which the window owns. The controls keep the names of the form

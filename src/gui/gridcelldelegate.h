@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Drawing of the result grid's data cells (SgListDrawCell).
 #include <QStyledItemDelegate>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's help window: the HTML help page shown in a browser window of its own.
 #include <QTextBrowser>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The status line's hints: the hint of the widget under the mouse pointer or of its nearest
 // ancestor that has one. Hints are the dynamic property "hint" (no pop-up tips are shown).

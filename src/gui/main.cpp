@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kazoemi: the window program. Files named on the command line are surveyed at start as if they
 // had been dropped on the window.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "memoview.h"
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // MemoView: a read-only, unwrapped view of many lines of CP932 text, for the report and the
 // progress log.

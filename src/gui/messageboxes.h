@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's one modal message box. The window asks for boxes through MessageBoxes, so the
 // tests replace the real dialogs and read what would have been shown.

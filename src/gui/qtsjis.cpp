@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qtsjis.h"
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one place where the core's CP932 byte strings and file-system path bytes meet QString.
 // Qt 6 has no CP932 codec of its own, so text goes through the core's converter and UTF-8.

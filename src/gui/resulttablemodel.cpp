@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "resulttablemodel.h"
 
 #include <algorithm>

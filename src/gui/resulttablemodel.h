@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The result table as a Qt model: it holds the table's values (a ResultTable) and makes each
 // cell's text only when the grid view SgList asks for it, so a rebuild costs no text at all and

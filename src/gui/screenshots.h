@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Pictures of every page of the window, for checking the layout without a person at a screen.
 #include <QString>

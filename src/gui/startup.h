@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Program-wide set-up shared by the program and the window tests.
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the table's characters stand, in the window: a list of the occurrences of a row's
 // character that fills as they are found, a read-only viewer of a file at an occurrence's line

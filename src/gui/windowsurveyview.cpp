@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windowsurveyview.h"
 
 #include <QApplication>

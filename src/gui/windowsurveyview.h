@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The survey view of the main window: what a run reports goes onto the window's controls, with
 // the buffering that keeps a run of thousands of small files from spending its time repainting.

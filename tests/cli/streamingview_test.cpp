@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's streaming view: each file's lines leave as soon as the file is done, and the
 // bytes are those of a run that gathers everything and writes it at the end.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file: value forms, defaults, every key there and back, what a save keeps and
 // deletes, and how a save that cannot be done fails.
 #include "shell/appsettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whatever lies on a desktop can be dropped on the window: folders, pipes, devices, empty and
 // binary files, names that are not UTF-8, files that vanish or fail while being read. A survey run
 // over such inputs must end, name each problem in the progress log, count what can be counted, and

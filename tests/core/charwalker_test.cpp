@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character walker against the survey: on seeded random text in every encoding, cut by small
 // read chunks, the characters it yields are the survey's counts one by one, its invalid sequences
 // are the survey's error lines with their line numbers, and its line feeds the survey's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The concordance: the place of every occurrence in each encoding (pairs, lone marks, broken
 // sequences, line ends, the ends of a line, characters CP932 cannot hold), the context cut at the
 // file's ends, the classes, and occurrence counts equal to the survey's table on several jobs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoders of UTF-8, UTF-16, EUC-JP and ISO-2022-JP, case by case: each case gives the bytes of
 // a file, the same text in CP932 (with 0x80 where a decoded unit is no CP932 character: a
 // character CP932 cannot hold, or an error), and what cannot be said in CP932: the characters

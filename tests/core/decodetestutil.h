@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Surveying bytes read in an encoding other than Shift_JIS, for the decoding tests: the counts,
 // tallies, characters outside CP932, log lines and the encoding read, in one comparable record.

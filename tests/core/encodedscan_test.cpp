@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files read in other encodings, end to end through the scanner and the survey run: characters and
 // escape sequences cut by the read chunks, the text check, the read-ahead path, what a file read as
 // Shift_JIS plainly is, and the report, table figures and outcomes of a run.

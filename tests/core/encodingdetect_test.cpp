@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding a file's encoding: the byte-order mark, the automatic choice on real-looking Japanese
 // text in every encoding (each line of it alone, and all of it), and the watch that tells a user
 // when a file read as Shift_JIS plainly is something else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeded random CP932 text with characters of every kind (ASCII and the line controls, half-width
 // kana with and without their marks, every double-byte character CP932 holds, in the code its
 // encoder writes for it), converted by glibc iconv to each encoding, counts in that encoding,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Read failures after a file has opened, as a failing disk gives them, or memory running out
 // half way through a file, for the engine tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block-wise counter against the plain byte-by-byte decoder of plaindecoder.h, on
 // seeded random text whose structure reaches every path of the block loop: ASCII blocks, runs of
 // lead-range bytes of every length and parity, marks at block edges, broken sequences, pieces and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One large file counted in parts at the same time (FileScanner::SetJobs) against the same file
 // counted in one pass: every count, tally, pair, docs figure, character outside CP932, log line
 // (its number and its place), the encoding read and the lookalike must be the same, in every input

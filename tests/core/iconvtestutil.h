@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // glibc iconv for the tests that hold the decoders against the system's own converters.
 #include <iconv.h>

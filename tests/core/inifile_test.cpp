@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The private-profile file layer: which line a name finds, what a write changes, and how a file is
 // replaced on the disk.
 #include "shell/inifile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one writer every output goes through, tried with every output on every kind of target and
 // under every fault: afterwards the target is the old file whole or the new one complete, a device
 // or FIFO is never replaced, and no temporary file is left behind.

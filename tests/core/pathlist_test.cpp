@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Path lists: list files read in pieces, and folders expanded into the files below them.
 #include <gtest/gtest.h>
 

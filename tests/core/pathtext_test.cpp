@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names as the report, the progress log and the input list show them: a name holds any byte
 // but "/" and NUL, and none of them may break a line or forge one.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The plain decoder the scan tests check the counter against: one byte-table step per character,
 // written for clarity rather than speed and sharing no code with the scanner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Honest reads: a file that changes while it is read, a /proc file that refuses a large read, and
 // a process short of descriptors with many jobs.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A SurveyView that records what the run did to the window, for the engine tests.
 #include <ctime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Helpers shared by the core tests: a temporary folder and whole-file reads and writes.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Seeded random text for the scan tests, shaped to reach every path of the block loops.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saved surveys and merges: a run split into shards, each saved and read back, then merged and
 // played back, must show exactly what one run over all the files shows; a save that fails leaves
 // the old file; a file that is no survey of ours is refused.

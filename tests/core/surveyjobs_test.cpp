@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Surveys with several jobs: files read and counted ahead on worker threads must give the run of
 // one job, line for line and count for count, whatever the files and however the run ends.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check: each rule on a small text with the rule it reports and the replacement NFKC (or the
 // short list of plain forms) suggests, the order in which rules take a character, and the names.
 #include <gtest/gtest.h>

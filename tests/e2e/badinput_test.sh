@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kazoemi-cli over whatever a user may drop: each row makes one input, runs the program on it with
 # --log, and checks the progress-log line that follows the file's "---" line, the exit status and
 # what standard error says. A second table does the same for outputs that cannot be written.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every message marked in the sources is in po/ja.po and translated there (none missing, none
 # fuzzy), and the catalogue compiles with its formats checked against the messages'.
 # Usage: catalogue_test.sh SOURCE-DIR XGETTEXT-OPTION... -- SOURCE...

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the end-to-end scripts: counts checks and prints each one that fails.
 
 # The scripts compare kazoemi-cli's messages, and the C library's reasons in them, in English,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs kazoemi-cli as a user would and checks its output byte for byte and its exit status.
 # Usage: cli_test.sh PATH-TO-kazoemi-cli SOURCE-DIR
 set -u

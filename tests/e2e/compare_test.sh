@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kazoemi-cli compare: the keyness figures against a computation of their own (from the counts the
 # two surveys' JSON exports give), the same figures whether a side is one run or a merge of
 # shards, the layouts, and the exit status of what cannot be compared.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The help, the man pages and the bash completion against the program itself: every option of
 # --help is in the man page and completes, the choices complete as the program takes them, and the
 # pages read without a warning.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kazoemi-cli over corpora named without listing every file on the command line: --files-from
 # (lines or NUL-separated, from a file or standard input) and --recursive over a folder tree with
 # everything a real tree holds. Also names with control codes, which must not break a line.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Saved surveys merged: a run's files split into shards in several ways, each shard saved with
 # --save, merged with `kazoemi-cli merge`, must give every output of the single run byte for byte
 # (report, progress log, log-file block, export, search, figures, the saved survey itself); a file

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kazoemi-cli's own messages follow the locale: Japanese from the build's catalogue under
 # LANGUAGE=ja (with a UTF-8 locale), English under the C locale, while the report and the
 # progress log stay the same bytes in either.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Where kazoemi-cli's outputs (--save, --export, --log, --log-file) may go and what a failure or a
 # stopped run leaves: a link is written through and stays a link; a FIFO, a device and a folder are
 # refused and stay what they are; an input named as an output and an empty name are usage errors

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian packages from debian/ (scripts/package.sh, without the test suite, which the
 # build tree has run) and checks them as Debian and a user would meet them: lintian, the AppStream
 # and desktop entries, the dependencies, the hardening of the programs, the files laid out, and the

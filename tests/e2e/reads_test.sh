@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kazoemi-cli reading what it is given honestly: files it cannot open or read are error files whose
 # reason standard error gives, a read that fails or a /proc file does not end the run, and a low
 # limit on descriptors with many jobs gives the survey of one job.

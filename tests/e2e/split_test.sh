@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # One file larger than the size from which a file is counted in parts (16 MiB): kazoemi-cli with
 # --jobs 2 gives the report and the progress log of --jobs 1 byte for byte, in each input
 # encoding, alone and among other files (counted in parts so far only among other files, where the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kazoemi-cli where and check on small fixtures and the samples: the exact lines, counts equal to
 # the table's, the same output on any number of jobs and from a saved survey, the three formats,
 # and the exit statuses a pipeline relies on.

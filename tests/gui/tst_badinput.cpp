@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whatever lies on a desktop, dropped on the real window: every run ends, the progress log names
 // each problem on the line after the file's "---" line, the page of the log comes to the front,
 // and the window is ready for the next drop.

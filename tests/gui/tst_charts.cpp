@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chart window: opened from Bt_Graph with the table's rows, kept in step with each 更新, and
 // its charts saved as PNG and SVG pictures.
 #include <QBarCategoryAxis>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memo view over its line store: what it draws and where, selecting with the mouse and the
 // keyboard, copying, scrolling, batched updates, a font change and the context menu.
 #include <QAction>

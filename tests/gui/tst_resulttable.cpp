@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result grid: its look, the rebuild with the display conditions, the search and the export.
 #include <sys/stat.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 保存 and 読込: a survey saved from the window and loaded again shows what the run showed; files
 // that are no survey are refused and change nothing.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <unistd.h>
 
 // The window's shell: settings onto the controls and back, closing, the status-line hints, font

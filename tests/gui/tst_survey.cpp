@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files reaching the window (drop, open dialog, command line) and the survey runs they start.
 #include <sys/stat.h>
 

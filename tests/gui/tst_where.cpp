@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the table's characters stand, in the window: a double click on a row and the grid's
 // context menu open the list of that row's occurrences, which fills as they are found; a click on
 // one shows the file in the viewer at its line with the character marked; the check window

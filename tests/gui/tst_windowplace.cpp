@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window on a desktop: a virtual X display with a real window manager (under_openbox.sh),
 // where frames have title bars and the window manager places them. Where the window opens after
 // a restart, a position that no screen shows, and the title and place of a message box.

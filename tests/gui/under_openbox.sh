@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command on a virtual X display of its own (Xvfb) managed by a real window manager
 # (openbox), so that window frames, their placement and their titles are those of a desktop.
 #   under_openbox.sh COMMAND [ARGS...]

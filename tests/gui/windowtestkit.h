@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every window test needs: stand-ins for the message box, the file dialogs and the beep,
 // and a window built around them in a temporary folder that holds its settings, its log file

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Fixtures of the Python module's tests: a small corpus of every kind of file, and kazoemi-cli."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """kazoemi.dask on a LocalCluster of two worker processes equals kazoemi.survey of the same
 paths; a failing partition fails the survey, and a file gone is an error file, never dropped."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """kazoemi from Python gives what kazoemi-cli gives: the report, the log, the table, the figures;
 surveys merge, save, load and pickle without a difference."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """`pip install .` from the source tree, as the README tells, into a virtual environment that sees
 Debian's packages: the installed module surveys as the built one does."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """kazoemi behaves as a Python package is expected to: Ctrl-C stops a survey, wrong arguments raise
 the usual exceptions, the type hints check, plots draw Japanese, and a.compare(b) gives the
 keyness kazoemi-cli compare gives."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Survey.where and Survey.check: the concordance and the check of a survey's files, as DataFrames,
 against kazoemi-cli where and check and against the survey's own table."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which block loop runs: what the processor has, asked once, what the environment forces, and the
 // loop each choice stands for.
 #include "engine/blockloop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the counter's block loops have in common: what a loop is given and returns, the plain bit
 // arithmetic that finds the characters of a 64-byte block, and the walk from one block to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block loop for x86-64 processors with AVX2 and the bit instructions of the last decade
 // (POPCNT, BMI1/2). Every function that uses them says so with its own target attribute; the file
 // is compiled for any processor (see blockloop.h).

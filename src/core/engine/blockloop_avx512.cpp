@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block loop for x86-64 processors with AVX-512 (F, BW and VBMI2). Every function that uses
 // it says so with its own target attribute; the file is compiled for any processor (see
 // blockloop.h).

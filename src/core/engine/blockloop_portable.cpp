@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block loop every processor runs: SSE2 (or plain code) for the masks of a block, then a loop
 // over the bits of its lead bytes and one over those of its single bytes.
 #include <bit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Which loop counts the 64-byte blocks of a file.
 namespace kazoemi {

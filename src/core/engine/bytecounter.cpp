@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/bytecounter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Decoding the bytes of one file as Shift-JIS and counting every character.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/celltable.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The counter's table of cells: where each count lives, and how a file's counts are found in it
 // again. Internal to the engine: ByteCounter and its block loops share it.

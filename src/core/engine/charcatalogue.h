@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The fixed table of every character a survey can count: the tab, printable ASCII, half-width
 // katakana, the 26 half-width kana with a voiced or semi-voiced mark, and every 16-bit code of the

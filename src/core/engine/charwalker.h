@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Walking one input file character by character, with the place of each: what the concordance and
 // the pre-publication check read a file with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The vector loops of the decoders: 64-byte blocks of text counted by key at once
 // where the processor has AVX-512 (BW, VBMI2), the instructions of the Shift-JIS scan's AVX-512

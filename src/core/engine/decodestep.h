@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The step every decoder takes at a character boundary, and the few bytes a character or an
 // escape sequence cut at the end of one piece of a file leaves for the next piece.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Counting one file read in an encoding other than Shift_JIS, or in whichever encoding it turns
 // out to be in: the decoders count the characters by key (see KeyCounter), which hands them to a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Telling which encoding a file is in, from its bytes, as they are read.
 //

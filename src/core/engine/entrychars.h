@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a catalogue entry is as a character, apart from how the table labels it: the tab, the space
 // and the ideographic space carry the labels "TAB", "SPC" and "WSP" so that a grid cell shows

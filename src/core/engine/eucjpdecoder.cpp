@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/eucjpdecoder.h"
 
 #include "engine/decodeloops.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // EUC-JP, counted by the bytes of each character (see KeyCounter), in its CP932-compatible form:
 // - ASCII as it is;

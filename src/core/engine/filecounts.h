@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What one file adds to the catalogue and to the tallies.
 #include <cstdint>

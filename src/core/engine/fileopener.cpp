@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/fileopener.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How the engine opens and reads its input files.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/filescan.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading, checking and decoding one input file as Shift-JIS, or in another encoding or the one it
 // turns out to be in (see DecodingCounter), counting every character into the catalogue and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FileScanner's counting of one large file in parts (see FileScanner::SetJobs), and where a file
 // may be cut.
 #include "engine/filesplit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Counting one large file in parts, on threads of their own, for FileScanner (see
 // FileScanner::SetJobs): where a file may be cut, and what each part keeps until the parts are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The encodings input files can be read in. Shift_JIS (CP932) is the program's own and its
 // default; the others are decoded into CP932 characters before they are counted, so every count,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/iso2022jpdecoder.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // ISO-2022-JP, counted as its EUC-JP form is (see KeyCounter and EucJpDecoder), with the extensions Japanese mail and
 // Windows write: the escape sequences ESC ( B (ASCII), ESC ( J (JIS X 0201 Roman: 0x5C is the yen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The cell numbers the vector block loops make, counted a batch of blocks at a time. Internal to
 // the engine.

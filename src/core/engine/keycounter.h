@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Counting the characters decoded from UTF-8, UTF-16, EUC-JP and ISO-2022-JP.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/linesink.h"
 
 #include "util/sjistext.h"

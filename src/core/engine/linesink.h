@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the engine writes lines of the progress log as it goes.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading and counting the files of a survey run ahead of their turn, on worker threads.
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The byte classes of Shift-JIS that the counter and its block loops decode by. Internal to the
 // engine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Inputs named one by one on the command line may be streams: "-" is standard input, and a pipe
 // or a process substitution (`kazoemi-cli <(zcat a.gz)`, whose name is /dev/fd/63) is read as it

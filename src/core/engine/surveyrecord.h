@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every output of a finished run is built from, kept apart from the files: each file's
 // outcome, tallies and progress-log lines in run order, and the catalogue's counts. A record can be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/surveyreport.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The report texts written from the category counters.
 #include <cstdint>

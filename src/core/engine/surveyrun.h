@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A survey run over the input paths: resets the counts, scans every file, writes the per-file
 // reports and the summary, and computes the figures the result table is built from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a survey run needs of the window. The window implements it with its controls; the
 // command-line tool and the tests implement it without Qt. All texts are CP932.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Category counters of one file or of a whole run. 64-bit, so a large corpus never wraps; sums
 // that would pass the 64-bit range (a merge of forged or damaged surveys) are refused, not wrapped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/unicodecp932.h"
 
 #include <iconv.h>

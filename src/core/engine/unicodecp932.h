@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where a character decoded from UTF-8, UTF-16, EUC-JP or ISO-2022-JP is counted: the CP932 code
 // of the catalogue entry that holds it, or, for a character CP932 cannot hold, its code point.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/utf16decoder.h"
 
 #if defined(__SSE2__)

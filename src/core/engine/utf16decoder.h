@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // UTF-16 in either byte order, counted by code point (see KeyCounter). A code unit that is no
 // surrogate is a character (the line feed is the unit 0x000A); a high surrogate followed by a low

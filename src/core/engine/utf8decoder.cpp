@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/utf8decoder.h"
 
 #include <cstring>

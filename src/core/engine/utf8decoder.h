@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // UTF-8, counted by code point (see KeyCounter). Ill-formed input is an error per maximal
 // ill-formed subpart: a byte that cannot start a sequence is one error of one byte; a sequence

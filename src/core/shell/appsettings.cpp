@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/appsettings.h"
 
 #include <cstdint>

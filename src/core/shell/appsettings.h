@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The settings file: window position, option controls, grid column widths and the open-dialog
 // filter entries, kept between runs in the private-profile (INI) format as Shift-JIS text.

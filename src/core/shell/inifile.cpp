@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/inifile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A private-profile (INI) file as Windows reads and writes it, held in memory line by line so that
 // a write changes only the line of its key and every other byte of the file survives.

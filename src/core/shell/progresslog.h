@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The progress log file: one block appended per survey run, oldest first.
 #include <ctime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/surveyfile.h"
 
 #include <fcntl.h>

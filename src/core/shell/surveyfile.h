@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A survey saved to a file: a SQLite database that sqlite3 or pandas can open as well as kazoemi
 // (its tables are described in docs/survey-file.md). Each file carries its format's number; a

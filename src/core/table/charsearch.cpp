@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "table/charsearch.h"
 
 #include <algorithm>

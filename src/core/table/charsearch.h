@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Finding one character of the result table by itself, its Shift-JIS code or its JIS code.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "table/concordance.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where characters stand: every occurrence of the characters asked for, with its file, line,
 // column and the text around it (a concordance, key word in context), read again from the files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Which counted characters the result table shows, in code order and in display order.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "table/exporttable.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Writing the rows of the result table: four text layouts and CSV in Shift_JIS (the program's
 // own) or UTF-8, and JSON.

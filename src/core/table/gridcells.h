@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A grid of cell texts by column and row, a row count, and the visibility of the rank column:
 // what WriteResultGrid and FillResultGrid write a table's CP932 texts into, for a caller that

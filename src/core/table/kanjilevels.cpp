@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "table/kanjilevels.h"
 
 #include <fcntl.h>

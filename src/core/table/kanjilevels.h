@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What KANJIDIC (the EDRDG's kanji dictionary, Debian's package kanjidic) says of a kanji that
 // teachers and list makers ask about: its school grade or other official list, and its rank in

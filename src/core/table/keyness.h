@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Two surveys side by side: which characters a study corpus uses more or less than a reference
 // corpus, by the measures corpus linguists use for keywords, here for characters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The result table as values: one row per character shown, in display order, built once per
 // rebuild, and one table of column descriptors that every writer (the grid, the text layouts,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Characters CP932 holds at more than one code. Microsoft's code page took in both NEC's and IBM's
 // extensions, so "≒" is 0x81E0 and also 0x8790, "∵" is 0x81E6, 0x879A and 0xFA5B, "纊" is 0xED40

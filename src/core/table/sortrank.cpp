@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "table/sortrank.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Display order, ranks and the cell texts of the result grid.
 #include <cstdint>

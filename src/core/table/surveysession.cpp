@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "table/surveysession.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the window, kazoemi-cli and the Python module share of a survey's table: building it from
 // the display conditions and the sort settings, its figures, search, the export and its summary,

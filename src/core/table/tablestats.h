@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The figures a user wants of a table at a glance: how many characters, how many distinct ones,
 // and how few of them make up most of the text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The check before a text goes elsewhere (to print, the web, a filing system that takes JIS X
 // 0208 only): the characters that break there, each with a replacement to suggest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/datetimetext.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Opening an iconv conversion in a process that may be short of descriptors for a moment.
 #include <iconv.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/linestore.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Lines of text held compactly, for a view that shows a few of them at a time.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/msgkind.h"
 
 #include "util/sjistext.h"

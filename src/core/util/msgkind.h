@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The kinds of the program's one message box. The box itself lives in the window; the table of
 // what each kind means is plain data, shared with the tests.

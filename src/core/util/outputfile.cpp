@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/outputfile.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one way the program writes a file: an export, a saved survey, the progress log, the settings.
 //

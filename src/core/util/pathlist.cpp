@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/pathlist.h"
 
 #include <dirent.h>

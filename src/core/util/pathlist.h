@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Lists of input paths too long for a command line: a list file read in pieces, and folders that
 // stand for every file below them. Paths stay the file system's bytes (normally UTF-8); nothing is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Lets something happen at most once per interval: a repaint or a terminal's progress line that
 // could come thousands of times a second is done a few times a second instead.

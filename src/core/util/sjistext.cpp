@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/sjistext.h"
 
 #include <iconv.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Conversions between the program's CP932 byte strings and UTF-8, and byte-width padding.
 //

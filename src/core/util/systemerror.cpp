@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/systemerror.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Failures of the platform that no caller handles locally (a file that opens but cannot be read, a
 // settings or log file that cannot be written). They travel as exceptions to one catch per user
