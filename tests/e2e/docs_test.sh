@@ -167,4 +167,10 @@ if command -v zsh >/dev/null; then
   done
 fi
 
+# Every source file names its licence.
+unlicensed=$(cd "$src" && find src python tests fuzz bench scripts cmake \
+  \( -name '*.cpp' -o -name '*.h' -o -name '*.py' -o -name '*.pyi' -o -name '*.sh' -o -name CMakeLists.txt \) \
+  -type f -exec grep -L 'SPDX-License-Identifier: MIT' {} + | tr '\n' ' ')
+check "every source file has its SPDX line (missing: $unlicensed)" $([ -z "$unlicensed" ]; echo $?)
+
 finish "e2e docs"
