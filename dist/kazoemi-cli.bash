@@ -1,6 +1,21 @@
 # bash completion for kazoemi-cli: options, the words each choice option takes, the names of the
 # comma lists, and paths wherever a file or folder is expected.
 
+# Completes the name after the last comma of a comma list from the names given; the ones before it
+# stay, and are not offered again.
+_kazoemi_cli_list()
+{
+    local cur=$1 names=$2
+    local last=${cur##*,}
+    local before=${cur%"$last"}
+    local name left=
+    for name in $names; do
+        [[ ,$before == *,"$name",* ]] || left+=" $name"
+    done
+    mapfile -t COMPREPLY < <(compgen -P "$before" -W "$left" -- "$last")
+    compopt -o nospace 2>/dev/null
+}
+
 _kazoemi_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
@@ -21,11 +36,7 @@ _kazoemi_cli()
             --encoding) mapfile -t COMPREPLY < <(compgen -W 'sjis utf-8' -- "$cur"); return ;;
             --min-g2) return ;;
             --show)
-                local names='tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai'
-                local last=${cur##*,}
-                local before=${cur%"$last"}
-                mapfile -t COMPREPLY < <(compgen -P "$before" -W "$names" -- "$last")
-                compopt -o nospace 2>/dev/null
+                _kazoemi_cli_list "$cur" 'tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai'
                 return
                 ;;
         esac
@@ -51,14 +62,7 @@ _kazoemi_cli()
         where--class | check--rules)
             local names='tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai izon outside invalid'
             [[ $prev == --rules ]] && names='all nec ibm gaiji halfkana radicals compat invalid outside-jis'
-            local last=${cur##*,}
-            local before=${cur%"$last"}
-            local name left=
-            for name in $names; do
-                [[ ,$before == *,"$name",* ]] || left+=" $name"
-            done
-            mapfile -t COMPREPLY < <(compgen -P "$before" -W "$left" -- "$last")
-            compopt -o nospace 2>/dev/null
+            _kazoemi_cli_list "$cur" "$names"
             return
             ;;
         *--context | *--max) return ;;
@@ -80,16 +84,7 @@ _kazoemi_cli()
         --show | --items)
             local names='tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai'
             [[ $prev == --items ]] && names='no rank char count freq sjis jis cum docs unicode kuten level news'
-            # Only the name after the last comma is completed; the ones before it stay, and are
-            # not offered again.
-            local last=${cur##*,}
-            local before=${cur%"$last"}
-            local name left=
-            for name in $names; do
-                [[ ,$before == *,"$name",* ]] || left+=" $name"
-            done
-            mapfile -t COMPREPLY < <(compgen -P "$before" -W "$left" -- "$last")
-            compopt -o nospace 2>/dev/null
+            _kazoemi_cli_list "$cur" "$names"
             return
             ;;
         --jobs | -j | --find) return ;;
