@@ -2,6 +2,7 @@
 #pragma once
 // Category counters of one file or of a whole run. 64-bit, so a large corpus never wraps; sums
 // that would pass the 64-bit range (a merge of forged or damaged surveys) are refused, not wrapped.
+#include <array>
 #include <cstdint>
 
 #include "util/systemerror.h"
@@ -42,6 +43,17 @@ struct FullWidthTally {
 
     bool operator==(const FullWidthTally&) const = default;
 };
+
+// Pointers to every counter of both tallies, half-width ones first, each in the order the report
+// and the saved survey's columns give them (const ones for const tallies): for loops over them all.
+template <typename Half, typename Full>
+auto TallyCounters(Half& h, Full& f)
+{
+    return std::array{&h.control, &h.tab,    &h.cr,     &h.lf,       &h.symbol,   &h.space,    &h.digit,
+                      &h.upper,   &h.lower,  &h.kana,   &h.voiced,   &h.invalid,  &f.space,    &f.symbol,
+                      &f.digit,   &f.upper,  &f.lower,  &f.hiragana, &f.katakana, &f.greek,    &f.cyrillic,
+                      &f.special, &f.kanji1, &f.kanji2, &f.gaiji};
+}
 
 void ResetTallies(HalfWidthTally& half, FullWidthTally& full);
 

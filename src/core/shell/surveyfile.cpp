@@ -80,17 +80,6 @@ CREATE TABLE outside (
 );
 )sql";
 
-// The tally columns of `files`, in the order of the schema: pointers to the counters of `h` and
-// `f` (const ones for const tallies).
-template <typename Half, typename Full>
-auto tallyColumns(Half& h, Full& f)
-{
-    return std::array{&h.control, &h.tab,    &h.cr,     &h.lf,       &h.symbol,   &h.space,    &h.digit,
-                      &h.upper,   &h.lower,  &h.kana,   &h.voiced,   &h.invalid,  &f.space,    &f.symbol,
-                      &f.digit,   &f.upper,  &f.lower,  &f.hiragana, &f.katakana, &f.greek,    &f.cyrillic,
-                      &f.special, &f.kanji1, &f.kanji2, &f.gaiji};
-}
-
 constexpr std::array<std::pair<FileOutcome, const char*>, 4> kOutcomes{{
     {FileOutcome::Processed, "processed"},
     {FileOutcome::OpenFailed, "open_failed"},
@@ -629,7 +618,7 @@ void writeRecord(Database& db, const SurveyRecord& record)
             }
             file.bind(7, f.result.outsideCp932);
             int column = 8;
-            for (const std::int64_t* value : tallyColumns(f.half, f.full)) {
+            for (const std::int64_t* value : TallyCounters(f.half, f.full)) {
                 file.bind(column++, *value);
             }
             file.run();
@@ -783,8 +772,8 @@ void checkTotals(const SurveyRecord& record)
     half.invalid = totals->half.invalid;
     if (half != totals->half || counted->full != totals->full) {
         const HalfWidthTally& told = half;
-        const auto names = tallyColumns(told, counted->full);
-        const auto sums = tallyColumns(totals->half, totals->full);
+        const auto names = TallyCounters(told, counted->full);
+        const auto sums = TallyCounters(totals->half, totals->full);
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (*names[i] != *sums[i]) {
                 damaged(std::string("files の ") + kTallyNames[i] + " の合計が chars の数と合いません");
@@ -794,6 +783,20 @@ void checkTotals(const SurveyRecord& record)
     if (outside != totals->outside) {
         damaged("files の outside_cp932 の合計が outside の数と合いません");
     }
+}
+
+// The count and docs of a character's row (columns 2 and 3): at least 1 each, docs no more than the
+// count and than the processed files.
+CharTotal characterTotal(const Statement& row, std::int64_t code, std::int64_t processed)
+{
+    CharTotal total{static_cast<std::uint32_t>(code), row.count(2), row.count(3)};
+    if (total.count < 1 || total.docs < 1) {
+        row.fault(total.count < 1 ? 2 : 3, "が 0 です");
+    }
+    if (total.docs > total.count || total.docs > processed) {
+        row.fault(3, "が count か処理ファイル数を超えます");
+    }
+    return total;
 }
 
 SurveyRecord readRecord(Database& db, int format)
@@ -888,7 +891,7 @@ SurveyRecord readRecord(Database& db, int format)
             }
             file.result.outsideCp932 = f.count(6);
             int column = 7;
-            for (std::int64_t* value : tallyColumns(file.half, file.full)) {
+            for (std::int64_t* value : TallyCounters(file.half, file.full)) {
                 *value = f.count(column++);
             }
             checkFile(file, record.mode, expected);
@@ -942,14 +945,7 @@ SurveyRecord readRecord(Database& db, int format)
             if (format >= 2 && character != EntryUtf8(catalogue.entries()[static_cast<std::size_t>(index)])) {
                 c.fault(1, "が code の文字ではありません");
             }
-            CharTotal total{static_cast<std::uint32_t>(code), c.count(2), c.count(3)};
-            if (total.count < 1 || total.docs < 1) {
-                c.fault(total.count < 1 ? 2 : 3, "が 0 です");
-            }
-            if (total.docs > total.count || total.docs > processed) {
-                c.fault(3, "が count か処理ファイル数を超えます");
-            }
-            record.chars.push_back(total);
+            record.chars.push_back(characterTotal(c, code, processed));
         }
         digest.endTable();
     }
@@ -975,14 +971,7 @@ SurveyRecord readRecord(Database& db, int format)
             if (o.textView(1) != CodePointUtf8(static_cast<char32_t>(codePoint))) {
                 o.fault(1, "が code_point の文字ではありません");
             }
-            CharTotal total{static_cast<std::uint32_t>(codePoint), o.count(2), o.count(3)};
-            if (total.count < 1 || total.docs < 1) {
-                o.fault(total.count < 1 ? 2 : 3, "が 0 です");
-            }
-            if (total.docs > total.count || total.docs > processed) {
-                o.fault(3, "が count か処理ファイル数を超えます");
-            }
-            record.outside.push_back(total);
+            record.outside.push_back(characterTotal(o, codePoint, processed));
         }
         digest.endTable();
     }
