@@ -106,11 +106,7 @@ int RunCheck(int argc, char** argv)
                                     {o.left, false},
                                     {o.right, false}});
             },
-            [&](const ConcordanceProblem& p) {
-                std::cerr << ProblemLine(p) << '\n';
-                failed = failed || p.outcome == FileOutcome::Processed ||
-                         p.outcome == FileOutcome::OpenFailed;
-            });
+            [&](const ConcordanceProblem& p) { failed = ShowProblem(p) || failed; });
     } catch (const std::exception& e) {
         std::cerr << "kazoemi-cli: " << SjisToUtf8(e.what()) << '\n';
         failed = true;

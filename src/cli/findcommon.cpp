@@ -129,6 +129,12 @@ std::string ProblemLine(const ConcordanceProblem& problem)
     return "kazoemi-cli: " + problem.path + ": " + reason;
 }
 
+bool ShowProblem(const ConcordanceProblem& problem)
+{
+    std::cerr << ProblemLine(problem) << '\n';
+    return problem.outcome == FileOutcome::Processed || problem.outcome == FileOutcome::OpenFailed;
+}
+
 FindingWriter::FindingWriter(FindFormat format, std::vector<std::string> fields)
     : m_format(format), m_fields(std::move(fields))
 {

@@ -45,6 +45,10 @@ std::optional<int> ResolveFindInput(FindInput& input, const CharMatcher& matcher
 // "kazoemi-cli: PATH: the survey's reason" for a file that was not read through.
 std::string ProblemLine(const ConcordanceProblem& problem);
 
+// Writes the problem's line to standard error; true when it fails the command: a file that could
+// not be opened or read (one the survey skips, empty or no text, has nothing to show).
+bool ShowProblem(const ConcordanceProblem& problem);
+
 // Writes findings to standard output: in Text each as the caller's line, in Tsv and Json by the
 // fields named in the constructor (a header line in TSV; one array of objects in JSON, written as
 // they come).

@@ -133,12 +133,7 @@ int RunWhere(int argc, char** argv)
                                     {std::move(o.left), false},
                                     {std::move(o.right), false}});
             },
-            [&](const ConcordanceProblem& p) {
-                // A file the survey skips has nothing to show; one that fails to read is an error.
-                std::cerr << ProblemLine(p) << '\n';
-                failed = failed || p.outcome == FileOutcome::Processed ||
-                         p.outcome == FileOutcome::OpenFailed;
-            });
+            [&](const ConcordanceProblem& p) { failed = ShowProblem(p) || failed; });
     } catch (const std::exception& e) {
         std::cerr << "kazoemi-cli: " << SjisToUtf8(e.what()) << '\n';
         failed = true;
