@@ -61,8 +61,10 @@ bool LooksLikeText(std::string_view bytes)
     return true;
 }
 
-FileScanner::FileScanner(CharCatalogue& catalogue, std::size_t chunkSize, FileOpener& opener, InputEncoding encoding)
-    : m_catalogue(catalogue), m_opener(opener), m_encoding(encoding), m_buffer(std::max(chunkSize, kTextCheckBytes))
+FileScanner::FileScanner(CharCatalogue& catalogue, std::size_t chunkSize, FileOpener& opener, InputEncoding encoding,
+                         std::shared_ptr<BufferPool> pool)
+    : m_catalogue(catalogue), m_opener(opener), m_encoding(encoding), m_chunk(std::max(chunkSize, kTextCheckBytes)),
+      m_pool(pool ? std::move(pool) : std::make_shared<BufferPool>(m_chunk))
 {
     // Made on the thread that makes the scanner, before a worker runs short of descriptors with
     // files of its own open and a conversion to make.
@@ -70,7 +72,32 @@ FileScanner::FileScanner(CharCatalogue& catalogue, std::size_t chunkSize, FileOp
     ChangedWhileReadText();
 }
 
-FileScanner::~FileScanner() = default;
+FileScanner::~FileScanner()
+{
+    m_pool->Give(m_buffer);
+}
+
+std::size_t FileScanner::readChunk(ByteSource& source, std::size_t expected)
+{
+    m_pool->Grow(m_buffer, std::min(expected, m_chunk), 0);
+    std::size_t filled = 0;
+    for (;;) {
+        const std::size_t room = std::min(m_buffer.size(), m_chunk);
+        filled += ReadFull(source, m_buffer.data() + filled, room - filled);
+        if (filled < room || room == m_chunk) {
+            return filled;
+        }
+        // The file holds more than was thought: the chunk goes on in a larger buffer.
+        m_pool->Grow(m_buffer, std::min(m_chunk, 2 * room), filled);
+    }
+}
+
+void FileScanner::giveBackLarge()
+{
+    if (m_buffer.size() > kOwnBufferBytes) {
+        m_pool->Give(m_buffer);
+    }
+}
 
 ScanResult FileScanner::ScanFile(const std::string& path, HalfWidthTally& half,
                                  FullWidthTally& full, const LineSink& log)
@@ -134,6 +161,10 @@ ScanResult FileScanner::readAndCount(const std::string& path, const LineSink& lo
         return result;
     };
     m_wasSplit = false;
+    struct GiveBack {
+        FileScanner& scanner;
+        ~GiveBack() { scanner.giveBackLarge(); }
+    } giveBack{*this};
     OpenResult opened = m_opener.open(path);
     if (!opened.source) {
         return failed(std::move(opened.reason));
@@ -158,8 +189,14 @@ ScanResult FileScanner::readOpened(ByteSource& source, const LineSink& log, cons
     const std::string& emptyError = scanTexts().emptyError;
     const std::string& notTextError = scanTexts().notTextError;
 
-    // The first chunk holds at least the bytes the text check looks at (or the whole file).
-    std::size_t filled = ReadFull(source, m_buffer.data(), m_buffer.size());
+    // The first chunk holds at least the bytes the text check looks at (or the whole file). A
+    // file that tells its size is read into a buffer of that size and one byte more, to meet its
+    // end; one that does not into a buffer that grows as it goes.
+    const std::int64_t told = source.size();
+    const std::size_t expected = told >= 0 && static_cast<std::uint64_t>(told) < m_chunk
+                                     ? static_cast<std::size_t>(told) + 1
+                                     : (told < 0 ? kUnknownSizeBytes : m_chunk);
+    std::size_t filled = readChunk(source, std::max(expected, kTextCheckBytes));
     if (filled == 0) {
         LogFileError(log, emptyError);
         return {FileOutcome::EmptyFile, 0};
@@ -188,13 +225,13 @@ ScanResult FileScanner::readOpened(ByteSource& source, const LineSink& log, cons
         }
         size += static_cast<std::int64_t>(filled);
         m_counter.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled, log);
-        if (size == static_cast<std::int64_t>(filled) && filled == m_buffer.size() && m_jobs > 1) {
+        if (size == static_cast<std::int64_t>(filled) && filled == m_chunk && m_jobs > 1) {
             // The first chunk is counted (and checked): the rest may go in parts.
             if (std::optional<ScanResult> split = countSplit(source, size, InputEncoding::Sjis, log, cancel)) {
                 return *split;
             }
         }
-        filled = ReadFull(source, m_buffer.data(), m_buffer.size());
+        filled = readChunk(source, m_chunk);
         if (filled > 0) {
             m_watch.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled);
         }
@@ -223,7 +260,7 @@ ScanResult FileScanner::readDecoded(ByteSource& source, std::size_t filled, cons
         }
         size += static_cast<std::int64_t>(filled);
         text = m_decoding.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled);
-        if (!triedSplit && text && filled == m_buffer.size() && m_jobs > 1 && m_decoding.settled()) {
+        if (!triedSplit && text && filled == m_chunk && m_jobs > 1 && m_decoding.settled()) {
             // The encoding is known and the text check over: the rest may go in parts.
             triedSplit = true;
             if (std::optional<ScanResult> split = countSplit(source, size, m_decoding.encoding(), log, cancel)) {
@@ -231,7 +268,7 @@ ScanResult FileScanner::readDecoded(ByteSource& source, std::size_t filled, cons
             }
         }
         if (text) {
-            filled = ReadFull(source, m_buffer.data(), m_buffer.size());
+            filled = readChunk(source, m_chunk);
         }
     }
     if (text) {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/bufferpool.h"
 #include "engine/bytecounter.h"
 #include "engine/charcatalogue.h"
 #include "engine/decodingcounter.h"
@@ -29,6 +30,7 @@
 #include "engine/filesplit.h"
 #include "engine/inputencoding.h"
 #include "engine/linesink.h"
+#include "engine/surveyview.h"
 #include "engine/tallies.h"
 #include "util/systemerror.h"
 
@@ -82,14 +84,18 @@ struct ScannedFile {
     std::vector<std::string> log;  // the file's progress-log lines, in order
     FileCounts counts;             // for Processed
     std::exception_ptr failure;    // what ScanFile would have thrown, after the lines in `log`
+    ReportBlock report;            // the file's report block, when made ahead (see FileFinisher)
 };
 
 class FileScanner {
 public:
     // `encoding` is how every file is read: Shift_JIS (the scan as it always was), Auto (each file
     // in the encoding it turns out to be in) or a named one.
+    // A file is read into a buffer from `pool` sized to it (at most a chunk), which the scanner
+    // gives back once it has read a large file; without a pool it has one of its own.
     explicit FileScanner(CharCatalogue& catalogue, std::size_t chunkSize = kDefaultChunkSize,
-                         FileOpener& opener = DefaultFileOpener(), InputEncoding encoding = InputEncoding::Sjis);
+                         FileOpener& opener = DefaultFileOpener(), InputEncoding encoding = InputEncoding::Sjis,
+                         std::shared_ptr<BufferPool> pool = nullptr);
     ~FileScanner();
     FileScanner(const FileScanner&) = delete;
     FileScanner& operator=(const FileScanner&) = delete;
@@ -165,7 +171,22 @@ private:
     CharCatalogue& m_catalogue;
     FileOpener& m_opener;
     InputEncoding m_encoding;
-    std::vector<char> m_buffer;  // one chunk; the only file data held at any time
+    // Reads the next chunk of the file as ReadFull into a whole chunk would (fewer bytes only at the
+    // end of the file), into m_buffer, which grows as the bytes come: to `expected` bytes at first
+    // (what the file is thought to hold), then as far as a chunk. Returns the bytes read.
+    std::size_t readChunk(ByteSource& source, std::size_t expected);
+    // Gives a buffer larger than a small file needs back to the pool, after a file.
+    void giveBackLarge();
+
+    // A scanner keeps a buffer of up to this many bytes from one file to the next; a larger one
+    // goes back to the pool, for the next large file of any scanner.
+    static constexpr std::size_t kOwnBufferBytes = std::size_t{64} << 10;
+    // What the first read of a file that does not tell its size expects.
+    static constexpr std::size_t kUnknownSizeBytes = std::size_t{64} << 10;
+
+    std::size_t m_chunk;  // bytes read and counted at a time
+    std::shared_ptr<BufferPool> m_pool;
+    ReadBuffer m_buffer;  // up to a chunk; the only file data held at any time
     ByteCounter m_counter;
     DecodingCounter m_decoding{m_counter};
     LookalikeWatch m_watch;

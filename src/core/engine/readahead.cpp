@@ -9,8 +9,8 @@
 namespace kazoemi {
 
 ReadAhead::ReadAhead(const std::vector<std::string>& paths, int jobs, FileScanner& own,
-                     const ScannerMaker& makeScanner)
-    : m_paths(paths), m_own(own), m_ownJobs(own.jobs())
+                     const ScannerMaker& makeScanner, FileFinisher finish, bool foldCounts)
+    : m_paths(paths), m_own(own), m_ownJobs(own.jobs()), m_finish(std::move(finish)), m_foldCounts(foldCounts)
 {
     jobs = UsefulJobs(jobs);
     // The conversion tables are built here, once, rather than by the first worker to meet a byte
@@ -25,14 +25,17 @@ ReadAhead::ReadAhead(const std::vector<std::string>& paths, int jobs, FileScanne
         std::min(static_cast<std::size_t>(std::max(jobs, 1)), std::max<std::size_t>(paths.size(), 1));
     try {
         m_slots.resize(threads * kWindowPerJob);
+        if (m_foldCounts) {
+            m_sheets.resize(threads);
+        }
         m_scanners.reserve(threads - 1);
         for (std::size_t w = 1; w < threads; ++w) {
             m_scanners.push_back(makeScanner());
             m_scanners.back()->SetJobs(jobs, own.splitBytes(), partThreads);
         }
         m_threads.reserve(threads - 1);
-        for (const std::unique_ptr<FileScanner>& scanner : m_scanners) {
-            m_threads.emplace_back([this, &scanner = *scanner] { work(scanner); });
+        for (std::size_t w = 0; w < m_scanners.size(); ++w) {
+            m_threads.emplace_back([this, &scanner = *m_scanners[w], w] { work(scanner, w + 1); });
         }
     } catch (const std::bad_alloc&) {
         // Memory running out ends the run as a failed read does, with the system's words for it.
@@ -67,7 +70,7 @@ ScannedFile& ReadAhead::Take(std::size_t index)
         // Nobody has started the file yet (the workers are busy with earlier ones), or it is
         // under way and there is a later one to count meanwhile: count here, don't wait.
         if (canStart()) {
-            count(m_own, lock);
+            count(m_own, 0, lock);
         } else {
             m_runWaiting = true;
             m_fileDone.wait(lock);
@@ -76,14 +79,30 @@ ScannedFile& ReadAhead::Take(std::size_t index)
     }
 }
 
-void ReadAhead::count(FileScanner& scanner, std::unique_lock<std::mutex>& lock)
+void ReadAhead::count(FileScanner& scanner, std::size_t sheet, std::unique_lock<std::mutex>& lock)
 {
     const std::size_t index = m_next++;
     Slot& slot = m_slots[index % m_slots.size()];
     slot.index = index;
     slot.done = false;
+    slot.folded = false;
     lock.unlock();
-    scanner.CountFile(m_paths[index], slot.file, &m_cancel);
+    ScannedFile& file = slot.file;
+    scanner.CountFile(m_paths[index], file, &m_cancel);
+    if (!m_cancel.load(std::memory_order_relaxed)) {
+        if (m_foldCounts && !file.failure && file.result.outcome == FileOutcome::Processed) {
+            try {
+                m_sheets[sheet].Add(file.counts);
+                slot.sheet = sheet;
+                slot.folded = true;
+            } catch (const std::bad_alloc&) {
+                file.failure = std::make_exception_ptr(OutOfMemoryError());
+            }
+        }
+        if (m_finish) {
+            m_finish(index, file);
+        }
+    }
     lock.lock();
     slot.done = true;
     if (m_runWaiting) {
@@ -91,7 +110,7 @@ void ReadAhead::count(FileScanner& scanner, std::unique_lock<std::mutex>& lock)
     }
 }
 
-void ReadAhead::work(FileScanner& scanner)
+void ReadAhead::work(FileScanner& scanner, std::size_t sheet)
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -103,8 +122,27 @@ void ReadAhead::work(FileScanner& scanner)
         if (m_stop || m_next == m_paths.size()) {
             return;
         }
-        count(scanner, lock);
+        count(scanner, sheet, lock);
     }
+}
+
+void ReadAhead::FoldInto(CharCatalogue& catalogue, std::size_t taken)
+{
+    stop();
+    // Every file the workers are done with is in a slot still: the run takes a slot's file before
+    // the slot is given to a later one.
+    for (Slot& slot : m_slots) {
+        if (slot.done && slot.folded && slot.index >= taken) {
+            m_sheets[slot.sheet].Remove(slot.file.counts);
+            slot.folded = false;
+        }
+    }
+    // One sheet for the catalogue to take, so that an overflow leaves the catalogue untouched.
+    CountSheet sum;
+    for (const CountSheet& sheet : m_sheets) {
+        sum.Add(sheet);
+    }
+    sum.AddTo(catalogue);
 }
 
 void ReadAhead::stop()
@@ -116,7 +154,9 @@ void ReadAhead::stop()
     m_cancel.store(true);
     m_workReady.notify_all();
     for (std::thread& t : m_threads) {
-        t.join();
+        if (t.joinable()) {
+            t.join();
+        }
     }
 }
 

@@ -15,8 +15,14 @@
 
 namespace kazoemi {
 
-// Makes the scanner of one worker: a read buffer of a chunk and a counter, a few megabytes.
+// Makes the scanner of one worker: a counter, and a read buffer from the run's pool.
 using ScannerMaker = std::function<std::unique_ptr<FileScanner>()>;
+
+// What the thread that counted file `index` does with it next, before the run takes it: whatever
+// of the file's turn depends only on the file (its report block, its lines), so that the run's
+// own thread is left with the writing in order. Called on any of the threads, for different files
+// at the same time; it must not throw (a failure is kept in the file instead).
+using FileFinisher = std::function<void(std::size_t index, ScannedFile& file)>;
 
 // Reads and counts the files of a run with `jobs` threads (no more than UsefulJobs(jobs)): the
 // thread of the run, which takes the files one by one in list order and, rather than wait for a
@@ -40,7 +46,11 @@ public:
     // read-ahead. The workers' scanners are made here, by `makeScanner` on this thread, before any
     // worker starts. Throws OutOfMemoryError() when there is not the memory for them,
     // std::system_error when a thread cannot be started; no worker is left running then.
-    ReadAhead(const std::vector<std::string>& paths, int jobs, FileScanner& own, const ScannerMaker& makeScanner);
+    // With `foldCounts`, each thread folds the counts of the processed files it counted into a
+    // sheet of its own (CountSheet) rather than leaving them for the run to add; FoldInto then
+    // adds the files the run took to the catalogue.
+    ReadAhead(const std::vector<std::string>& paths, int jobs, FileScanner& own, const ScannerMaker& makeScanner,
+              FileFinisher finish = {}, bool foldCounts = false);
     ~ReadAhead();
 
     ReadAhead(const ReadAhead&) = delete;
@@ -50,6 +60,12 @@ public:
     // until the next call; the file before it is let go.
     ScannedFile& Take(std::size_t index);
 
+    // With foldCounts: stops the workers and adds the counts of files 0 .. taken - 1 to the
+    // catalogue (the files read ahead beyond them are taken back out of the sheets). Once, after
+    // the last Take; throws CountOverflowError before adding anything when a sum would pass the
+    // 64-bit range.
+    void FoldInto(CharCatalogue& catalogue, std::size_t taken);
+
     // Worker threads running besides the run's own.
     std::size_t workers() const { return m_threads.size(); }
 
@@ -58,6 +74,8 @@ private:
         ScannedFile file;
         std::size_t index = 0;
         bool done = false;
+        std::size_t sheet = 0;  // where its counts were folded, with `folded`
+        bool folded = false;
     };
 
     static constexpr std::size_t kWindowPerJob = 4;
@@ -66,8 +84,9 @@ private:
     bool halfFree() const { return m_next + m_slots.size() / 2 <= m_taken + m_slots.size(); }
 
     // Counts the next file with `scanner`; `lock` is held on entry and on return, not meanwhile.
-    void count(FileScanner& scanner, std::unique_lock<std::mutex>& lock);
-    void work(FileScanner& scanner);
+    // `sheet`: the counting thread's own (0 for the run's thread).
+    void count(FileScanner& scanner, std::size_t sheet, std::unique_lock<std::mutex>& lock);
+    void work(FileScanner& scanner, std::size_t sheet);
     // Stops the workers (a file half read is dropped) and waits for them.
     void stop();
 
@@ -76,6 +95,9 @@ private:
     int m_ownJobs;  // the own scanner's setting before
     std::vector<Slot> m_slots;  // file i in slot i % size
     std::vector<std::unique_ptr<FileScanner>> m_scanners;  // one per worker
+    FileFinisher m_finish;
+    bool m_foldCounts;
+    std::vector<CountSheet> m_sheets;  // with foldCounts, one per thread
     std::mutex m_mutex;
     std::condition_variable m_workReady;
     std::condition_variable m_fileDone;

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -144,6 +145,9 @@ private:
     void scanFiles();
     // The closing steps of SurveyFiles: the summary, the view put back, the used counts.
     void closeRun();
+    // The report block of a processed file.
+    void writeFileReport(const std::string& path, const ScanResult& result, const HalfWidthTally& half,
+                         const FullWidthTally& full, const LineSink& report) const;
     void writeHeading();
     void writeSummary();
 
@@ -151,6 +155,7 @@ private:
     SurveyView& m_view;
     std::size_t m_chunkSize;
     FileOpener& m_opener;
+    std::shared_ptr<BufferPool> m_pool;  // the read buffers of the run's scanners
     FileScanner m_scanner;
     SurveyState m_state;
     int m_jobs = 1;
