@@ -124,7 +124,7 @@ TEST(SurveyJobs, ManyJobsGiveTheRunOfOneJob)
     const RunOutcome one = runSurvey(paths, 1, 4096);
     ASSERT_FALSE(one.failed);
     ASSERT_GT(one.totalHalf.invalid, 0);
-    for (const int jobs : {2, 3, 8}) {
+    for (int jobs = 2; jobs <= 32; ++jobs) {
         EXPECT_EQ(runSurvey(paths, jobs, 4096), one) << jobs << " jobs";
     }
     // One file, and no file at all, with several jobs.
@@ -199,7 +199,7 @@ TEST(SurveyJobs, MemoryRunningOutEndsTheRunAtThatFileWhateverTheJobs)
     const RunOutcome expected = runSurvey(paths, 1, 1024, first);
     ASSERT_TRUE(expected.failed);
     EXPECT_EQ(expected.error, SystemErrorText(ENOMEM));
-    for (const int jobs : {1, 3}) {
+    for (const int jobs : {1, 2, 3, 5, 8, 16, 32}) {
         testing::FailingReadOpener memory(2000, testing::ReadFault::Memory);
         EXPECT_EQ(runSurvey(paths, jobs, 1024, memory), expected) << jobs << " jobs";
     }
