@@ -160,6 +160,8 @@ public:
     class RunView : public HeadlessView {
     public:
         RunView(RunControl& control, bool stopOnError) : m_control(control), m_stop(stopOnError) {}
+        // Nor are the files' report blocks made, on any thread: report() plays the record back.
+        bool WantsReport() const override { return false; }
         void ShowFileError(const std::string& path, const std::string& reason) override
         {
             if (m_stop && !m_control.failedPath) {
