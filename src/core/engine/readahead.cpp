@@ -24,7 +24,7 @@ ReadAhead::ReadAhead(const std::vector<std::string>& paths, int jobs, FileScanne
     const std::size_t threads =
         std::min(static_cast<std::size_t>(std::max(jobs, 1)), std::max<std::size_t>(paths.size(), 1));
     try {
-        m_slots.resize(threads * kWindowPerJob);
+        m_slots = std::vector<Slot>(threads * kWindowPerJob);
         if (m_foldCounts) {
             m_sheets.resize(threads);
         }
@@ -55,14 +55,33 @@ ReadAhead::~ReadAhead()
     m_own.SetJobs(m_ownJobs, m_own.splitBytes());
 }
 
+void ReadAhead::moveOn(std::size_t index)
+{
+    // Files below `index` are done with: their slots may be reused. A worker going to sleep
+    // counts itself among the sleeping before it looks at m_taken, and this stores m_taken before
+    // it looks at the sleeping (both sequentially consistent): either it sees the worker and
+    // wakes it, or the worker sees the new m_taken and does not sleep.
+    m_taken.store(index);
+    if (m_sleepingWorkers.load() > 0 && halfFree()) {
+        // Every sleeping worker has gone to sleep once this lock is had. One is woken, and it
+        // wakes the others (see work): each thread woken costs its waker a system call, which the
+        // run's thread, the one all others wait for, can spare least.
+        { const std::lock_guard lock(m_mutex); }
+        m_workReady.notify_one();
+    }
+}
+
 ScannedFile& ReadAhead::Take(std::size_t index)
 {
-    std::unique_lock lock(m_mutex);
-    m_taken = index;  // files below `index` are done with: their slots may be reused
-    if (m_sleepingWorkers > 0 && halfFree()) {
-        m_workReady.notify_all();
-    }
     Slot& slot = m_slots[index % m_slots.size()];
+    // Most files are done before their turn: taken without the lock, which the workers want far
+    // more often than the run's thread.
+    if (slot.doneIndex.load(std::memory_order_acquire) == index + 1) {
+        moveOn(index);
+        return slot.file;
+    }
+    moveOn(index);
+    std::unique_lock lock(m_mutex);
     for (;;) {
         if (slot.done && slot.index == index) {
             return slot.file;
@@ -105,6 +124,9 @@ void ReadAhead::count(FileScanner& scanner, std::size_t sheet, std::unique_lock<
     }
     lock.lock();
     slot.done = true;
+    // Only now, under the lock: once the run has taken the file and moved on, a worker may claim
+    // the slot for a later file, and that needs the lock this thread is done with the slot under.
+    slot.doneIndex.store(index + 1, std::memory_order_release);
     if (m_runWaiting) {
         m_fileDone.notify_one();
     }
@@ -118,6 +140,9 @@ void ReadAhead::work(FileScanner& scanner, std::size_t sheet)
             ++m_sleepingWorkers;
             m_workReady.wait(lock, [&] { return m_stop || m_next == m_paths.size() || halfFree(); });
             --m_sleepingWorkers;
+            if (m_sleepingWorkers.load() > 0) {
+                m_workReady.notify_all();
+            }
         }
         if (m_stop || m_next == m_paths.size()) {
             return;

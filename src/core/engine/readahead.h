@@ -74,6 +74,9 @@ private:
         ScannedFile file;
         std::size_t index = 0;
         bool done = false;
+        // One more than the index of the file last done in the slot (0 for none): `done` and
+        // `index` in one, for the run's thread to see without the lock.
+        std::atomic<std::size_t> doneIndex{0};
         std::size_t sheet = 0;  // where its counts were folded, with `folded`
         bool folded = false;
     };
@@ -82,6 +85,8 @@ private:
 
     bool canStart() const { return m_next < m_paths.size() && m_next < m_taken + m_slots.size(); }
     bool halfFree() const { return m_next + m_slots.size() / 2 <= m_taken + m_slots.size(); }
+    // Lets sleeping workers know that the run has moved on to file `index`.
+    void moveOn(std::size_t index);
 
     // Counts the next file with `scanner`; `lock` is held on entry and on return, not meanwhile.
     // `sheet`: the counting thread's own (0 for the run's thread).
@@ -101,9 +106,11 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_workReady;
     std::condition_variable m_fileDone;
-    std::size_t m_next = 0;   // the next file to start
-    std::size_t m_taken = 0;  // the file the run takes or holds now
-    int m_sleepingWorkers = 0;
+    // Changed under the mutex, but read without it by the run's thread when the file it takes is
+    // done already: then it takes no lock, and wakes no thread waiting for one.
+    std::atomic<std::size_t> m_next{0};   // the next file to start
+    std::atomic<std::size_t> m_taken{0};  // the file the run takes or holds now
+    std::atomic<int> m_sleepingWorkers{0};
     bool m_runWaiting = false;
     bool m_stop = false;
     std::atomic<bool> m_cancel{false};
