@@ -71,8 +71,8 @@ int RunCompare(int argc, char** argv)
         ->option_text("sjis|utf-8");
     std::string exportPath;
     app.add_option("--export", exportPath,
-                   "Write the table to PATH instead of standard output; the old file stays unless the whole "
-                   "table is written")
+                   "Write the table to PATH instead of standard output (- is standard output, as for the "
+                   "table); the old file stays unless the whole table is written")
         ->option_text("PATH");
 
     for (CLI::Option* option : app.get_options()) {
@@ -119,7 +119,7 @@ int RunCompare(int argc, char** argv)
     }
 
     // An export over one of the surveys would destroy it: refused before anything is read.
-    if (!exportPath.empty() && OutputAmongInputs({exportPath}, {studyPath, referencePath})) {
+    if (!exportPath.empty() && exportPath != "-" && OutputAmongInputs({exportPath}, {studyPath, referencePath})) {
         const std::string refusal = "--export " + exportPath + ": " + SjisToUtf8(OutputIsInputText());
         std::cerr << "kazoemi-cli compare: " << Format(_("%s (see --help)"), refusal.c_str()) << '\n';
         return 2;
@@ -161,7 +161,7 @@ int RunCompare(int argc, char** argv)
     exportOptions.studyFiles = static_cast<std::int64_t>(study.files.size());
     exportOptions.referenceFiles = static_cast<std::int64_t>(reference.files.size());
     const std::string text = CompareExportText(exportOptions, table);
-    if (!exportPath.empty()) {
+    if (!exportPath.empty() && exportPath != "-") {
         try {
             ReplaceFile(exportPath, text);
         } catch (const SystemError& e) {

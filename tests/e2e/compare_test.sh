@@ -85,6 +85,8 @@ for layout in aligned comma space csv tab; do
 done
 "$cli" compare "$work/study.kzs" "$work/reference.kzs" --format csv --export "$work/exported.csv"
 check "--export writes the file" $?
+"$cli" compare "$work/study.kzs" "$work/reference.kzs" --format csv --export - | cmp -s - "$work/exported.csv"
+check "--export - is standard output" $?
 /usr/bin/python3 - "$work" <<'PY'
 import csv, io, json, re, sys
 work = sys.argv[1]
