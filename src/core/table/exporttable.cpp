@@ -16,8 +16,6 @@
 namespace kazoemi {
 namespace {
 
-constexpr const char* kLineEnd = "\r\n";
-
 // A cell as UTF-8, and the places it takes in a fixed-width line (its CP932 bytes: one per
 // half-width character, two per full-width one). In the character column a character CP932
 // cannot hold is itself (two places); a label that names no character (a code CP932 leaves
