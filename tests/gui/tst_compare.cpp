@@ -155,6 +155,21 @@ void CompareTest::comparesWithALoadedReference()
     QVERIFY(bytes.startsWith(Sjis("No,文字,対象回数,参照回数,")));
     QVERIFY(bytes.contains(Sjis("\r\n1,あ,20,5,")));
     QCOMPARE(h.child<QLabel>("Lb_HikakuStatus")->text(), Text("・・・出力しました"));
+
+    // The study follows the survey shown: the reference itself loaded by 読込 gives equal shares
+    // everywhere, and a run that processed nothing leaves nothing to compare.
+    h.dialogs.openSurveyAnswer = saved;
+    h.child<QToolButton>("Sp_LoadSurvey")->click();
+    QVERIFY(h.waitUntilIdle());
+    QCOMPARE(page.tableView()->model()->rowCount(), 3);
+    for (const KeynessRow& row : page.table().rows) {
+        QCOMPARE(row.direction, 0);
+        QCOMPARE(row.g2, 0.0);
+    }
+    h.dropFiles({h.folder() + QStringLiteral("/none.txt")});
+    QVERIFY(page.table().rows.empty());
+    QVERIFY(page.chartView()->chart()->axes(Qt::Vertical).value(0) != nullptr);
+    QVERIFY(qobject_cast<QBarCategoryAxis*>(page.chartView()->chart()->axes(Qt::Vertical)[0])->categories().isEmpty());
 }
 
 void CompareTest::anUnreadableReferenceKeepsThePage()
