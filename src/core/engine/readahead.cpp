@@ -62,7 +62,9 @@ void ReadAhead::moveOn(std::size_t index)
     // it looks at the sleeping (both sequentially consistent): either it sees the worker and
     // wakes it, or the worker sees the new m_taken and does not sleep.
     m_taken.store(index);
-    if (m_sleepingWorkers.load() > 0 && halfFree()) {
+    // One wake at a time: a thread takes a while to wake, and the files the run takes meanwhile
+    // would each wake another.
+    if (m_sleepingWorkers.load() > 0 && halfFree() && !m_wakePending.exchange(true)) {
         // Every sleeping worker has gone to sleep once this lock is had. One is woken, and it
         // wakes the others (see work): each thread woken costs its waker a system call, which the
         // run's thread, the one all others wait for, can spare least.
@@ -82,6 +84,10 @@ ScannedFile& ReadAhead::Take(std::size_t index)
     }
     moveOn(index);
     std::unique_lock lock(m_mutex);
+    if (m_sleepingWorkers.load() > 0 && halfFree()) {
+        // The file is not done: the workers may be behind, whatever wake is thought under way.
+        m_workReady.notify_all();
+    }
     for (;;) {
         if (slot.done && slot.index == index) {
             return slot.file;
@@ -138,7 +144,10 @@ void ReadAhead::work(FileScanner& scanner, std::size_t sheet)
     for (;;) {
         if (!m_stop && m_next < m_paths.size() && !canStart()) {
             ++m_sleepingWorkers;
-            m_workReady.wait(lock, [&] { return m_stop || m_next == m_paths.size() || halfFree(); });
+            while (!m_stop && m_next < m_paths.size() && !halfFree()) {
+                m_workReady.wait(lock);
+                m_wakePending.store(false);
+            }
             --m_sleepingWorkers;
             if (m_sleepingWorkers.load() > 0) {
                 m_workReady.notify_all();

@@ -111,6 +111,7 @@ private:
     std::atomic<std::size_t> m_next{0};   // the next file to start
     std::atomic<std::size_t> m_taken{0};  // the file the run takes or holds now
     std::atomic<int> m_sleepingWorkers{0};
+    std::atomic<bool> m_wakePending{false};  // the run's thread has woken a worker, not yet awake
     bool m_runWaiting = false;
     bool m_stop = false;
     std::atomic<bool> m_cancel{false};
