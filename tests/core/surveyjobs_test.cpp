@@ -288,8 +288,8 @@ class ReadAheadWorkersTest : public ::testing::TestWithParam<WorkerCase> {};
 
 TEST_P(ReadAheadWorkersTest, NoMoreThreadsThanFiles)
 {
-    // Each worker holds a scanner (a read buffer of a chunk, 4 MiB by default, and a counter):
-    // one without a file to read would hold it for nothing.
+    // Each worker holds a scanner (a counter, a read buffer, a sheet of counts): one without a
+    // file to read would hold it for nothing.
     const WorkerCase& c = GetParam();
     TempDir dir;
     std::vector<std::string> paths;

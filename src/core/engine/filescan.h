@@ -4,8 +4,9 @@
 // turns out to be in (see DecodingCounter), counting every character into the catalogue and the
 // file's category counters.
 //
-// Files are read in fixed-size chunks, so memory stays bounded whatever the file size, and the
-// results are identical to decoding the whole file at once: the text check looks at the first 300
+// Files are read in fixed-size chunks, into a buffer no larger than the file needs (see
+// BufferPool), so memory stays bounded whatever the file size, and the results are identical to
+// decoding the whole file at once: the text check looks at the first 300
 // bytes, and pairs, voiced marks and line numbers carry across chunk edges. A file's counts reach
 // the catalogue only once the whole file has been read, so a read failure half way leaves nothing
 // of that file behind. With jobs to spare, a large file is counted in parts at the same time (see
