@@ -26,6 +26,7 @@
 
 #include "engine/charcatalogue.h"
 #include "engine/inputencoding.h"
+#include "engine/archivesource.h"
 #include "engine/streamopener.h"
 #include "engine/surveyrun.h"
 #include "shell/progresslog.h"
@@ -535,6 +536,9 @@ static int runCli(int argc, char** argv)
     if (recursive) {
         paths = ExpandFolders(std::move(paths));
     }
+    // An archive stands for its members.
+    ArchiveOpener archives(opener);
+    paths = archives.Expand(std::move(paths));
     // The list of paths is an input too.
     if (filesFrom && *filesFrom != "-") {
         paths.push_back(*filesFrom);
@@ -568,7 +572,7 @@ static int runCli(int argc, char** argv)
     SurveySession session(*catalogue);
     session.setLevels(levels ? &*levels : nullptr);
     CliView view(reportOutput, encoding, std::move(progressOutputs), showCounter, table, HeadingTimeNow, logBlock);
-    Survey survey(*catalogue, view, kDefaultChunkSize, opener);
+    Survey survey(*catalogue, view, kDefaultChunkSize, archives);
     survey.setJobs(jobs);
     survey.setInputEncoding(inputEncoding);
     view.survey = &survey;
