@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/archivesource.h"
 #include "engine/charcatalogue.h"
 #include "engine/inputencoding.h"
 #include "engine/surveyrecord.h"
@@ -179,11 +180,13 @@ public:
     {
         auto shown = std::make_unique<Shown>();
         RunView view(control, stopOnError);
-        Survey survey(*shown->catalogue, view);
+        // An archive among the paths stands for its members.
+        ArchiveOpener archives;
+        Survey survey(*shown->catalogue, view, kDefaultChunkSize, archives);
         survey.setJobs(jobs);
         survey.setInputEncoding(encoding);
         survey.setKeepRecord(true);
-        survey.state().paths = std::move(paths);
+        survey.state().paths = archives.Expand(std::move(paths));
         survey.state().now = HeadingTimeNow;
         control.attach(&survey);
         try {
