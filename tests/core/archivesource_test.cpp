@@ -368,27 +368,30 @@ TEST(ArchiveInputs, DamagedMembersAndArchives)
     writeArchive(tgz, {{"one.txt", text(6, 40000)}, {"two.txt", text(7, 400000)}, {"three.txt", "3"}},
                  ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_GZIP);
     const std::string whole = readAll(tgz);
-    // Cut inside the second member's compressed data.
+    // Cut inside the second member's compressed data, and one cut before its first member.
     testing::writeFile(tgz, whole.substr(0, whole.size() * 2 / 3));
+    const std::string cutShort = dir.write("short.tgz", whole.substr(0, 20));
 
     ArchiveOpener opener;
-    const std::vector<std::string> paths = opener.Expand({zip, tgz});
+    const std::vector<std::string> paths = opener.Expand({zip, tgz, cutShort});
     ASSERT_EQ(paths, (std::vector<std::string>{zip + "/good.txt", zip + "/bad.txt", zip + "/after.txt",
-                                               tgz + "/one.txt", tgz + "/two.txt", tgz}));
+                                               tgz + "/one.txt", tgz + "/two.txt", tgz, cutShort}));
     for (const int jobs : {1, 4}) {
         SCOPED_TRACE(jobs);
         const SurveyRunOf run = survey(paths, opener, jobs);
         const std::vector<FileOutcome> outcomes = {FileOutcome::Processed,  FileOutcome::OpenFailed,
                                                    FileOutcome::Processed,  FileOutcome::Processed,
-                                                   FileOutcome::OpenFailed, FileOutcome::OpenFailed};
+                                                   FileOutcome::OpenFailed, FileOutcome::OpenFailed,
+                                                   FileOutcome::OpenFailed};
         ASSERT_EQ(run.record.files.size(), outcomes.size());
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             EXPECT_EQ(run.record.files[i].result.outcome, outcomes[i]) << paths[i];
         }
-        ASSERT_EQ(run.fileErrors.size(), 3u);
+        ASSERT_EQ(run.fileErrors.size(), 4u);
         EXPECT_NE(run.fileErrors[0].find("CRC"), std::string::npos) << run.fileErrors[0];
-        EXPECT_NE(run.fileErrors[1].find("runcated"), std::string::npos) << run.fileErrors[1];
-        EXPECT_NE(run.fileErrors[2].find("runcated"), std::string::npos) << run.fileErrors[2];
+        for (std::size_t i = 1; i < 4; ++i) {
+            EXPECT_NE(run.fileErrors[i].find("runcated"), std::string::npos) << run.fileErrors[i];
+        }
         EXPECT_EQ(run.record.files[1].log,
                   std::vector<std::string>{Utf8ToSjis("エラー  ==> ファイルのオープンエラーです")});
     }

@@ -212,6 +212,14 @@ bool openNested(archive* a, NestedInput& input)
     return archive_read_open(a, &input, nullptr, readNested, nullptr) == ARCHIVE_OK;
 }
 
+// Whether an archive that did not open is one that is damaged (a compressed stream cut short),
+// rather than bytes of another kind or a file the system would not give: those are libarchive's
+// own errors, where the others carry the system's error number or "unrecognized format".
+bool damaged(archive* a)
+{
+    return archive_errno(a) <= 0;
+}
+
 // A single compressed file's bytes are one member only when a filter decompressed them.
 bool decompressed(archive* a)
 {
@@ -587,6 +595,10 @@ bool ArchiveOpener::Members::listNested(archive* outer, const std::shared_ptr<Ar
     Kind kind = Kind::Archive;
     ArchiveHandle inner = newReader(kind);
     if (!openNested(inner.get(), input)) {
+        if (damaged(inner.get())) {
+            addFailure(out, path, errorText(inner.get()));
+            return true;
+        }
         if (compressedEnding(name).empty()) {
             return false;
         }
@@ -650,6 +662,10 @@ std::vector<std::string> ArchiveOpener::Expand(std::vector<std::string> paths)
         ArchiveHandle a = newReader(Kind::Archive);
         if (openFile(a.get(), path)) {
             members->list(a.get(), Kind::Archive, path, out);
+            continue;
+        }
+        if (damaged(a.get())) {
+            members->addFailure(out, path, errorText(a.get()));
             continue;
         }
         if (!compressedEnding(path).empty()) {
