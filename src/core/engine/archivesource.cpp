@@ -3,6 +3,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
 #include <locale.h>
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -31,6 +33,7 @@ constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
 // How long a member waits for the one before it to be asked for (a worker that took the earlier
 // member may reach the archive a moment later) before it passes over it.
 constexpr auto kTurnWait = 200ms;
+constexpr const char* kLibArchiveName = "libarchive.so.13";
 
 constexpr std::string_view kCompressedEndings[] = {".gz", ".bz2", ".xz", ".zst"};
 constexpr std::string_view kArchiveEndings[] = {".zip", ".tar", ".tgz", ".tbz", ".tbz2", ".txz", ".tzst"};
@@ -125,8 +128,73 @@ private:
     locale_t m_before = static_cast<locale_t>(nullptr);
 };
 
+// libarchive is loaded when the first archive is met rather than linked: Debian's brings libxml2
+// and with it ICU's data, some 30 MB of address space, into every process that links it, and
+// kazoemi-cli must start and merge surveys in a small address space. Its functions, by name.
+#define KAZOEMI_LIBARCHIVE_FUNCTIONS(X) \
+    X(archive_entry_filetype) \
+    X(archive_entry_pathname) \
+    X(archive_entry_pathname_utf8) \
+    X(archive_entry_size) \
+    X(archive_entry_size_is_set) \
+    X(archive_errno) \
+    X(archive_error_string) \
+    X(archive_filter_code) \
+    X(archive_read_data) \
+    X(archive_read_free) \
+    X(archive_read_new) \
+    X(archive_read_next_header) \
+    X(archive_read_open) \
+    X(archive_read_open_filename) \
+    X(archive_read_support_filter_bzip2) \
+    X(archive_read_support_filter_gzip) \
+    X(archive_read_support_filter_xz) \
+    X(archive_read_support_filter_zstd) \
+    X(archive_read_support_format_raw) \
+    X(archive_read_support_format_tar) \
+    X(archive_read_support_format_zip) \
+    X(archive_set_error)
+
+struct LibArchive {
+#define KAZOEMI_LIBARCHIVE_POINTER(name) decltype(&::name) name = nullptr;
+    KAZOEMI_LIBARCHIVE_FUNCTIONS(KAZOEMI_LIBARCHIVE_POINTER)
+#undef KAZOEMI_LIBARCHIVE_POINTER
+    std::string error;  // CP932: why it could not be loaded; empty when it was
+};
+
+LibArchive loadLibArchive()
+{
+    LibArchive lib;
+    void* handle = ::dlopen(kLibArchiveName, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* text = ::dlerror();
+        lib.error = Utf8ToSjis(text != nullptr ? text : kLibArchiveName);
+        return lib;
+    }
+    // Kept loaded for the life of the process.
+    const auto find = [&](auto& pointer, const char* name) {
+        void* symbol = ::dlsym(handle, name);
+        static_assert(sizeof(pointer) == sizeof(symbol));
+        std::memcpy(&pointer, &symbol, sizeof(pointer));
+        if (symbol == nullptr && lib.error.empty()) {
+            lib.error = Utf8ToSjis(std::string(kLibArchiveName) + ": " + name);
+        }
+    };
+#define KAZOEMI_LIBARCHIVE_FIND(name) find(lib.name, #name);
+    KAZOEMI_LIBARCHIVE_FUNCTIONS(KAZOEMI_LIBARCHIVE_FIND)
+#undef KAZOEMI_LIBARCHIVE_FIND
+    return lib;
+}
+
+// Loaded once, on whichever thread asks first.
+const LibArchive& lib()
+{
+    static const LibArchive loaded = loadLibArchive();
+    return loaded;
+}
+
 struct ArchiveFree {
-    void operator()(archive* a) const { archive_read_free(a); }
+    void operator()(archive* a) const { lib().archive_read_free(a); }
 };
 using ArchiveHandle = std::unique_ptr<archive, ArchiveFree>;
 
@@ -138,20 +206,20 @@ enum class Kind { Archive, Compressed };
 
 ArchiveHandle newReader(Kind kind)
 {
-    ArchiveHandle a(archive_read_new());
+    ArchiveHandle a(lib().archive_read_new());
     if (!a) {
         throw std::bad_alloc();
     }
     // Each filter through its library, never an outside program.
-    archive_read_support_filter_gzip(a.get());
-    archive_read_support_filter_bzip2(a.get());
-    archive_read_support_filter_xz(a.get());
-    archive_read_support_filter_zstd(a.get());
+    lib().archive_read_support_filter_gzip(a.get());
+    lib().archive_read_support_filter_bzip2(a.get());
+    lib().archive_read_support_filter_xz(a.get());
+    lib().archive_read_support_filter_zstd(a.get());
     if (kind == Kind::Archive) {
-        archive_read_support_format_zip(a.get());
-        archive_read_support_format_tar(a.get());
+        lib().archive_read_support_format_zip(a.get());
+        lib().archive_read_support_format_tar(a.get());
     } else {
-        archive_read_support_format_raw(a.get());
+        lib().archive_read_support_format_raw(a.get());
     }
     return a;
 }
@@ -159,11 +227,11 @@ ArchiveHandle newReader(Kind kind)
 // libarchive's words for what went wrong on `a`, CP932.
 std::string errorText(archive* a)
 {
-    const char* text = archive_error_string(a);
+    const char* text = lib().archive_error_string(a);
     if (text != nullptr && *text != '\0') {
         return Utf8ToSjis(text);
     }
-    const int error = archive_errno(a);
+    const int error = lib().archive_errno(a);
     return SystemErrorText(error > 0 ? error : EIO);
 }
 
@@ -188,10 +256,10 @@ la_ssize_t readNested(archive* inner, void* data, const void** buffer)
             return static_cast<la_ssize_t>(input->seen.size());
         }
     }
-    const la_ssize_t n = archive_read_data(input->outer, input->block.data(), input->block.size());
+    const la_ssize_t n = lib().archive_read_data(input->outer, input->block.data(), input->block.size());
     if (n < 0) {
-        const char* text = archive_error_string(input->outer);
-        archive_set_error(inner, archive_errno(input->outer), "%s", text != nullptr ? text : "read error");
+        const char* text = lib().archive_error_string(input->outer);
+        lib().archive_set_error(inner, lib().archive_errno(input->outer), "%s", text != nullptr ? text : "read error");
         return -1;
     }
     if (input->recording) {
@@ -204,12 +272,12 @@ la_ssize_t readNested(archive* inner, void* data, const void** buffer)
 // Opens `a` on the file `path`; false (and `a` useless) when it does not open as such.
 bool openFile(archive* a, const std::string& path)
 {
-    return archive_read_open_filename(a, path.c_str(), kBlockBytes) == ARCHIVE_OK;
+    return lib().archive_read_open_filename(a, path.c_str(), kBlockBytes) == ARCHIVE_OK;
 }
 
 bool openNested(archive* a, NestedInput& input)
 {
-    return archive_read_open(a, &input, nullptr, readNested, nullptr) == ARCHIVE_OK;
+    return lib().archive_read_open(a, &input, nullptr, readNested, nullptr) == ARCHIVE_OK;
 }
 
 // Whether an archive that did not open is one that is damaged (a compressed stream cut short),
@@ -217,22 +285,22 @@ bool openNested(archive* a, NestedInput& input)
 // own errors, where the others carry the system's error number or "unrecognized format".
 bool damaged(archive* a)
 {
-    return archive_errno(a) <= 0;
+    return lib().archive_errno(a) <= 0;
 }
 
 // A single compressed file's bytes are one member only when a filter decompressed them.
 bool decompressed(archive* a)
 {
-    return archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE;
+    return lib().archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE;
 }
 
 // The member's name as the rest of the program takes names: UTF-8, a name that is not taken as
 // CP932 (as Japanese Windows writes ZIP names without the UTF-8 flag); no leading "./" or "/".
 std::string memberName(archive_entry* entry)
 {
-    const char* raw = archive_entry_pathname(entry);
+    const char* raw = lib().archive_entry_pathname(entry);
     if (raw == nullptr) {
-        raw = archive_entry_pathname_utf8(entry);
+        raw = lib().archive_entry_pathname_utf8(entry);
     }
     std::string name = raw != nullptr ? raw : "";
     if (!isUtf8(name)) {
@@ -345,7 +413,7 @@ public:
 
     std::size_t read(char* dst, std::size_t capacity) override
     {
-        const la_ssize_t n = archive_read_data(m_from, dst, capacity);
+        const la_ssize_t n = lib().archive_read_data(m_from, dst, capacity);
         if (n < 0) {
             m_broken = n == ARCHIVE_FATAL;
             throw SystemError(errorText(m_from));
@@ -414,7 +482,7 @@ archive* ArchiveReader::reach(const Location& at, std::string& error)
         }
     }
     while (m_outerAt < at.outer) {
-        const int r = archive_read_next_header(m_outer.get(), &m_outerEntry);
+        const int r = lib().archive_read_next_header(m_outer.get(), &m_outerEntry);
         if (r == ARCHIVE_EOF) {
             return fail(ChangedWhileReadText());
         }
@@ -444,7 +512,7 @@ archive* ArchiveReader::reach(const Location& at, std::string& error)
     }
     archive_entry* entry = nullptr;
     while (m_innerAt < at.inner) {
-        const int r = archive_read_next_header(m_inner.get(), &entry);
+        const int r = lib().archive_read_next_header(m_inner.get(), &entry);
         if (r == ARCHIVE_EOF) {
             return fail(ChangedWhileReadText());
         }
@@ -482,7 +550,7 @@ OpenResult ArchiveReader::open(const Location& at)
         m_turnTaken.notify_all();
         return {nullptr, std::move(error)};
     }
-    const la_int64_t size = archive_entry_size_is_set(m_entry) != 0 ? archive_entry_size(m_entry) : -1;
+    const la_int64_t size = lib().archive_entry_size_is_set(m_entry) != 0 ? lib().archive_entry_size(m_entry) : -1;
     if (size < 0 || size > kWholeMemberBytes) {
         m_busy = true;
         return {std::make_unique<StreamedMember>(shared_from_this(), from, at.turn), {}};
@@ -495,7 +563,7 @@ OpenResult ArchiveReader::open(const Location& at)
             // A member may hold more than its header says; what it holds is what is counted.
             whole->data.resize(filled + kBlockBytes);
         }
-        const la_ssize_t n = archive_read_data(from, whole->data.data() + filled, whole->data.size() - filled);
+        const la_ssize_t n = lib().archive_read_data(from, whole->data.data() + filled, whole->data.size() - filled);
         if (n < 0) {
             whole->error = errorText(from);
             if (n == ARCHIVE_FATAL) {
@@ -560,7 +628,7 @@ void ArchiveOpener::Members::list(archive* a, Kind kind, const std::string& path
     std::int64_t header = -1;
     for (;;) {
         archive_entry* entry = nullptr;
-        const int r = archive_read_next_header(a, &entry);
+        const int r = lib().archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF) {
             break;
         }
@@ -569,7 +637,7 @@ void ArchiveOpener::Members::list(archive* a, Kind kind, const std::string& path
             break;
         }
         ++header;
-        if (archive_entry_filetype(entry) != AE_IFREG) {
+        if (lib().archive_entry_filetype(entry) != AE_IFREG) {
             continue;
         }
         std::string name = kind == Kind::Compressed ? compressedMemberName(path) : memberName(entry);
@@ -616,7 +684,7 @@ bool ArchiveOpener::Members::listNested(archive* outer, const std::shared_ptr<Ar
     std::int64_t innerHeader = -1;
     for (;;) {
         archive_entry* entry = nullptr;
-        const int r = archive_read_next_header(inner.get(), &entry);
+        const int r = lib().archive_read_next_header(inner.get(), &entry);
         if (r == ARCHIVE_EOF) {
             break;
         }
@@ -625,7 +693,7 @@ bool ArchiveOpener::Members::listNested(archive* outer, const std::shared_ptr<Ar
             break;
         }
         ++innerHeader;
-        if (archive_entry_filetype(entry) != AE_IFREG) {
+        if (lib().archive_entry_filetype(entry) != AE_IFREG) {
             continue;
         }
         Location at;
@@ -657,6 +725,11 @@ std::vector<std::string> ArchiveOpener::Expand(std::vector<std::string> paths)
         // bytes from the survey.
         if (!HasArchiveName(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             out.push_back(std::move(path));
+            continue;
+        }
+        if (!lib().error.empty()) {
+            // Named as an archive, but nothing to read one with: said, rather than counted as text.
+            members->addFailure(out, path, lib().error);
             continue;
         }
         ArchiveHandle a = newReader(Kind::Archive);
