@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -558,12 +559,12 @@ OpenResult ArchiveReader::open(const Location& at)
     auto whole = std::make_unique<WholeMember>();
     whole->data.resize(static_cast<std::size_t>(size));
     std::size_t filled = 0;
+    std::array<char, 4096> beyond{};  // a member may hold more than its header says
     for (;;) {
-        if (filled == whole->data.size()) {
-            // A member may hold more than its header says; what it holds is what is counted.
-            whole->data.resize(filled + kBlockBytes);
-        }
-        const la_ssize_t n = lib().archive_read_data(from, whole->data.data() + filled, whole->data.size() - filled);
+        const bool full = filled == whole->data.size();
+        char* to = full ? beyond.data() : whole->data.data() + filled;
+        const std::size_t room = full ? beyond.size() : whole->data.size() - filled;
+        const la_ssize_t n = lib().archive_read_data(from, to, room);
         if (n < 0) {
             whole->error = errorText(from);
             if (n == ARCHIVE_FATAL) {
@@ -573,6 +574,9 @@ OpenResult ArchiveReader::open(const Location& at)
         }
         if (n == 0) {
             break;
+        }
+        if (full) {
+            whole->data.append(beyond.data(), static_cast<std::size_t>(n));
         }
         filled += static_cast<std::size_t>(n);
     }
