@@ -536,9 +536,6 @@ static int runCli(int argc, char** argv)
     if (recursive) {
         paths = ExpandFolders(std::move(paths));
     }
-    // An archive stands for its members.
-    ArchiveOpener archives(opener);
-    paths = archives.Expand(std::move(paths));
     // The list of paths is an input too.
     if (filesFrom && *filesFrom != "-") {
         paths.push_back(*filesFrom);
@@ -550,6 +547,9 @@ static int runCli(int argc, char** argv)
     if (outputAmongInputs) {
         return 2;
     }
+    // An archive stands for its members; the archive itself is the input an output must not be.
+    ArchiveOpener archives(opener);
+    paths = archives.Expand(std::move(paths));
 
     // Where the lines go as the run goes: the report to standard output unless only the table
     // (--export -) or the search result (--find) is wanted there, the progress log to --log.

@@ -86,4 +86,10 @@ check "a cut archive: open errors with the reason ($(head -c 200 "$work/cut.err"
     iconv -f CP932 -t UTF-8 "$work/logc" | grep -q 'ファイルのオープンエラーです' &&
     grep -a -q -- "--- samples/morning.txt" "$work/logc"; echo $?)
 
+# An archive is an input, so no output may be written over it.
+cp "$work/tree.zip" "$work/keep.zip"
+"$cli" "$work/tree.zip" --export "$work/tree.zip" >/dev/null 2>&1
+check "an output onto an input archive is a usage error" \
+  $([ $? -eq 2 ] && cmp -s "$work/tree.zip" "$work/keep.zip"; echo $?)
+
 finish "archives"
