@@ -371,25 +371,32 @@ TEST(ArchiveInputs, DamagedMembersAndArchives)
     // Cut inside the second member's compressed data, and one cut before its first member.
     testing::writeFile(tgz, whole.substr(0, whole.size() * 2 / 3));
     const std::string cutShort = dir.write("short.tgz", whole.substr(0, 20));
+    // A single compressed file cut short past its first blocks: its one member is listed, and fails
+    // when it is read.
+    const std::string gz = dir.path("cut.txt.gz");
+    writeArchive(gz, {{"cut.txt", text(8, 2000000)}}, ARCHIVE_FORMAT_RAW, ARCHIVE_FILTER_GZIP);
+    const std::string gzWhole = readAll(gz);
+    testing::writeFile(gz, gzWhole.substr(0, gzWhole.size() / 2));
 
     ArchiveOpener opener;
-    const std::vector<std::string> paths = opener.Expand({zip, tgz, cutShort});
+    const std::vector<std::string> paths = opener.Expand({zip, tgz, cutShort, gz});
     ASSERT_EQ(paths, (std::vector<std::string>{zip + "/good.txt", zip + "/bad.txt", zip + "/after.txt",
-                                               tgz + "/one.txt", tgz + "/two.txt", tgz, cutShort}));
+                                               tgz + "/one.txt", tgz + "/two.txt", tgz, cutShort,
+                                               gz + "/cut.txt"}));
     for (const int jobs : {1, 4}) {
         SCOPED_TRACE(jobs);
         const SurveyRunOf run = survey(paths, opener, jobs);
         const std::vector<FileOutcome> outcomes = {FileOutcome::Processed,  FileOutcome::OpenFailed,
                                                    FileOutcome::Processed,  FileOutcome::Processed,
                                                    FileOutcome::OpenFailed, FileOutcome::OpenFailed,
-                                                   FileOutcome::OpenFailed};
+                                                   FileOutcome::OpenFailed, FileOutcome::OpenFailed};
         ASSERT_EQ(run.record.files.size(), outcomes.size());
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             EXPECT_EQ(run.record.files[i].result.outcome, outcomes[i]) << paths[i];
         }
-        ASSERT_EQ(run.fileErrors.size(), 4u);
+        ASSERT_EQ(run.fileErrors.size(), 5u);
         EXPECT_NE(run.fileErrors[0].find("CRC"), std::string::npos) << run.fileErrors[0];
-        for (std::size_t i = 1; i < 4; ++i) {
+        for (std::size_t i = 1; i < 5; ++i) {
             EXPECT_NE(run.fileErrors[i].find("runcated"), std::string::npos) << run.fileErrors[i];
         }
         EXPECT_EQ(run.record.files[1].log,

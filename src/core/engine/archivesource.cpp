@@ -655,6 +655,10 @@ void ArchiveOpener::Members::list(archive* a, Kind kind, const std::string& path
         at.turn = reader->members++;
         at.name = std::move(name);
         add(out, memberPath, std::move(at));
+        if (kind == Kind::Compressed) {
+            // The one member there is: looking for another would decompress it all.
+            break;
+        }
     }
 }
 
@@ -709,6 +713,9 @@ bool ArchiveOpener::Members::listNested(archive* outer, const std::shared_ptr<Ar
         at.name = kind == Kind::Compressed ? compressedMemberName(name) : memberName(entry);
         const std::string memberPath = path + "/" + at.name;
         add(out, memberPath, std::move(at));
+        if (kind == Kind::Compressed) {
+            break;
+        }
     }
     return true;
 }
