@@ -50,7 +50,8 @@ public:
 
     // `paths` in order, with each archive among them (a path with HasArchiveName() whose bytes
     // are such an archive) replaced by its members, in the archive's order. Listing a compressed
-    // tar file decompresses it whole once; a ZIP's or plain tar's listing reads its headers only.
+    // tar file decompresses it whole once; a ZIP's or plain tar's listing reads its headers only,
+    // a single compressed file's its first bytes.
     // The members listed before stay known until the next call, which forgets them; so it is not
     // called while a run reads through this opener.
     std::vector<std::string> Expand(std::vector<std::string> paths);
