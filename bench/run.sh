@@ -31,9 +31,10 @@
 #      with two (kazoemi_bench, BM_OneLargeFile); with KAZOEMI_BIG=1 (by hand: it writes 1 GiB and
 #      takes a few minutes), also kazoemi-cli --jobs 1 against --jobs 2 on one 1 GiB file of
 #      generated prose, with the ratio and whether the outputs are identical.
-#  11. the 2,000-file corpus as one .tar.gz and as one .zip: kazoemi-cli over each archive against
-#      the extracted files and against `tar xzf -O` / `unzip -p` to /dev/null, with one job and with
-#      one per core, and whether the tables are those of the extracted files.
+#  11. the 2,000-file corpus as one .tar.gz, as one .zip and as 2,000 .zip files of one member:
+#      kazoemi-cli over each against the extracted files and against `tar xzf -O` / `unzip -p` to
+#      /dev/null, with one job and with one per core, and whether the tables are those of the
+#      extracted files.
 #  10. on the 2,000-file corpus: kazoemi-cli where for one common kana (の) and for one rare kanji
 #      (鬱) against a survey of the same files, with one job and with one per core, and their peak
 #      memory.
@@ -591,8 +592,18 @@ if command -v zip >/dev/null && command -v unzip >/dev/null; then
     cmp -s <(archiveTable "$work/corpus.zip") <(archiveTable "${files[@]}"); then
     archivesSame=identical
   fi
+  # The corpus as 2,000 ZIP files of one member each, as Aozora Bunko gives its works.
+  mkdir "$work/zips"
+  python3 - "$work/zips" "${files[@]}" <<'PYEOF'
+import os, sys, zipfile
+for i, path in enumerate(sys.argv[2:]):
+    with zipfile.ZipFile(os.path.join(sys.argv[1], f"{i:04d}.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+        z.write(path, os.path.basename(path))
+PYEOF
   : >"$work/archives.txt"
   for ((r = 0; r < runs; ++r)); do
+    echo "zips1 $(elapsedMs "$cli" --jobs 1 -r "$work/zips")" >>"$work/archives.txt"
+    echo "zipsN $(elapsedMs "$cli" --jobs "$cores" -r "$work/zips")" >>"$work/archives.txt"
     echo "untar $(elapsedMs tar xzf "$work/corpus.tar.gz" -O)" >>"$work/archives.txt"
     echo "unzip $(elapsedMs unzip -p "$work/corpus.zip")" >>"$work/archives.txt"
     echo "files1 $(elapsedMs cliFiles --jobs 1)" >>"$work/archives.txt"
@@ -619,8 +630,9 @@ print(f"  {'':34}{'--jobs 1':>10}{'--jobs ' + cores:>10}")
 print(f"  {'extracted files':34}{t['files1']:10.0f}{t['filesN']:10.0f}")
 print(f"  {'.tar.gz':34}{t['tgz1']:10.0f}{t['tgzN']:10.0f}   tar xzf -O: {t['untar']:.0f}")
 print(f"  {'.zip':34}{t['zip1']:10.0f}{t['zipN']:10.0f}   unzip -p: {t['unzip']:.0f}")
+print(f"  {'2,000 .zip files of one member':34}{t['zips1']:10.0f}{t['zipsN']:10.0f}")
 PYEOF
-  rm -f "$work/corpus.tar.gz" "$work/corpus.zip"
+  rm -rf "$work/corpus.tar.gz" "$work/corpus.zip" "$work/zips"
 fi
 
 # --- 8. One large file on all cores (by hand: KAZOEMI_BIG=1) -----------------------------------------
