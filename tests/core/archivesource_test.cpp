@@ -404,6 +404,23 @@ TEST(ArchiveInputs, DamagedMembersAndArchives)
     }
 }
 
+// An archive that is not what it was when its members were listed gives no counts under their
+// names: each member is a file that changed while it was read.
+TEST(ArchiveInputs, ArchiveChangedSinceListed)
+{
+    TempDir dir;
+    const std::string zip = dir.path("c.zip");
+    writeArchive(zip, {{"a.txt", "abc"}, {"b.txt", "def"}}, ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE);
+    ArchiveOpener opener;
+    const std::vector<std::string> paths = opener.Expand({zip});
+    writeArchive(zip, {{"a.txt", "other bytes"}, {"b.txt", "def"}}, ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE);
+    const SurveyRunOf run = survey(paths, opener);
+    ASSERT_EQ(run.fileErrors.size(), 2u);
+    for (const std::string& error : run.fileErrors) {
+        EXPECT_NE(error.find(ChangedWhileReadText()), std::string::npos) << error;
+    }
+}
+
 // Many members, small and large (a large one is read as it is scanned, and counted in one pass),
 // archives among plain files: any number of jobs gives the run of one job, and the saved survey
 // keeps the members' names, reloads and merges as any other.

@@ -370,7 +370,11 @@ private:
 // member, one member at a time.
 class ArchiveReader : public std::enable_shared_from_this<ArchiveReader> {
 public:
-    ArchiveReader(std::string path, Kind kind) : m_path(std::move(path)), m_kind(kind) {}
+    // `listed`: the file as it was when its members were listed.
+    ArchiveReader(std::string path, Kind kind, const struct stat& listed)
+        : m_path(std::move(path)), m_kind(kind), m_size(listed.st_size), m_mtime(listed.st_mtim)
+    {
+    }
 
     std::size_t members = 0;  // listed
 
@@ -387,6 +391,8 @@ private:
 
     const std::string m_path;
     const Kind m_kind;
+    const off_t m_size;
+    const struct timespec m_mtime;
     std::mutex m_mutex;
     std::condition_variable m_turnTaken;
     bool m_busy = false;
@@ -477,6 +483,12 @@ archive* ArchiveReader::reach(const Location& at, std::string& error)
                                                               m_innerFor == at.outer && m_innerAt < at.inner));
     if (!forward) {
         reset();
+        // Members listed from other bytes than these would be counted under the wrong names.
+        struct stat st {};
+        if (::stat(m_path.c_str(), &st) != 0 || st.st_size != m_size || st.st_mtim.tv_sec != m_mtime.tv_sec ||
+            st.st_mtim.tv_nsec != m_mtime.tv_nsec) {
+            return fail(ChangedWhileReadText());
+        }
         m_outer = newReader(m_kind);
         if (!openFile(m_outer.get(), m_path)) {
             return failedOn(m_outer.get());
@@ -611,7 +623,7 @@ struct ArchiveOpener::Members {
     }
 
     // Lists the archive `a`, open on the file `path`; false when its bytes are none of `kind`.
-    void list(archive* a, Kind kind, const std::string& path, std::vector<std::string>& out);
+    void list(archive* a, Kind kind, const std::string& path, const struct stat& st, std::vector<std::string>& out);
     // Lists the archive that the member `header` of `outer` may be; false when it is none.
     bool listNested(archive* outer, const std::shared_ptr<ArchiveReader>& reader, std::int64_t header,
                     const std::string& path, const std::string& name, std::vector<std::string>& out);
@@ -626,9 +638,10 @@ bool HasArchiveName(std::string_view path)
                        [&](std::string_view ending) { return endsWithNoCase(path, ending); });
 }
 
-void ArchiveOpener::Members::list(archive* a, Kind kind, const std::string& path, std::vector<std::string>& out)
+void ArchiveOpener::Members::list(archive* a, Kind kind, const std::string& path, const struct stat& st,
+                                  std::vector<std::string>& out)
 {
-    auto reader = std::make_shared<ArchiveReader>(path, kind);
+    auto reader = std::make_shared<ArchiveReader>(path, kind, st);
     std::int64_t header = -1;
     for (;;) {
         archive_entry* entry = nullptr;
@@ -745,7 +758,7 @@ std::vector<std::string> ArchiveOpener::Expand(std::vector<std::string> paths)
         }
         ArchiveHandle a = newReader(Kind::Archive);
         if (openFile(a.get(), path)) {
-            members->list(a.get(), Kind::Archive, path, out);
+            members->list(a.get(), Kind::Archive, path, st, out);
             continue;
         }
         if (damaged(a.get())) {
@@ -755,7 +768,7 @@ std::vector<std::string> ArchiveOpener::Expand(std::vector<std::string> paths)
         if (!compressedEnding(path).empty()) {
             a = newReader(Kind::Compressed);
             if (openFile(a.get(), path) && decompressed(a.get())) {
-                members->list(a.get(), Kind::Compressed, path, out);
+                members->list(a.get(), Kind::Compressed, path, st, out);
                 continue;
             }
         }

@@ -41,6 +41,8 @@ bool HasArchiveName(std::string_view path);
 // A damaged archive or member is a file that cannot be opened, with libarchive's words for the
 // damage as its reason: a member whose data fails (a bad CRC, a truncated stream) when it is
 // read, and the archive's own path, after the members listed before it, when its listing fails.
+// An archive whose size or modification time differ from those it had when it was listed, or
+// whose member is not found where it was, gives ChangedWhileReadText() for its members.
 class ArchiveOpener : public FileOpener {
 public:
     explicit ArchiveOpener(FileOpener& files = DefaultFileOpener());
