@@ -79,12 +79,13 @@ void AddFindOptions(CLI::App& app, FindInput& input)
 }
 
 std::optional<int> ResolveFindInput(FindInput& input, const CharMatcher& matcher, std::vector<std::string>& paths,
-                                    InputEncoding& mode)
+                                    InputEncoding& mode, ArchiveOpener& archives)
 {
     paths = input.files;
     if (input.recursive) {
         paths = ExpandFolders(std::move(paths));
     }
+    paths = archives.Expand(std::move(paths));
     mode = input.encoding;
     if (!input.surveyPath.empty()) {
         try {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Archives as inputs, as tar, gzip and zip make them: each stands for its members (ARCHIVE/MEMBER),
-# counted as the extracted files are, with any number of jobs, also when met under --recursive;
-# their saved surveys merge into the survey of all of them.
+# counted (and searched by where) as the extracted files are, with any number of jobs, also when
+# met under --recursive; their saved surveys merge into the survey of all of them.
 # Usage: archives_test.sh PATH-TO-kazoemi-cli SOURCE-DIR
 set -u
 cli=$(realpath "$1")
@@ -47,6 +47,9 @@ for archive in "$work/tree.tar.gz" "$work/tree.tar.xz" "$work/tree.zip"; do
   check "$name: the table of the extracted files" $(cmp -s <(table "$archive") <(table "${extracted[@]}"); echo $?)
   check "$name: the figures of the extracted files" \
     $(cmp -s <(figures "$archive") <(figures "${extracted[@]}"); echo $?)
+  check "$name: where finds what it finds in the extracted files" \
+    $(cmp -s <("$cli" where の "$archive" 2>&1 | sed "s|$archive/|$work/tree/|") <("$cli" where の "${extracted[@]}" 2>&1)
+      echo $?)
 done
 
 # Jobs: archives among plain files, the report and the log of one job.
