@@ -295,8 +295,9 @@ bool decompressed(archive* a)
     return lib().archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE;
 }
 
-// The member's name as the rest of the program takes names: UTF-8, a name that is not taken as
-// CP932 (as Japanese Windows writes ZIP names without the UTF-8 flag); no leading "./" or "/".
+// The member's name as the rest of the program takes names: UTF-8 (a name that is not UTF-8 is
+// taken as CP932, as Japanese Windows writes ZIP names without the UTF-8 flag), with no leading
+// "./" or "/".
 std::string memberName(archive_entry* entry)
 {
     const char* raw = lib().archive_entry_pathname(entry);
