@@ -85,7 +85,6 @@ std::optional<int> ResolveFindInput(FindInput& input, const CharMatcher& matcher
     if (input.recursive) {
         paths = ExpandFolders(std::move(paths));
     }
-    paths = archives.Expand(std::move(paths));
     mode = input.encoding;
     if (!input.surveyPath.empty()) {
         try {
@@ -104,6 +103,9 @@ std::optional<int> ResolveFindInput(FindInput& input, const CharMatcher& matcher
         std::cerr << "kazoemi-cli: " << _("no FILE and no --survey (see --help)") << '\n';
         return 2;
     }
+    // The archives among the FILEs stand for their members; a saved survey's members open through
+    // their archives.
+    paths = archives.Expand(std::move(paths));
     return std::nullopt;
 }
 

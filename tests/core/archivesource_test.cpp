@@ -455,7 +455,16 @@ TEST(ArchiveInputs, JobsSavedSurveyAndMerge)
     // are the survey of both.
     const std::string saved = dir.path("both.kzs");
     SaveSurvey(one.record, saved);
-    EXPECT_EQ(LoadSurvey(saved), one.record);
+    const SurveyRecord loaded = LoadSurvey(saved);
+    EXPECT_EQ(loaded, one.record);
+    // Its paths, named again, are the members again: each opens through its archive.
+    std::vector<std::string> again;
+    for (const FileRecord& file : loaded.files) {
+        again.push_back(file.path);
+    }
+    ArchiveOpener fresh;
+    EXPECT_EQ(fresh.Expand(again), again);
+    EXPECT_EQ(survey(again, fresh, 4, 1 << 20).record, one.record);
     ArchiveOpener first;
     ArchiveOpener second;
     const SurveyRunOf ofTgz = survey(first.Expand({tgz}), first);

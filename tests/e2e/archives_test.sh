@@ -80,6 +80,15 @@ check "merged surveys of archives: the survey of all" \
   $(cmp -s "$work/w.report" "$work/m.report" && cmp -s "$work/logw" "$work/logm" && cmp -s "$work/w.tsv" "$work/m.tsv"
     echo $?)
 
+# A path naming a member surveys that member; one naming none is an open error.
+"$cli" --log "$work/logp" "$work/tree.zip/book/part/morning.txt" "$work/tree.zip/none.txt" >/dev/null 2>"$work/p.err"
+check "a path naming a member surveys it" \
+  $([ "$(grep -a -c '終了' <(iconv -f CP932 -t UTF-8 "$work/logp"))" = 1 ] && grep -q 'none.txt' "$work/p.err"; echo $?)
+
+# where over a saved survey of an archive reads its members again through the archive.
+check "where --survey of an archive's survey: where over the archive" \
+  $(cmp -s <("$cli" where の --survey "$work/a.kzs" 2>/dev/null) <("$cli" where の "$work/tree.tar.gz" 2>/dev/null); echo $?)
+
 # Damage: a cut archive's members up to the cut are counted, the rest are open errors with
 # libarchive's reason, and the run goes on.
 head -c $(($(stat -c %s "$work/tree.tar.gz") / 2)) "$work/tree.tar.gz" >"$work/cut.tar.gz"

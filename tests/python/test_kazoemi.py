@@ -403,3 +403,6 @@ def test_an_archive_stands_for_its_members(tmp_path, cli):
     assert s.table().equals(extracted.table())
     assert list(s.files()["size"]) == list(extracted.files()["size"])
     assert s.report() == cli(tgz, z, gz).decode()
+    # where reads the members again, through their archives.
+    found = s.where(chars="表")
+    assert list(found["path"]) == [f"{z}/日本/表.txt"]

@@ -623,7 +623,9 @@ struct ArchiveOpener::Members {
         add(out, path, std::move(at));
     }
 
-    // Lists the archive `a`, open on the file `path`; false when its bytes are none of `kind`.
+    // Lists the archive at `path` into `out`, with its members; false when it is no archive.
+    bool expand(const std::string& path, std::vector<std::string>& out);
+    // Lists the archive `a`, open on the file `path`.
     void list(archive* a, Kind kind, const std::string& path, const struct stat& st, std::vector<std::string>& out);
     // Lists the archive that the member `header` of `outer` may be; false when it is none.
     bool listNested(archive* outer, const std::shared_ptr<ArchiveReader>& reader, std::int64_t header,
@@ -738,6 +740,69 @@ ArchiveOpener::ArchiveOpener(FileOpener& files) : m_files(files), m_members(std:
 
 ArchiveOpener::~ArchiveOpener() = default;
 
+namespace {
+
+// The archive a path names a member of: its longest leading part, up to a "/", that is a regular
+// file named as an archive; empty when there is none.
+std::string archiveOf(const std::string& path)
+{
+    std::string found;
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string_view prefix(path.data(), slash);
+        struct stat st {};
+        if (HasArchiveName(prefix) && ::stat(std::string(prefix).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            found = prefix;
+        }
+    }
+    return found;
+}
+
+// Whether some leading part of `path`, up to a "/", is named as an archive: a quick look at the
+// name alone, before anything is asked of the file system.
+bool mayNameMember(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        if (HasArchiveName(std::string_view(path.data(), slash))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ArchiveOpener::Members::expand(const std::string& path, std::vector<std::string>& out)
+{
+    struct stat st {};
+    // Only regular files are looked into: reading a FIFO to see what it is would take its bytes
+    // from the survey.
+    if (!HasArchiveName(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    if (!lib().error.empty()) {
+        // Named as an archive, but nothing to read one with: said, rather than counted as text.
+        addFailure(out, path, lib().error);
+        return true;
+    }
+    ArchiveHandle a = newReader(Kind::Archive);
+    if (openFile(a.get(), path)) {
+        list(a.get(), Kind::Archive, path, st, out);
+        return true;
+    }
+    if (damaged(a.get())) {
+        addFailure(out, path, errorText(a.get()));
+        return true;
+    }
+    if (!compressedEnding(path).empty()) {
+        a = newReader(Kind::Compressed);
+        if (openFile(a.get(), path) && decompressed(a.get())) {
+            list(a.get(), Kind::Compressed, path, st, out);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::string> ArchiveOpener::Expand(std::vector<std::string> paths)
 {
     auto members = std::make_unique<Members>();
@@ -745,36 +810,28 @@ std::vector<std::string> ArchiveOpener::Expand(std::vector<std::string> paths)
     out.reserve(paths.size());
     const Utf8Names names;
     for (std::string& path : paths) {
-        struct stat st {};
-        // Only regular files are looked into: reading a FIFO to see what it is would take its
-        // bytes from the survey.
-        if (!HasArchiveName(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (!members->expand(path, out)) {
+            // No archive: the file is surveyed as it is.
             out.push_back(std::move(path));
+        }
+    }
+    // A path may name a member itself (a saved survey's files, for where): its archive is listed
+    // too, so that the member opens, but stands for nothing more.
+    std::vector<std::string> unused;
+    std::unordered_map<std::string, bool> tried;
+    for (const std::string& path : out) {
+        if (!mayNameMember(path) || members->byPath.count(path) != 0) {
             continue;
         }
-        if (!lib().error.empty()) {
-            // Named as an archive, but nothing to read one with: said, rather than counted as text.
-            members->addFailure(out, path, lib().error);
-            continue;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            continue;  // a file of its own
         }
-        ArchiveHandle a = newReader(Kind::Archive);
-        if (openFile(a.get(), path)) {
-            members->list(a.get(), Kind::Archive, path, st, out);
-            continue;
+        const std::string archive = archiveOf(path);
+        if (!archive.empty() && !tried[archive]) {
+            tried[archive] = true;
+            members->expand(archive, unused);
         }
-        if (damaged(a.get())) {
-            members->addFailure(out, path, errorText(a.get()));
-            continue;
-        }
-        if (!compressedEnding(path).empty()) {
-            a = newReader(Kind::Compressed);
-            if (openFile(a.get(), path) && decompressed(a.get())) {
-                members->list(a.get(), Kind::Compressed, path, st, out);
-                continue;
-            }
-        }
-        // No archive: the file is surveyed as it is.
-        out.push_back(std::move(path));
     }
     m_members = std::move(members);
     return out;

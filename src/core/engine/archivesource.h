@@ -54,8 +54,10 @@ public:
     // are such an archive) replaced by its members, in the archive's order. Listing a compressed
     // tar file decompresses it whole once; a ZIP's or plain tar's listing reads its headers only,
     // a single compressed file's its first bytes.
-    // The members listed before stay known until the next call, which forgets them; so it is not
-    // called while a run reads through this opener.
+    // A path that names a member itself ("ARCHIVE/MEMBER", as a saved survey holds it) stays as
+    // it is, and its archive is listed so that it opens. The members listed before stay known
+    // until the next call, which forgets them; so it is not called while a run reads through
+    // this opener.
     std::vector<std::string> Expand(std::vector<std::string> paths);
 
     OpenResult open(const std::string& path) override;
