@@ -160,6 +160,7 @@ std::optional<ScanResult> FileScanner::countSplit(ByteSource& source, std::int64
                 return std::nullopt;
             }
             part.own = std::make_unique<PartCounters>(m_buffer.size());
+            part.own->ngrams.SetLength(m_ngrams.length());
         }
     }
     // The first part goes on with the scanner's own counters; its lines from here on are held
@@ -309,12 +310,14 @@ void FileScanner::countPart(FilePart& part, ByteSource& source, bool first, Inpu
     ByteCounter& counter = first ? m_counter : part.own->counter;
     DecodingCounter& decoding = first ? m_decoding : part.own->decoding;
     PartLog& log = first ? m_ownLog : part.log;
+    NgramCounter& ngrams = first ? m_ngrams : part.own->ngrams;
     if (!first) {
         if (direct) {
             counter.Begin();
         } else {
             decoding.BeginPart(encoding, log.sink(), part.isoState);
         }
+        ngrams.BeginPart(encoding, part.isoState);
     }
     // Reads end where one pass's chunks end, so that a failed read takes back the lines of the
     // same chunk as in one pass.
@@ -352,6 +355,7 @@ void FileScanner::countPart(FilePart& part, ByteSource& source, bool first, Inpu
         } else {
             decoding.Feed(bytes, n);
         }
+        ngrams.Feed(bytes, n);
         at += static_cast<std::int64_t>(n);
         if (static_cast<std::int64_t>(n) < want) {
             break;  // the end of the file
@@ -366,6 +370,8 @@ void FileScanner::countPart(FilePart& part, ByteSource& source, bool first, Inpu
         counter.TakeCounts(part.counts);
         part.counts.AddDecoded(decoding.invalidBytes(), decoding.outside());
     }
+    ngrams.End(encoding);
+    ngrams.TakeCounts(part.counts.ngrams);
 }
 
 void FileScanner::watchParts(ByteSource& source, std::size_t parts)

@@ -113,7 +113,11 @@ bool Survey::SurveyFiles()
     m_runEncoding = m_replay != nullptr ? m_replay->mode : m_encoding;
     if (m_replay != nullptr) {
         LoadCounts(*m_replay, m_catalogue);
+        LoadNgrams(*m_replay, m_ngrams);
+    } else {
+        m_ngrams.Reset(m_ngramLength);
     }
+    m_scanner.SetNgrams(m_ngrams.length());
     m_scanner.SetInputEncoding(m_runEncoding);
     // A large file met while no other file is read ahead is counted in parts by the jobs.
     m_scanner.SetJobs(m_jobs);
@@ -171,7 +175,9 @@ void Survey::scanFiles()
         try {
             // The workers' scanners only read the catalogue's fixed table, never its counts.
             ahead.emplace(m_state.paths, m_jobs, m_scanner, [this] {
-                return std::make_unique<FileScanner>(m_catalogue, m_chunkSize, m_opener, m_runEncoding);
+                auto scanner = std::make_unique<FileScanner>(m_catalogue, m_chunkSize, m_opener, m_runEncoding);
+                scanner->SetNgrams(m_ngrams.length());
+                return scanner;
             });
         } catch (const std::system_error&) {
             // No threads to be had: the run goes on with one job.
@@ -215,9 +221,11 @@ void Survey::scanFiles()
             result = file.result;
             if (result.outcome == FileOutcome::Processed) {
                 file.counts.AddTo(m_catalogue, m_state.fileHalf, m_state.fileFull);
+                m_ngrams.AddFile(file.counts.ngrams);
             }
         } else {
             result = m_scanner.ScanFile(path, m_state.fileHalf, m_state.fileFull, progress);
+            m_ngrams.AddFile(m_scanner.fileNgrams());
         }
         m_results.push_back(result);
         if (kept != nullptr) {
@@ -328,6 +336,7 @@ std::optional<SurveyRecord> Survey::record() const
     record.heading = m_state.heading;
     record.files = m_records;
     RecordCounts(m_catalogue, record);
+    RecordNgrams(m_ngrams, record);
     return record;
 }
 
@@ -343,6 +352,7 @@ std::optional<SurveyRecord> Survey::takeRecord()
     m_records.clear();
     m_recording = false;
     RecordCounts(m_catalogue, record);
+    RecordNgrams(m_ngrams, record);
     return record;
 }
 
