@@ -79,13 +79,14 @@ struct RunShown {
     std::optional<SurveyRecord> record;
 };
 
-RunShown survey(const std::vector<std::string>& paths, InputEncoding encoding, int jobs = 1)
+RunShown survey(const std::vector<std::string>& paths, InputEncoding encoding, int jobs = 1, int ngrams = 0)
 {
     RecordingView view;
     const auto catalogue = std::make_unique<CharCatalogue>();
     Survey s(*catalogue, view, 64);  // small chunks: pairs and lines across chunk edges
     s.setInputEncoding(encoding);
     s.setJobs(jobs);
+    s.setNgrams(ngrams);
     s.setKeepRecord(true);
     s.state().paths = paths;
     s.state().now = fixedTime;
@@ -137,14 +138,19 @@ TEST(SurveyMerge, ShardsGiveTheWholeRun)
         {{0, 2}, {2, 5}, {5, 8}},
         {{0, 0}, {0, 3}, {3, 3}, {3, 7}, {7, 8}, {8, 8}},
     };
-    for (const InputEncoding mode : {InputEncoding::Sjis, InputEncoding::Auto, InputEncoding::Utf8}) {
-        const RunShown whole = survey(files, mode);
+    // Without n-grams, and with bigrams and trigrams, which the shards count and save too.
+    for (const auto& [mode, ngrams] : {std::pair{InputEncoding::Sjis, 0}, std::pair{InputEncoding::Auto, 0},
+                                       std::pair{InputEncoding::Utf8, 0}, std::pair{InputEncoding::Sjis, 2},
+                                       std::pair{InputEncoding::Auto, 3}, std::pair{InputEncoding::Utf8, 2}}) {
+        const RunShown whole = survey(files, mode, 1, ngrams);
         ASSERT_TRUE(whole.record);
         ASSERT_GT(whole.shown.used.totalCount, 0);
+        EXPECT_EQ(whole.record->ngramLength, ngrams);
+        EXPECT_EQ(whole.record->ngrams.empty(), ngrams == 0);
         for (const auto& split : splits) {
             std::vector<SurveyRecord> shards;
             for (const auto& [from, to] : split) {
-                const RunShown shard = survey(slice(files, from, to), mode, 2);
+                const RunShown shard = survey(slice(files, from, to), mode, 2, ngrams);
                 ASSERT_TRUE(shard.record);
                 // Through the file, as shards travel between machines.
                 const std::string saved = dir.path("shard.kzs");
@@ -153,7 +159,8 @@ TEST(SurveyMerge, ShardsGiveTheWholeRun)
                 EXPECT_EQ(shards.back(), *shard.record);
             }
             const SurveyRecord merged = MergeRecords(shards, fixedTime());
-            const std::string what = std::string(EncodingName(mode)) + ", " + std::to_string(split.size()) + " shards";
+            const std::string what = std::string(EncodingName(mode)) + ", " + std::to_string(split.size()) +
+                                     " shards, n-grams " + std::to_string(ngrams);
             EXPECT_EQ(merged, *whole.record) << what;
             const RunShown played = replay(merged);
             EXPECT_EQ(played.shown, whole.shown) << what;
@@ -171,6 +178,17 @@ TEST(SurveyMerge, IsAssociative)
     const SurveyRecord c = *survey(slice(files, 5, 8), InputEncoding::Auto).record;
     const std::tm t = fixedTime();
     EXPECT_EQ(MergeRecords(MergeRecords(a, b, t), c, t), MergeRecords(a, MergeRecords(b, c, t), t));
+
+    // With n-grams, whose docs add up file by file; runs that counted other n-grams, or none, do
+    // not merge with them.
+    const SurveyRecord a2 = *survey(slice(files, 0, 2), InputEncoding::Auto, 1, 2).record;
+    const SurveyRecord b2 = *survey(slice(files, 2, 6), InputEncoding::Auto, 1, 2).record;
+    const SurveyRecord c2 = *survey(slice(files, 5, 8), InputEncoding::Auto, 1, 2).record;
+    EXPECT_EQ(MergeRecords(MergeRecords(a2, b2, t), c2, t), MergeRecords(a2, MergeRecords(b2, c2, t), t));
+    const SurveyRecord c3 = *survey(slice(files, 5, 8), InputEncoding::Auto, 1, 3).record;
+    EXPECT_THROW(MergeRecords(a2, c3, t), MergeError);
+    EXPECT_THROW(MergeRecords(a2, c, t), MergeError);
+    EXPECT_THROW(MergeRecords(c, a2, t), MergeError);
 }
 
 TEST(SurveyMerge, ModesThatMerge)
@@ -337,9 +355,9 @@ TEST(SurveyFile, RefusesWhatItCannotRead)
         {"newer format",
          [](const std::string& p) {
              SaveSurvey(awkwardRecord(), p);
-             sql(p, "PRAGMA user_version = 3;");
+             sql(p, "PRAGMA user_version = 4;");
          },
-         Utf8ToSjis("新しい版のかぞえみで保存された調査ファイルです（形式 3。")},
+         Utf8ToSjis("新しい版のかぞえみで保存された調査ファイルです（形式 4。")},
         {"unknown code",
          [](const std::string& p) {
              SaveSurvey(awkwardRecord(), p);
