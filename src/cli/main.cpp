@@ -673,7 +673,7 @@ static int runCli(int argc, char** argv)
                         survey.state().used.totalCount});
     // With --ngrams the n-gram table is the one exported and searched, under the same options.
     std::optional<NgramRows> ngramRows;
-    if (ngrams != 0 && survey.ngrams().length() == ngrams && survey.processedFiles() > 0) {
+    if ((ngramTarget || !exportPath.empty()) && survey.ngrams().length() == ngrams && survey.processedFiles() > 0) {
         ngramRows = BuildNgramRows(survey.ngrams(), *catalogue, table.filter, table.sort, levels ? &*levels : nullptr);
         exportOptions.summary = {static_cast<std::int64_t>(survey.state().paths.size()), survey.processedFiles(),
                                  ngramRows->total};

@@ -81,8 +81,16 @@ ScanResult FileScanner::ScanFile(const std::string& path, HalfWidthTally& half,
         if (result.outcome == FileOutcome::Processed && m_wasSplit) {
             m_splitCounts.AddTo(m_catalogue, half, full);
             std::swap(m_fileNgrams, m_splitCounts.ngrams);
+            if (m_ngramTotals != nullptr) {
+                m_ngramTotals->AddFile(m_fileNgrams);
+                m_fileNgrams.clear();
+            }
         } else if (result.outcome == FileOutcome::Processed) {
-            m_ngrams.TakeCounts(m_fileNgrams);
+            if (m_ngramTotals != nullptr) {
+                m_ngrams.AddTo(*m_ngramTotals);
+            } else {
+                m_ngrams.TakeCounts(m_fileNgrams);
+            }
             m_counter.FoldInto(m_catalogue, half, full);
             if (m_encoding != InputEncoding::Sjis) {
                 half.invalid += m_decoding.invalidBytes();
@@ -109,9 +117,18 @@ void FileScanner::CountFile(const std::string& path, ScannedFile& out, const std
         out.result = readAndCount(path, [&out](const std::string& line) { out.log.push_back(line); }, cancel);
         if (out.result.outcome == FileOutcome::Processed && m_wasSplit) {
             std::swap(out.counts, m_splitCounts);  // both keep their memory
+            if (m_ngramTotals != nullptr) {
+                m_ngramTotals->AddFile(out.counts.ngrams);
+                out.counts.ngrams.clear();
+            }
         } else if (out.result.outcome == FileOutcome::Processed) {
             m_counter.TakeCounts(out.counts);
-            m_ngrams.TakeCounts(out.counts.ngrams);
+            if (m_ngramTotals != nullptr) {
+                m_ngrams.AddTo(*m_ngramTotals);
+                out.counts.ngrams.clear();
+            } else {
+                m_ngrams.TakeCounts(out.counts.ngrams);
+            }
             if (m_encoding != InputEncoding::Sjis) {
                 out.counts.AddDecoded(m_decoding.invalidBytes(), m_decoding.outside());
             }

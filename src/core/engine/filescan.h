@@ -142,6 +142,11 @@ public:
     int ngrams() const { return m_ngrams.length(); }
     // The n-grams of the file ScanFile processed last; empty after one it did not process.
     const NgramCounts& fileNgrams() const { return m_fileNgrams; }
+    // Where the n-grams of every file processed from now on are added, on the thread that counts
+    // it, instead of being handed over (fileNgrams() and ScannedFile::counts stay empty); nullptr,
+    // the default: handed over. A survey gives each of its threads a table of its own, which
+    // spares the thread that takes the files in order one addition per distinct n-gram of each.
+    void SetNgramTotals(NgramTable* totals) { m_ngramTotals = totals; }
 
 private:
     // Opens, checks and counts the file into m_counter; the counts are left there for the caller
@@ -180,6 +185,7 @@ private:
     LookalikeWatch m_watch;
     NgramCounter m_ngrams;
     NgramCounts m_fileNgrams;
+    NgramTable* m_ngramTotals = nullptr;
 
     int m_jobs = 1;
     std::int64_t m_splitBytes = kDefaultSplitBytes;

@@ -7,7 +7,6 @@
 #include "engine/charcatalogue.h"
 #include "engine/charwalker.h"
 #include "engine/encodingdetect.h"
-#include "engine/tallies.h"
 
 namespace kazoemi {
 namespace {
@@ -38,7 +37,9 @@ constexpr std::size_t kHeldPiece = std::size_t{64} << 10;
 
 }  // namespace
 
-std::uint32_t NgramMember(std::uint32_t c)
+namespace {
+
+inline std::uint32_t memberOf(std::uint32_t c, const MemberCodes& codes)
 {
     if ((c & kPackedOutside) != 0) {
         return kNgramOutsideBase + (c & ~kPackedOutside);
@@ -46,7 +47,14 @@ std::uint32_t NgramMember(std::uint32_t c)
     if ((c & kPackedInvalid) != 0 || c >= 0x10000) {
         return 0;
     }
-    return memberCodes().has(c) ? c : 0;
+    return codes.has(c) ? c : 0;
+}
+
+}  // namespace
+
+std::uint32_t NgramMember(std::uint32_t c)
+{
+    return memberOf(c, memberCodes());
 }
 
 NgramKey NgramKeyOf(const std::vector<std::uint32_t>& members)
@@ -198,8 +206,9 @@ void NgramCounter::count(const std::uint32_t* c, const std::uint32_t* end)
     const NgramKey mask = (NgramKey{1} << bits) - 1;
     NgramKey window = m_window;
     int run = m_run;
+    const MemberCodes& codes = memberCodes();
     for (; c < end; ++c) {
-        const std::uint32_t member = NgramMember(*c);
+        const std::uint32_t member = memberOf(*c, codes);
         if (member == 0) {
             run = 0;
             continue;
@@ -228,18 +237,45 @@ void NgramCounter::TakeCounts(NgramCounts& counts)
 void NgramTable::AddFile(const NgramCounts& counts)
 {
     for (const auto& [key, n] : counts) {
-        const NgramTotal* total = m_totals.find(key);
-        std::int64_t sum = total != nullptr ? total->count : 0;
-        std::int64_t docs = total != nullptr ? total->docs : 0;
-        if (!AddCount(sum, n) || !AddCount(docs, 1)) {
-            throw CountOverflowError();
-        }
-    }
-    for (const auto& [key, n] : counts) {
         NgramTotal& total = m_totals[key];
         total.count += n;
         total.docs += 1;
     }
+}
+
+void NgramTable::AddFile(const NgramMap<std::int64_t>& counts)
+{
+    // The survey's table is much larger than a file's and its slots are far apart: each is asked
+    // for some keys ahead, so that the look-ups wait on memory together rather than in turn.
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = counts.size();
+    for (std::size_t i = 0; i < std::min(n, kAhead); ++i) {
+        m_totals.prefetch(counts.keyAt(i));
+    }
+    std::size_t i = 0;
+    counts.forEach([&](NgramKey key, std::int64_t count) {
+        if (i + kAhead < n) {
+            m_totals.prefetch(counts.keyAt(i + kAhead));
+        }
+        ++i;
+        NgramTotal& total = m_totals[key];
+        total.count += count;
+        total.docs += 1;
+    });
+}
+
+void NgramTable::Add(const NgramTable& other)
+{
+    other.m_totals.forEach([this](NgramKey key, const NgramTotal& total) { AddTotal(key, total); });
+}
+
+void NgramCounter::AddTo(NgramTable& table)
+{
+    table.AddFile(m_counts);
+    m_counts.clear();
+    m_decoder.reset();
+    m_held.clear();
+    m_run = 0;
 }
 
 void NgramTable::AddTotal(NgramKey key, const NgramTotal& total)

@@ -24,6 +24,7 @@
 namespace kazoemi {
 
 class CharDecoder;
+class NgramTable;
 
 using NgramKey = std::uint64_t;
 inline constexpr unsigned kNgramMemberBits = 21;
@@ -44,67 +45,80 @@ using NgramCounts = std::vector<std::pair<NgramKey, std::int64_t>>;
 // Adds `other` (the counts of another part of the same file) to `into`.
 void AddNgramCounts(NgramCounts& into, const NgramCounts& other);
 
-// An open-addressing map of keys (never 0) to values, grown as keys come. Remembers the slots it
-// uses, so that emptying it costs what it held, not its capacity: one map serves file after file.
+// An open-addressing map of keys (never 0) to values, grown as keys come, each key beside its
+// value so that a look-up is one cache line. Remembers the slots it uses, so that emptying it
+// costs what it held, not its capacity: one map serves file after file.
 template <typename Value>
 class NgramMap {
 public:
     Value& operator[](NgramKey key)
     {
-        if ((m_used.size() + 1) * 4 > m_keys.size() * 3) {
+        if ((m_used.size() + 1) * 4 > m_slots.size() * 3) {
             grow();
         }
         std::size_t slot = slotOf(key);
-        while (m_keys[slot] != key) {
-            if (m_keys[slot] == 0) {
-                m_keys[slot] = key;
+        while (m_slots[slot].key != key) {
+            if (m_slots[slot].key == 0) {
+                m_slots[slot].key = key;
                 m_used.push_back(static_cast<std::uint32_t>(slot));
                 break;
             }
             slot = (slot + 1) & m_mask;
         }
-        return m_values[slot];
+        return m_slots[slot].value;
     }
     const Value* find(NgramKey key) const
     {
-        if (m_keys.empty()) {
+        if (m_slots.empty()) {
             return nullptr;
         }
-        for (std::size_t slot = slotOf(key); m_keys[slot] != 0; slot = (slot + 1) & m_mask) {
-            if (m_keys[slot] == key) {
-                return &m_values[slot];
+        for (std::size_t slot = slotOf(key); m_slots[slot].key != 0; slot = (slot + 1) & m_mask) {
+            if (m_slots[slot].key == key) {
+                return &m_slots[slot].value;
             }
         }
         return nullptr;
     }
+    // Readies the slot of `key` in the cache, for a look-up a little later.
+    void prefetch(NgramKey key) const
+    {
+        if (!m_slots.empty()) {
+            __builtin_prefetch(&m_slots[slotOf(key)]);
+        }
+    }
+    // The key of the i-th key that came.
+    NgramKey keyAt(std::size_t i) const { return m_slots[m_used[i]].key; }
     std::size_t size() const { return m_used.size(); }
     // Calls visit(key, value) for every key, in the order they came.
     template <typename Visit>
     void forEach(Visit visit) const
     {
         for (const std::uint32_t slot : m_used) {
-            visit(m_keys[slot], m_values[slot]);
+            visit(m_slots[slot].key, m_slots[slot].value);
         }
     }
     void clear()
     {
         for (const std::uint32_t slot : m_used) {
-            m_keys[slot] = 0;
-            m_values[slot] = Value{};
+            m_slots[slot] = Slot{};
         }
         m_used.clear();
     }
 
 private:
+    struct Slot {
+        NgramKey key = 0;
+        Value value{};
+    };
+
     std::size_t slotOf(NgramKey key) const
     {
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift) & m_mask;
     }
     void grow()
     {
-        const std::size_t capacity = m_keys.empty() ? 1024 : m_keys.size() * 2;
-        std::vector<NgramKey> keys(capacity, 0);
-        std::vector<Value> values(capacity);
+        const std::size_t capacity = m_slots.empty() ? 1024 : m_slots.size() * 2;
+        std::vector<Slot> grown(capacity);  // (not `slots`: Qt's moc takes that word)
         std::vector<std::uint32_t> used;
         used.reserve(m_used.size() * 2);
         m_mask = capacity - 1;
@@ -113,21 +127,18 @@ private:
             --m_shift;
         }
         for (const std::uint32_t old : m_used) {
-            std::size_t slot = slotOf(m_keys[old]);
-            while (keys[slot] != 0) {
+            std::size_t slot = slotOf(m_slots[old].key);
+            while (grown[slot].key != 0) {
                 slot = (slot + 1) & m_mask;
             }
-            keys[slot] = m_keys[old];
-            values[slot] = m_values[old];
+            grown[slot] = m_slots[old];
             used.push_back(static_cast<std::uint32_t>(slot));
         }
-        m_keys = std::move(keys);
-        m_values = std::move(values);
+        m_slots = std::move(grown);
         m_used = std::move(used);
     }
 
-    std::vector<NgramKey> m_keys;
-    std::vector<Value> m_values;
+    std::vector<Slot> m_slots;
     std::vector<std::uint32_t> m_used;
     std::size_t m_mask = 0;
     unsigned m_shift = 64;
@@ -164,6 +175,9 @@ public:
     void End(InputEncoding encoding);
     // Moves the counts into `counts` (replacing what it held) and forgets them here.
     void TakeCounts(NgramCounts& counts);
+    // Adds the counts to `table` as one file's, and forgets them here: what a survey does with
+    // each file, without the sorted copy.
+    void AddTo(NgramTable& table);
 
 private:
     void startDecoder(InputEncoding encoding, std::uint32_t isoState);
@@ -196,11 +210,13 @@ public:
         m_totals.clear();
     }
     int length() const { return m_length; }
-    // Adds one file's counts; throws CountOverflowError (before adding anything) when a total
-    // would pass the 64-bit range.
+    // Adds one file's counts. No total can pass the 64-bit range: the counts of a run are no
+    // more than the bytes it read, and a run stops before their sum would.
     void AddFile(const NgramCounts& counts);
-    // Adds a total as a saved survey keeps it.
+    void AddFile(const NgramMap<std::int64_t>& counts);
+    // Adds a total as a saved survey keeps it, and another table's totals (of other files).
     void AddTotal(NgramKey key, const NgramTotal& total);
+    void Add(const NgramTable& other);
     const NgramTotal* find(NgramKey key) const { return m_totals.find(key); }
     std::size_t size() const { return m_totals.size(); }
     // Every n-gram with its totals, by key ascending.

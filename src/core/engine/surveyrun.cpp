@@ -118,6 +118,8 @@ bool Survey::SurveyFiles()
         m_ngrams.Reset(m_ngramLength);
     }
     m_scanner.SetNgrams(m_ngrams.length());
+    m_scanner.SetNgramTotals(&m_ngrams);
+    m_threadNgrams.clear();
     m_scanner.SetInputEncoding(m_runEncoding);
     // A large file met while no other file is read ahead is counted in parts by the jobs.
     m_scanner.SetJobs(m_jobs);
@@ -144,6 +146,9 @@ bool Survey::SurveyFiles()
         m_finished = true;
     } catch (...) {
         failure = std::current_exception();
+        // The read-ahead threads may have counted files past the end.
+        m_ngrams.Reset(m_ngrams.length());
+        m_threadNgrams.clear();
     }
     keepFirstFailure(failure, [this] { closeRun(); });
     m_cancel.store(false, std::memory_order_relaxed);  // asked for this run, which is over
@@ -177,6 +182,8 @@ void Survey::scanFiles()
             ahead.emplace(m_state.paths, m_jobs, m_scanner, [this] {
                 auto scanner = std::make_unique<FileScanner>(m_catalogue, m_chunkSize, m_opener, m_runEncoding);
                 scanner->SetNgrams(m_ngrams.length());
+                m_threadNgrams.push_back(std::make_unique<NgramTable>());
+                scanner->SetNgramTotals(m_threadNgrams.back().get());
                 return scanner;
             });
         } catch (const std::system_error&) {
@@ -221,11 +228,9 @@ void Survey::scanFiles()
             result = file.result;
             if (result.outcome == FileOutcome::Processed) {
                 file.counts.AddTo(m_catalogue, m_state.fileHalf, m_state.fileFull);
-                m_ngrams.AddFile(file.counts.ngrams);
             }
         } else {
             result = m_scanner.ScanFile(path, m_state.fileHalf, m_state.fileFull, progress);
-            m_ngrams.AddFile(m_scanner.fileNgrams());
         }
         m_results.push_back(result);
         if (kept != nullptr) {
@@ -262,6 +267,12 @@ void Survey::scanFiles()
         }
         m_view.StepProgress();
     }
+    // Every file is taken: the read-ahead threads are done, and what they counted is the run's.
+    ahead.reset();
+    for (const std::unique_ptr<NgramTable>& counted : m_threadNgrams) {
+        m_ngrams.Add(*counted);
+    }
+    m_threadNgrams.clear();
 }
 
 void Survey::closeRun()

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -133,7 +134,8 @@ public:
     // none). A played-back record brings its own.
     void setNgrams(int length) { m_ngramLength = length; }
     int ngramLength() const { return m_ngramLength; }
-    // The n-grams of the last run (length() 0 when it counted none).
+    // The n-grams of the last run (length() 0 when it counted none; none of a run that ended
+    // early, whose read-ahead threads may have counted files past its end).
     const NgramTable& ngrams() const { return m_ngrams; }
 
     // What the last run read in: inputEncoding() then, or a played-back record's mode.
@@ -162,7 +164,8 @@ private:
     SurveyState m_state;
     int m_jobs = 1;
     int m_ngramLength = 0;
-    NgramTable m_ngrams;
+    NgramTable m_ngrams;  // also where the run's own scanner adds each file's
+    std::vector<std::unique_ptr<NgramTable>> m_threadNgrams;  // the read-ahead threads' scanners'
     InputEncoding m_encoding = InputEncoding::Sjis;
     InputEncoding m_runEncoding = InputEncoding::Sjis;
     const SurveyRecord* m_replay = nullptr;  // during ReplaySurvey only
