@@ -13,8 +13,6 @@
 namespace kazoemi {
 namespace {
 
-constexpr const char* kLineEnd = "\r\n";
-
 // The entry a member stands for: the catalogue's, or one made for a character CP932 cannot hold
 // (which the filter takes as one of the other characters).
 CharEntry memberEntry(std::uint32_t member, const CharCatalogue& catalogue)
@@ -71,22 +69,6 @@ std::size_t ngramPlaces(NgramKey key, int length, const CharCatalogue& catalogue
     return places;
 }
 
-void appendCsvField(std::string& out, const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"') {
-            out += '"';
-        }
-        out += c;
-    }
-    out += '"';
-}
-
 }  // namespace
 
 NgramRows BuildNgramRows(const NgramTable& ngrams, const CharCatalogue& catalogue, const DisplayFilter& filter,
@@ -131,7 +113,7 @@ const std::array<TableColumn, kNgramColumns>& NgramColumns()
 {
     static const std::array<TableColumn, kNgramColumns> columns{{
         {"rank", Utf8ToSjis("順位"), 7, ColumnKind::Integer, "", ""},
-        {"ngram", Utf8ToSjis("文字列"), 10, ColumnKind::Text, "", ""},
+        {"ngram", Utf8ToSjis("文字列"), 10, ColumnKind::Character, "", ""},
         {"count", Utf8ToSjis("使用回数"), 10, ColumnKind::Integer, "", ""},
         {"freq", Utf8ToSjis("頻度(%)"), 9, ColumnKind::Share, "", ""},
         {"docs", Utf8ToSjis("文書数"), 8, ColumnKind::Integer, "", ""},
@@ -200,66 +182,35 @@ std::string NgramExportText(const ExportOptions& options, const NgramRows& table
         }
         return json.dump(1, '\t', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     }
-    if (format < efAligned || (format > efSpace && format != efCsv)) {
-        return std::string();
-    }
-    const bool utf8 = options.encoding != ExportEncoding::Sjis;
-    const char separator = format == efComma || format == efCsv ? ',' : format == efTab ? '\t' : ' ';
-    std::string out;
-    // Each cell with the places it takes in an aligned line.
-    const auto line = [&](const std::array<std::pair<std::string, std::size_t>, kNgramColumns>& cells) {
-        const std::size_t start = out.size();
-        for (std::size_t column = 0; column < kNgramColumns; ++column) {
-            if (column == 0 && !table.ranked) {
-                continue;
+    // The text layouts through the writer the other tables use: the n-gram as the character
+    // column, the rank only while the table has ranks.
+    TextLayout layout;
+    layout.format = format;
+    layout.encoding = options.encoding;
+    layout.header = options.header;
+    const std::array<bool, kNgramColumns> items{table.ranked, true, true, true, true};
+    return LayoutText(
+        layout, columns, items, first, last,
+        [&](std::int64_t k, std::size_t column) {
+            const NgramRow& row = table.rows[static_cast<std::size_t>(k)];
+            switch (column) {
+            case 0:
+                return std::to_string(row.rank);
+            case 1:
+                return NgramSjis(row.key, table.length, catalogue);
+            case 2:
+                return std::to_string(row.count);
+            case 3:
+                return FrequencyText(row.count, table.total);
+            default:
+                return std::to_string(row.docs);
             }
-            const auto& [text, places] = cells[column];
-            if (format == efAligned) {
-                const std::size_t width = columns[column].width;
-                if (column == 1 && places >= width) {
-                    out += ' ';
-                }
-                out.append(width > places ? width - places : 0, ' ');
-                out += text;
-            } else {
-                if (format == efCsv) {
-                    appendCsvField(out, text);
-                } else {
-                    out += text;
-                }
-                out += separator;
-            }
-        }
-        if (format != efAligned && out.size() > start) {
-            out.pop_back();
-        }
-        out += kLineEnd;
-    };
-    const auto plain = [](std::string text) {
-        const std::size_t places = text.size();
-        return std::pair<std::string, std::size_t>{std::move(text), places};
-    };
-    if (options.encoding == ExportEncoding::Utf8Bom) {
-        out += "\xEF\xBB\xBF";
-    }
-    if (options.header) {
-        std::array<std::pair<std::string, std::size_t>, kNgramColumns> cells;
-        for (std::size_t column = 0; column < kNgramColumns; ++column) {
-            const std::string& caption = columns[column].caption;
-            cells[column] = {utf8 ? SjisToUtf8(caption) : caption, caption.size()};
-        }
-        line(cells);
-    }
-    for (std::int64_t k = first; k <= last; ++k) {
-        const NgramRow& row = table.rows[static_cast<std::size_t>(k)];
-        const std::size_t places = ngramPlaces(row.key, table.length, catalogue);
-        line({plain(std::to_string(row.rank)),
-              {utf8 ? NgramUtf8(row.key, table.length, catalogue) : NgramSjis(row.key, table.length, catalogue),
-               places},
-              plain(std::to_string(row.count)), plain(FrequencyText(row.count, table.total)),
-              plain(std::to_string(row.docs))});
-    }
-    return out;
+        },
+        [&](std::int64_t k) {
+            const NgramRow& row = table.rows[static_cast<std::size_t>(k)];
+            return std::optional<LayoutCell>(LayoutCell{NgramUtf8(row.key, table.length, catalogue),
+                                                        ngramPlaces(row.key, table.length, catalogue)});
+        });
 }
 
 void ExportNgrams(const std::string& path, const ExportOptions& options, const NgramRows& table,
