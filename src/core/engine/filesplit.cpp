@@ -227,12 +227,25 @@ std::optional<ScanResult> FileScanner::countSplit(ByteSource& source, std::int64
         std::rethrow_exception(m_parts[failed]->failure);
     }
 
+    // The parts' n-grams are joined apart from the rest, in pairs, so that each is copied a few
+    // times rather than once for every part after it.
+    std::vector<NgramCounts> ngrams(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        std::swap(ngrams[j], m_parts[j]->counts.ngrams);
+    }
     m_splitCounts = m_parts[0]->counts;
     std::int64_t total = m_parts[0]->end;
     for (std::size_t j = 1; j < count; ++j) {
         m_splitCounts.Add(m_parts[j]->counts);
         total += m_parts[j]->end - m_parts[j]->begin;
     }
+    for (std::size_t step = 1; step < count; step *= 2) {
+        for (std::size_t j = 0; j + step < count; j += 2 * step) {
+            AddNgramCounts(ngrams[j], ngrams[j + step]);
+            NgramCounts().swap(ngrams[j + step]);
+        }
+    }
+    m_splitCounts.ngrams = std::move(ngrams[0]);
     m_wasSplit = true;
     ScanResult result{FileOutcome::Processed, total};
     if (m_encoding == InputEncoding::Sjis) {

@@ -229,6 +229,7 @@ void NgramCounter::TakeCounts(NgramCounts& counts)
     m_counts.forEach([&counts](NgramKey key, std::int64_t n) { counts.emplace_back(key, n); });
     std::sort(counts.begin(), counts.end());
     m_counts.clear();
+    m_counts.shrink();
     m_decoder.reset();
     m_held.clear();
     m_run = 0;
@@ -273,6 +274,7 @@ void NgramCounter::AddTo(NgramTable& table)
 {
     table.AddFile(m_counts);
     m_counts.clear();
+    m_counts.shrink();
     m_decoder.reset();
     m_held.clear();
     m_run = 0;

@@ -104,8 +104,20 @@ public:
         }
         m_used.clear();
     }
+    // Lets go of the memory of an empty map grown large (by one big file), so that it is not held
+    // for the files after it.
+    void shrink()
+    {
+        if (m_used.empty() && m_slots.size() > kKeptSlots) {
+            std::vector<Slot>().swap(m_slots);
+            std::vector<std::uint32_t>().swap(m_used);
+            m_mask = 0;
+            m_shift = 64;
+        }
+    }
 
 private:
+    static constexpr std::size_t kKeptSlots = std::size_t{1} << 18;
     struct Slot {
         NgramKey key = 0;
         Value value{};
