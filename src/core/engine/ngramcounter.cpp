@@ -116,6 +116,9 @@ void NgramCounter::Begin(InputEncoding mode)
     m_window = 0;
     m_run = 0;
     m_fileStart = true;
+    if (m_length == 0) {
+        return;  // nothing to count: no decoder either
+    }
     // UTF-16 reads no byte as a character of its own.
     m_plainAhead = mode != InputEncoding::Utf16Le && mode != InputEncoding::Utf16Be;
     if (mode == InputEncoding::Sjis) {
@@ -127,7 +130,9 @@ void NgramCounter::BeginPart(InputEncoding encoding, std::uint32_t isoState)
 {
     Begin(encoding);
     m_fileStart = false;
-    startDecoder(encoding, isoState);
+    if (m_length != 0) {
+        startDecoder(encoding, isoState);
+    }
 }
 
 void NgramCounter::startDecoder(InputEncoding encoding, std::uint32_t isoState)
