@@ -331,6 +331,54 @@ void sql(const std::string& path, const std::string& statements)
     sqlite3_close(db);
 }
 
+// A saved survey's n-grams prove themselves as its characters do: each damage is refused with
+// what it is.
+TEST(SurveyFile, RefusesDamagedNgrams)
+{
+    TempDir dir;
+    const std::vector<std::string> files{dir.write("a.txt", "\x82\xA0\x82\xA2\x82\xA0\nabc\n")};
+    const SurveyRecord record = *survey(files, InputEncoding::Sjis, 1, 2).record;
+    ASSERT_EQ(record.ngramLength, 2);
+    const std::string outsideKey = std::to_string((std::int64_t{0x61} << 21) | (0x10000 + 0x20BB7));
+    const std::string tabKey = std::to_string((std::int64_t{0x61} << 21) | 0x09);
+    struct Case {
+        const char* name;
+        std::string damage;
+        std::string message;  // what the refusal holds, after "調査ファイルが壊れています（"
+    };
+    const Case cases[] = {
+        {"a key of three characters", "UPDATE ngrams SET key = key << 21 WHERE key = (SELECT MIN(key) FROM ngrams);",
+         "ngrams.key が n-gram の鍵ではありません"},
+        {"a tab in a key", "INSERT INTO ngrams VALUES (" + tabKey + ", 1, 1);", "ngrams.key が n-gram の鍵ではありません"},
+        {"a character CP932 cannot hold in a Shift_JIS survey", "INSERT INTO ngrams VALUES (" + outsideKey + ", 1, 1);",
+         "ngrams.key の文字が Shift_JIS の調査にありません"},
+        {"more files than the survey has", "UPDATE ngrams SET docs = 2, count = 5;",
+         "ngrams.docs が count か処理ファイル数を超えます"},
+        {"no count", "UPDATE ngrams SET count = 0;", "ngrams.count が 0 です"},
+        {"a length of four", "UPDATE survey SET ngram_length = 4;", "survey.ngram_length が 2 でも 3 でもありません"},
+        {"a count changed", "UPDATE ngrams SET count = count + 1;", "内容が survey.digest と合いません"},
+        {"the table gone", "DROP TABLE ngrams;", "no such table"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.path("damaged.kzs");
+        std::filesystem::remove(path);
+        SaveSurvey(record, path);
+        sql(path, c.damage);
+        try {
+            LoadSurvey(path);
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (const SystemError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind(Utf8ToSjis("調査ファイルが壊れています"), 0), 0u) << c.name;
+            EXPECT_NE(what.find(Utf8ToSjis(c.message)), std::string::npos) << c.name << ": " << SjisToUtf8(what);
+        }
+    }
+    // Undamaged, it is the record it was.
+    const std::string path = dir.path("whole.kzs");
+    SaveSurvey(record, path);
+    EXPECT_EQ(LoadSurvey(path), record);
+}
+
 TEST(SurveyFile, RefusesWhatItCannotRead)
 {
     TempDir dir;
