@@ -23,6 +23,9 @@
 #      and kazoemi.dask.survey on a LocalCluster, against kazoemi-cli (bench/surveybench.py; needs
 #      the build's Python module).
 #   7b. kazoemi-cli compare of a survey of half the 2,000-file corpus against one of all of it;
+#   7c. character n-grams: kazoemi-cli --ngrams 2 against the survey without, wall time and peak
+#      memory (/usr/bin/time), on the 2,000-file corpus with the default jobs and one job, and on
+#      one 1 GiB file of generated prose (unless KAZOEMI_BIG_REAL=0); the target is 2.5 times;
 #   9. the result table of the dictionary corpus (KANJIDIC read as EUC-JP, some 6,500 rows): built
 #      and exported in each layout, and Survey.table(); and kazoemi-cli's report over 20,000 small
 #      files written for a UTF-8 terminal against Shift-JIS (bench/tablebench.py, which also
@@ -530,6 +533,57 @@ times = [int(line) for line in open(sys.argv[1])]
 print()
 print(f"kazoemi-cli compare, a survey of {sys.argv[2]} files against one of {sys.argv[3]}, {sys.argv[4]} rows")
 print(f"  {'median of ' + str(len(times)) + ' runs':34}{statistics.median(times):8.0f} ms   (target < 500 ms)")
+PYEOF
+fi
+
+# --- 7c. Character n-grams ------------------------------------------------------------------------
+if "$cli" --help 2>/dev/null | grep -q -- '--ngrams'; then
+  echo "run.sh: timing --ngrams 2 against the survey without ($runs runs each, interleaved)..." >&2
+  printf '%s\n' "${files[@]}" >"$work/ngram.list"
+  # Seconds and peak KiB of one run, as /usr/bin/time -f "%e s %M KB" gives them.
+  timed() {
+    /usr/bin/time -f '%e %M' -o "$work/ngram-time.txt" "$cli" "$@" >/dev/null 2>&1 || true
+    tail -n 1 "$work/ngram-time.txt"
+  }
+  : >"$work/ngram.times"
+  "$cli" --ngrams 2 --files-from "$work/ngram.list" >/dev/null 2>&1 || true  # warm the page cache
+  for ((r = 0; r < runs; ++r)); do
+    echo "corpus/plain/default $(timed --files-from "$work/ngram.list")" >>"$work/ngram.times"
+    echo "corpus/ngrams/default $(timed --ngrams 2 --files-from "$work/ngram.list")" >>"$work/ngram.times"
+    echo "corpus/plain/jobs1 $(timed --jobs 1 --files-from "$work/ngram.list")" >>"$work/ngram.times"
+    echo "corpus/ngrams/jobs1 $(timed --jobs 1 --ngrams 2 --files-from "$work/ngram.list")" >>"$work/ngram.times"
+  done
+  if [ "$bigReal" = 1 ] && [ "$(df -Pk "$work" | awk 'NR == 2 { print $4 }')" -gt $((3 * 1024 * 1024)) ]; then
+    echo "run.sh: writing a 1 GiB file of prose for the n-grams..." >&2
+    "$benchtool" big "$work/ngram-big.txt" 1024
+    "$benchtool" read "$work/ngram-big.txt" >/dev/null
+    for ((r = 0; r < 3; ++r)); do
+      echo "big/plain/default $(timed "$work/ngram-big.txt")" >>"$work/ngram.times"
+      echo "big/ngrams/default $(timed --ngrams 2 "$work/ngram-big.txt")" >>"$work/ngram.times"
+    done
+    rm -f "$work/ngram-big.txt"
+  fi
+  python3 - "$work/ngram.times" <<'PYEOF'
+import collections, statistics, sys
+seconds = collections.defaultdict(list)
+kib = collections.defaultdict(list)
+for line in open(sys.argv[1]):
+    name, s, k = line.split()
+    seconds[name].append(float(s))
+    kib[name].append(int(k))
+print()
+print("Character n-grams, kazoemi-cli --ngrams 2 against the survey without (median wall time, "
+      "peak memory; target at most 2.5 times)")
+for what, label in (("corpus", "2,000 files"), ("big", "one 1 GiB file")):
+    for jobs in ("default", "jobs1"):
+        plain, ngrams = f"{what}/plain/{jobs}", f"{what}/ngrams/{jobs}"
+        if plain not in seconds or ngrams not in seconds:
+            continue
+        p, n = statistics.median(seconds[plain]), statistics.median(seconds[ngrams])
+        ratio = f"{n / p:5.2f} x" if p > 0 else "    - "
+        jobsText = "default jobs" if jobs == "default" else "--jobs 1"
+        print(f"  {label + ', ' + jobsText:34}{p:7.2f} s {max(kib[plain]) / 1024:7.0f} MiB  ->"
+              f"{n:7.2f} s {max(kib[ngrams]) / 1024:7.0f} MiB   {ratio}")
 PYEOF
 fi
 

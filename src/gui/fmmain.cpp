@@ -1048,6 +1048,9 @@ void TFmMain::runSurvey(const SurveyRecord* replay)
     ui->Sp_Cancel->setEnabled(true);
     // A played-back survey reads in its own mode; the choice stays for the next run.
     m_survey->setInputEncoding(chosenInputEncoding());
+    // 数えない, 2 文字, 3 文字: n-grams of no, two or three characters, for the survey saved.
+    const int ngramItem = ui->Cb_NGram->currentIndex();
+    m_survey->setNgrams(ngramItem > 0 ? ngramItem + 1 : 0);
     m_survey->setJobs(SurveySession::DefaultJobs());
     // A cancel that came after the last run had gone through its files is no part of this one.
     m_survey->clearCancel();
