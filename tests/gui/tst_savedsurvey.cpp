@@ -114,6 +114,7 @@ private slots:
     void loadedSurveyShowsWhatTheRunShowed_data();
     void loadedSurveyShowsWhatTheRunShowed();
     void headingIsTheSurveys();
+    void ngramSettingGoesIntoTheSavedSurvey();
     void saveIsOffUntilARunHasFinished();
     void saveProposesTheSurveysOwnFile();
     void refusedFileChangesNothing_data();
@@ -205,6 +206,37 @@ void SavedSurveyTest::loadedSurveyShowsWhatTheRunShowed()
     QCOMPARE(loaded.window().inputPaths(), std::vector<std::string>{PathBytes(c)});
     QCOMPARE(WhatTheWindowShows(loaded).files, QStringList{QStringLiteral("c.txt")});
     QVERIFY(!WhatTheWindowShows(loaded).report.contains(QStringLiteral("a.txt")));
+}
+
+// The n-gram setting of the 設定 page makes the run count them; the saved survey keeps them, and
+// the report and table stay what they are without.
+void SavedSurveyTest::ngramSettingGoesIntoTheSavedSurvey()
+{
+    std::vector<SurveyRecord> records;
+    for (const int item : {0, 1, 2}) {
+        WindowHarness h;
+        h.child<QComboBox>("Cb_NGram")->setCurrentIndex(item);
+        h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kFileA)});
+        const QString saved = h.folder() + QStringLiteral("/a.kzs");
+        h.dialogs.saveSurveyAnswer = saved;
+        h.child<QToolButton>("Sp_SaveSurvey")->click();
+        records.push_back(LoadSurvey(PathBytes(saved)));
+    }
+    QCOMPARE(records[0].ngramLength, 0);
+    QVERIFY(records[0].ngrams.empty());
+    QCOMPARE(records[1].ngramLength, 2);
+    QVERIFY(!records[1].ngrams.empty());
+    QCOMPARE(records[2].ngramLength, 3);
+    for (SurveyRecord& r : records) {
+        r.ngramLength = 0;
+        r.ngrams.clear();
+        r.heading = records[0].heading;
+        for (FileRecord& f : r.files) {
+            f.path.clear();  // each window has a folder of its own
+        }
+    }
+    QVERIFY(records[1] == records[0]);
+    QVERIFY(records[2] == records[0]);
 }
 
 // The report's heading has the date of the survey, not of the load: a survey written elsewhere
@@ -314,8 +346,8 @@ void SavedSurveyTest::refusedFileChangesNothing_data()
                                   << QByteArray() << ToQString(SystemErrorText(ENOENT));
     QTest::newRow("a newer format")
         << QStringLiteral("newer.kzs") << QStringLiteral("newer") << QByteArray()
-        << Text("新しい版のかぞえみで保存された調査ファイルです（形式 3。"
-                "この版が読めるのは形式 2 までです）");
+        << Text("新しい版のかぞえみで保存された調査ファイルです（形式 4。"
+                "この版が読めるのは形式 3 までです）");
 }
 
 void SavedSurveyTest::refusedFileChangesNothing()
@@ -341,7 +373,7 @@ void SavedSurveyTest::refusedFileChangesNothing()
         // endian) says a later program wrote it.
         SaveSurvey(SurveyRecord{}, PathBytes(path));
         QByteArray file = ReadAll(path);
-        QVERIFY(file.size() > 64 && file[63] == kSurveyFileFormat);
+        QVERIFY(file.size() > 64 && file[63] == kSurveyFileFormatWithoutNgrams);
         file[63] = kSurveyFileFormat + 1;
         h.writeFile(QStringLiteral("elsewhere/") + name, file);
     }

@@ -98,6 +98,7 @@ int SavedValue(const AppSettings& s, const QString& key)
         {QStringLiteral("Hani"), [&] { return s.Hani; }},
         {QStringLiteral("InputCode"), [&] { return s.InputCode; }},
         {QStringLiteral("ExportCode"), [&] { return s.ExportCode; }},
+        {QStringLiteral("NGram"), [&] { return s.NGram; }},
         {QStringLiteral("Item0"), [&] { return s.Item[0]; }},
         {QStringLiteral("Item2"), [&] { return s.Item[2]; }},
         {QStringLiteral("Item3"), [&] { return s.Item[3]; }},
@@ -276,6 +277,8 @@ void ShellTest::settingsOutOfRange_data()
     QTest::newRow("layout 6: no item") << "Keisiki" << "6" << "Cb_Keisiki" << -1 << -1;
     QTest::newRow("export code 2: UTF-8 with a byte-order mark") << "ExportCode" << "2" << "Cb_ExportCode" << 2 << 2;
     QTest::newRow("export code 3: no item") << "ExportCode" << "3" << "Cb_ExportCode" << -1 << -1;
+    QTest::newRow("n-grams 2: of three characters") << "NGram" << "2" << "Cb_NGram" << 2 << 2;
+    QTest::newRow("n-grams 3: no item") << "NGram" << "3" << "Cb_NGram" << -1 << -1;
     QTest::newRow("range -1: no item") << "Hani" << "-1" << "Cb_Hani" << -1 << -1;
     // The list shows the automatic choice first; the file numbers Shift_JIS 0 and it 1.
     QTest::newRow("input code 1: the first item") << "InputCode" << "1" << "Cb_InputCode" << 0 << 1;

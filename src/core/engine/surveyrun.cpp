@@ -116,7 +116,13 @@ bool Survey::SurveyFiles()
     m_runEncoding = m_replay != nullptr ? m_replay->mode : m_encoding;
     if (m_replay != nullptr) {
         LoadCounts(*m_replay, m_catalogue);
+        LoadNgrams(*m_replay, m_ngrams);
+    } else {
+        m_ngrams.Reset(m_ngramLength);
     }
+    m_scanner.SetNgrams(m_ngrams.length());
+    m_scanner.SetNgramTotals(&m_ngrams);
+    m_threadNgrams.clear();
     m_scanner.SetInputEncoding(m_runEncoding);
     // A large file met while no other file is read ahead is counted in parts by the jobs.
     m_scanner.SetJobs(m_jobs);
@@ -143,6 +149,9 @@ bool Survey::SurveyFiles()
         m_finished = true;
     } catch (...) {
         failure = std::current_exception();
+        // The read-ahead threads may have counted files past the end.
+        m_ngrams.Reset(m_ngrams.length());
+        m_threadNgrams.clear();
     }
     // The buffers of the run's large files go back to the system; the next run makes its own.
     m_pool->Release();
@@ -194,7 +203,12 @@ void Survey::scanFiles()
             ahead.emplace(
                 m_state.paths, m_jobs, m_scanner,
                 [this] {
-                    return std::make_unique<FileScanner>(m_catalogue, m_chunkSize, m_opener, m_runEncoding, m_pool);
+                    auto scanner =
+                        std::make_unique<FileScanner>(m_catalogue, m_chunkSize, m_opener, m_runEncoding, m_pool);
+                    scanner->SetNgrams(m_ngrams.length());
+                    m_threadNgrams.push_back(std::make_unique<NgramTable>());
+                    scanner->SetNgramTotals(m_threadNgrams.back().get());
+                    return scanner;
                 },
                 finish, true);
         } catch (const std::system_error&) {
@@ -298,6 +312,12 @@ void Survey::scanFiles()
     if (ahead) {
         ahead->FoldInto(m_catalogue, taken);
     }
+    // Every file is taken: the read-ahead threads are done, and what they counted is the run's.
+    ahead.reset();
+    for (const std::unique_ptr<NgramTable>& counted : m_threadNgrams) {
+        m_ngrams.Add(*counted);
+    }
+    m_threadNgrams.clear();
 }
 
 void Survey::writeFileReport(const std::string& path, const ScanResult& result, const HalfWidthTally& half,
@@ -382,6 +402,7 @@ std::optional<SurveyRecord> Survey::record() const
     record.heading = m_state.heading;
     record.files = m_records;
     RecordCounts(m_catalogue, record);
+    RecordNgrams(m_ngrams, record);
     return record;
 }
 
@@ -397,6 +418,7 @@ std::optional<SurveyRecord> Survey::takeRecord()
     m_records.clear();
     m_recording = false;
     RecordCounts(m_catalogue, record);
+    RecordNgrams(m_ngrams, record);
     return record;
 }
 
