@@ -205,14 +205,14 @@ TEST(SurveyJobs, MemoryRunningOutEndsTheRunAtThatFileWhateverTheJobs)
     }
 }
 
-TEST(SurveyJobs, FilesAreReadAtMostFourPerJobAhead)
+TEST(SurveyJobs, FilesAreReadAtMostSixteenPerJobAhead)
 {
-    // No file is opened before the run's turn has come to the file 4 * jobs - 1 places before it,
+    // No file is opened before the run's turn has come to the file 16 * jobs - 1 places before it,
     // which the run announces with its progress line; the view counts those lines. That bounds
     // the counts and log lines held at any time.
     TempDir dir;
     std::vector<std::string> paths;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 200; ++i) {
         paths.push_back(dir.write(std::string("n").append(std::to_string(i)).append(".txt"), std::string(5000, 'a')));
     }
     class CountingView : public RecordingView {
@@ -234,7 +234,7 @@ TEST(SurveyJobs, FilesAreReadAtMostFourPerJobAhead)
         {
             const auto index = static_cast<int>(std::find(m_paths.begin(), m_paths.end(), path) - m_paths.begin());
             const int taking = std::max(m_announced.load() - 1, 0);
-            if (index > taking + 4 * m_jobs - 1) {
+            if (index > taking + 16 * m_jobs - 1) {
                 ++tooEarly;
             }
             return DefaultFileOpener().open(path);
@@ -254,7 +254,7 @@ TEST(SurveyJobs, FilesAreReadAtMostFourPerJobAhead)
         survey.setJobs(jobs);
         survey.state().paths = paths;
         survey.RunSurvey();
-        EXPECT_EQ(survey.processedFiles(), 30);
+        EXPECT_EQ(survey.processedFiles(), 200);
         EXPECT_EQ(opener.tooEarly.load(), 0) << jobs;
     }
 }

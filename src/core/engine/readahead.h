@@ -81,7 +81,10 @@ private:
         bool folded = false;
     };
 
-    static constexpr std::size_t kWindowPerJob = 4;
+    // Files per thread started ahead of the run. Four kept the workers waiting on a host where
+    // threads are often descheduled (the run's thread fell behind a late file and the window
+    // filled); sixteen cost some 18 KB each.
+    static constexpr std::size_t kWindowPerJob = 16;
 
     bool canStart() const { return m_next < m_paths.size() && m_next < m_taken + m_slots.size(); }
     bool halfFree() const { return m_next + m_slots.size() / 2 <= m_taken + m_slots.size(); }

@@ -114,7 +114,7 @@ public:
     int errorFiles() const { return m_errors; }
 
     // Files read and counted at the same time (at least 1, the default). With more than one, worker
-    // threads read and count files ahead of their turn (at most 4 per job ahead; never more
+    // threads read and count files ahead of their turn (at most 16 per job ahead; never more
     // threads than files, nor than twice the cores: see UsefulJobs), and the run takes them in
     // order: the report, the progress log, the totals and the events the view sees are those of a
     // run with one job. The opener is then called from the worker threads, and a file that changes
