@@ -865,6 +865,7 @@ void TFmMain::Sp_HelpClick()
     if (!m_help) {
         m_help = std::make_unique<HelpWindow>();
     }
+    PlaceOnOwnersScreen(*m_help, this);
     m_help->showPage(m_helpPath);
 }
 

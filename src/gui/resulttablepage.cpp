@@ -30,6 +30,7 @@
 #include "util/sjistext.h"
 #include "util/systemerror.h"
 #include "util/thousandstext.h"
+#include "windowplacement.h"
 
 namespace kazoemi {
 namespace {
@@ -463,6 +464,7 @@ void ResultTablePage::Bt_GraphClick()
         m_chart = std::make_unique<ChartWindow>(m_services.dialogs, m_services.boxes, m_window.font());
     }
     updateChartWindow();
+    PlaceOnOwnersScreen(*m_chart, &m_window);
     m_chart->show();
     m_chart->raise();
     m_chart->activateWindow();

@@ -113,6 +113,10 @@ void PlaceOnOwnersScreen(QWidget& window, const QWidget* owner)
     const QRect fitted = FitInside(frame, available, least.boundedTo(available.size()));
     window.resize(fitted.size() - frameExtra);
     window.move(fitted.topLeft());
+    // Once the native window exists, move() places its inside; the frame's corner is meant.
+    if (QWindow* handle = window.windowHandle()) {
+        handle->setFramePosition(fitted.topLeft());
+    }
 }
 
 }  // namespace kazoemi

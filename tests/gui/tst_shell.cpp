@@ -156,6 +156,8 @@ private slots:
     void addFilterEntry_data();
     void addFilterEntry();
     void helpWindow();
+    void secondaryWindowsOpenOnTheScreen_data();
+    void secondaryWindowsOpenOnTheScreen();
     void missingHelpFile();
     void accelerators();
     void replaceExtension_data();
@@ -876,6 +878,48 @@ void ShellTest::helpWindow()
     }
     // Destroying the main window closes the help window.
     QVERIFY(!help);
+}
+
+void ShellTest::secondaryWindowsOpenOnTheScreen_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::newRow("main window at the top left") << QByteArray();
+    // A window opened beside the main one would run off the right and the bottom.
+    QTest::newRow("main window near the bottom right")
+        << QByteArray("[Opt]\r\nTop=300\r\nLeft=500\r\nWidth=300\r\nHeight=300\r\n");
+}
+
+// The chart, help and occurrence windows are larger than the offscreen screen (800 x 600): each
+// opens shrunk to the free area of the main window's screen, with room for its frame, whatever
+// the main window's corner. A window moved by the user and shown again stays where it was put.
+void ShellTest::secondaryWindowsOpenOnTheScreen()
+{
+    QFETCH(QByteArray, ini);
+    WindowHarness h(QString(), false);
+    if (!ini.isEmpty()) {
+        h.writeSettings(ini);
+    }
+    h.show();
+    const QRect screen = h.window().screen()->availableGeometry();
+    const std::vector<QWidget*> windows = h.openSecondaryWindows();
+    const char* names[] = {"chart", "help", "occurrences"};
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        QWidget* window = windows[i];
+        QVERIFY2(window != nullptr, names[i]);
+        QVERIFY2(window->isVisible(), names[i]);
+        const QRect framed(window->pos(), window->size() + QSize(16, 48));
+        QVERIFY2(screen.contains(framed), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(QLatin1String(names[i]))
+                                                         .arg(framed.x()).arg(framed.y())
+                                                         .arg(framed.width()).arg(framed.height())));
+        QVERIFY2(window->width() >= window->minimumWidth() && window->height() >= 200, names[i]);
+    }
+    QWidget* chart = windows[0];
+    chart->resize(300, 250);
+    chart->move(screen.topLeft() + QPoint(5, 7));
+    const QSize put = chart->size();  // as small as the chart's layout allows
+    h.child<QPushButton>("Bt_Graph")->click();
+    QCOMPARE(chart->pos(), screen.topLeft() + QPoint(5, 7));
+    QCOMPARE(chart->size(), put);
 }
 
 void ShellTest::missingHelpFile()

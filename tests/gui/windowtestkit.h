@@ -124,6 +124,10 @@ public:
     bool waitUntilIdle();
 
     void show();
+    // Surveys a small file and opens the secondary windows over it: the chart window (グラフ), the
+    // help window (ヘルプ, from a small page written for it) and the occurrences of the table's
+    // first row. Gives them in that order; null for one that did not open.
+    std::vector<QWidget*> openSecondaryWindows();
 
     FakeMessageBoxes boxes;
     FakeFileDialogs dialogs;
