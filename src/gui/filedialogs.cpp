@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "filedialogs.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 
 namespace kazoemi {
 
@@ -103,6 +108,36 @@ std::optional<QString> QtFileDialogs::saveSurvey(QWidget* parent, const QString&
         return std::nullopt;
     }
     return dialog.selectedFiles().first();
+}
+
+std::optional<QSize> QtFileDialogs::pictureSize(QWidget* parent, const QSize& proposed)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("画像の大きさ"));
+    auto* form = new QFormLayout(&dialog);
+    const auto side = [&dialog](int value) {
+        auto* box = new QSpinBox(&dialog);
+        box->setRange(kLeastPictureSide, kLargestPictureSide);
+        box->setSuffix(QStringLiteral(" ピクセル"));
+        box->setValue(value);
+        return box;
+    };
+    QSpinBox* width = side(proposed.width());
+    QSpinBox* height = side(proposed.height());
+    width->setObjectName(QStringLiteral("Sp_PictureWidth"));
+    height->setObjectName(QStringLiteral("Sp_PictureHeight"));
+    form->addRow(QStringLiteral("幅(&W)"), width);
+    form->addRow(QStringLiteral("高さ(&H)"), height);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("保存"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return QSize(width->value(), height->value());
 }
 
 }  // namespace kazoemi

@@ -2,6 +2,7 @@
 #pragma once
 // The open dialog (OpenDlg), the save dialog (SaveDlg) and the dialogs of a saved survey, behind
 // an interface so the window tests can answer them.
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,9 @@ public:
     // typed without a suffix, and a question before an existing file is replaced. Nothing when
     // the user cancels.
     virtual std::optional<QString> saveSurvey(QWidget* parent, const QString& initialPath) = 0;
+    // The size in pixels a picture is saved at, proposing `proposed` (the chart as it is shown).
+    // Nothing when the user cancels.
+    virtual std::optional<QSize> pictureSize(QWidget* parent, const QSize& proposed) = 0;
 };
 
 class QtFileDialogs : public FileDialogs {
@@ -42,7 +46,12 @@ public:
     std::optional<QString> saveFile(QWidget* parent, const QString& initialPath) override;
     std::optional<QString> openSurvey(QWidget* parent, const QString& folder) override;
     std::optional<QString> saveSurvey(QWidget* parent, const QString& initialPath) override;
+    std::optional<QSize> pictureSize(QWidget* parent, const QSize& proposed) override;
 };
+
+// The sizes a picture may be saved at, each side in pixels.
+inline constexpr int kLeastPictureSide = 100;
+inline constexpr int kLargestPictureSide = 10000;
 
 // The suffix of a saved survey, without the dot, and the file type its dialogs show:
 // "かぞえみ調査 (*.kzs)".

@@ -57,6 +57,16 @@ std::optional<QString> FakeFileDialogs::saveSurvey(QWidget*, const QString& init
     return saveSurveyAnswer;
 }
 
+std::optional<QSize> FakeFileDialogs::pictureSize(QWidget*, const QSize& proposed)
+{
+    ++pictureSizeCalls;
+    lastPictureSizeProposed = proposed;
+    if (cancelPictureSize) {
+        return std::nullopt;
+    }
+    return pictureSizeAnswer.value_or(proposed);
+}
+
 QByteArray Sjis(const char* utf8)
 {
     const std::string bytes = Utf8ToSjis(utf8);

@@ -49,6 +49,7 @@ public:
     std::optional<QString> saveFile(QWidget* parent, const QString& initialPath) override;
     std::optional<QString> openSurvey(QWidget* parent, const QString& folder) override;
     std::optional<QString> saveSurvey(QWidget* parent, const QString& initialPath) override;
+    std::optional<QSize> pictureSize(QWidget* parent, const QSize& proposed) override;
 
     // What the next dialog answers; nothing means the user cancels.
     std::optional<OpenChoice> openAnswer;
@@ -65,6 +66,11 @@ public:
     QString lastOpenSurveyFolder;
     int saveSurveyCalls = 0;
     QString lastSaveSurveyInitial;
+    // The picture size: the one proposed unless a size is given here; cancelled when told.
+    std::optional<QSize> pictureSizeAnswer;
+    bool cancelPictureSize = false;
+    int pictureSizeCalls = 0;
+    QSize lastPictureSizeProposed;
 };
 
 class CountingBeeper : public Beeper {
