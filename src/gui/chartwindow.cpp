@@ -35,6 +35,7 @@
 #include <string_view>
 
 #include "filedialogs.h"
+#include "japanesereason.h"
 #include "messageboxes.h"
 #include "qtsjis.h"
 #include "table/exporttable.h"
@@ -471,7 +472,7 @@ bool ChartWindow::saveCurrentChart(bool svg)
     }
     if (!error.isEmpty()) {
         // The file's name as well as the system's text, as an export failure is shown.
-        m_boxes.show(path + QLatin1Char('\n') + error, ToQString(ExportErrorTitle()), mkError);
+        m_boxes.show(path + QLatin1Char('\n') + ToQString(JapaneseReason(ToSjis(error))), ToQString(ExportErrorTitle()), mkError);
         return false;
     }
     return true;

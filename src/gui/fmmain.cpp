@@ -15,7 +15,10 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -33,6 +36,7 @@
 #include "formcontrols.h"
 #include "helpwindow.h"
 #include "hinttracker.h"
+#include "japanesereason.h"
 #include "memoview.h"
 #include "messageboxes.h"
 #include "qtsjis.h"
@@ -385,6 +389,12 @@ void TFmMain::connectHandlers()
         {"PM_Find", [table] { table->SgListFindSelected(); }, F::Own},
     });
 
+    // F1 anywhere in the program: the help about the area with the focus.
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    help->setObjectName(QStringLiteral("Sc_Help"));
+    help->setContext(Qt::ApplicationShortcut);
+    connect(help, &QShortcut::activated, this, [this] { showHelpFor(QApplication::focusWidget()); });
+
     // Signals that are no command: hints, choices and the lists.
     connect(m_hints, &HintTracker::hintChanged, this, &TFmMain::ApplicationHint);
     connect(ui->Cb_FileFontSize, &QComboBox::currentIndexChanged, this, [this] { Cb_FileFontSizeChange(); });
@@ -456,7 +466,7 @@ bool TFmMain::FormCloseQuery()
     } catch (const std::exception& error) {
         // A settings file that cannot be written (read-only, on a full disk) would otherwise keep
         // the window open for good: the error box offers to end without the settings.
-        std::string text = error.what();
+        std::string text = JapaneseReason(error.what());
         if (text.empty() || text.back() != '.') {
             text += '.';
         }
@@ -471,7 +481,7 @@ void TFmMain::Sp_ExitClick()
 
 void TFmMain::showUnhandledError(const std::string& sjisText)
 {
-    std::string text = sjisText;
+    std::string text = JapaneseReason(sjisText);
     if (text.empty() || text.back() != '.') {
         text += '.';
     }
@@ -579,7 +589,7 @@ void TFmMain::FormDropFiles(const QList<QUrl>& urls)
     }
     if (paths.empty()) {
         static const std::string text = Utf8ToSjis("ファイル名を受け取れませんでした");
-        MsgBox(text, "Drop Error", mkError);
+        MsgBox(text, Utf8ToSjis("ドロップエラー"), mkError);
         return;
     }
     SurveyPaths(paths);
@@ -718,7 +728,7 @@ void TFmMain::showFileOutcomes()
     // The end of the run's status line: why files could not be read, and what a wrong encoding
     // would have cost.
     if (const std::string reasons = m_survey->view().fileErrorNotice(); !reasons.empty()) {
-        ui->SBar->setText(ui->SBar->text() + QStringLiteral("　") + ToQString(reasons));
+        ui->SBar->setText(ui->SBar->text() + QStringLiteral("　") + ToQString(JapaneseReason(reasons)));
     }
     if (const std::string notice = LookalikeNotice(m_survey->survey().lookalikes()); !notice.empty()) {
         ui->SBar->setText(ui->SBar->text() + QStringLiteral("　") + ToQString(notice));
@@ -803,7 +813,8 @@ void TFmMain::Sp_SaveSurveyClick()
         }
     } catch (const SystemError& error) {
         // The name as well as the core's text, as an export failure is shown.
-        m_boxes->show(file + QLatin1Char('\n') + ToQString(error.what()), QStringLiteral("保存エラー"), mkError);
+        m_boxes->show(file + QLatin1Char('\n') + ToQString(JapaneseReason(error.what())), QStringLiteral("保存エラー"),
+                      mkError);
         return;
     }
     m_lastSurveyFolder = QFileInfo(file).absolutePath();
@@ -825,7 +836,8 @@ void TFmMain::Sp_LoadSurveyClick()
         runSurvey(&*file);
     } catch (const SystemError& error) {
         // Refused before anything of the window is touched: the survey shown stays.
-        m_boxes->show(*file + QLatin1Char('\n') + ToQString(error.what()), QStringLiteral("読込エラー"), mkError);
+        m_boxes->show(*file + QLatin1Char('\n') + ToQString(JapaneseReason(error.what())), QStringLiteral("読込エラー"),
+                      mkError);
         return;
     }
     m_lastSurveyFolder = QFileInfo(*file).absolutePath();
@@ -858,6 +870,11 @@ void TFmMain::ApplicationHint(const QString& hint)
 
 void TFmMain::Sp_HelpClick()
 {
+    showHelp(QString());
+}
+
+void TFmMain::showHelp(const QString& anchor)
+{
     if (!QFileInfo::exists(m_helpPath)) {
         MsgBox(ToSjis(QStringLiteral("ヘルプファイル %1 が見つかりません").arg(m_helpPath)), std::string(), mkError);
         return;
@@ -866,7 +883,45 @@ void TFmMain::Sp_HelpClick()
         m_help = std::make_unique<HelpWindow>();
     }
     PlaceOnOwnersScreen(*m_help, this);
-    m_help->showPage(m_helpPath);
+    m_help->showPage(m_helpPath, anchor);
+}
+
+QString TFmMain::helpAnchorFor(const QWidget* focus) const
+{
+    // The areas by their object names, the innermost first: the side pages of the table before
+    // the table's page that holds them. Each names the section of kazoemi.html about it.
+    static const std::pair<const char*, const char*> kAreas[] = {
+        {"TabSheet5", "display"}, {"TabSheet6", "search"},   {"TabSheet7", "export"},
+        {"TabSheet1", "fileinfo"}, {"TabSheet2", "table"},   {"TabSheet3", "log"},
+        {"TabSheet4", "settings"}, {"Panel1", "start"},      {"FmChart", "chart"},
+        {"FmWhere", "where"},      {"FmCheck", "where"},
+    };
+    // No focus in an area of its own (the window itself, a tab's caption): the page in front.
+    const QWidget* area = focus != nullptr && focus != this ? focus : ui->Pc_Page->currentWidget();
+    // A tab's caption stands for its page.
+    if (qobject_cast<const QTabBar*>(area) != nullptr) {
+        area = area->parentWidget();
+    }
+    if (const auto* pages = qobject_cast<const QTabWidget*>(area)) {
+        area = pages->currentWidget();
+    }
+    for (const QWidget* widget = area; widget != nullptr; widget = widget->parentWidget()) {
+        for (const auto& [name, anchor] : kAreas) {
+            if (widget->objectName() == QLatin1String(name)) {
+                return QString::fromLatin1(anchor);
+            }
+        }
+    }
+    return QStringLiteral("contents");
+}
+
+void TFmMain::showHelpFor(const QWidget* focus)
+{
+    // F1 in the help window itself leaves it where it is.
+    if (m_help && focus != nullptr && focus->window() == m_help.get()) {
+        return;
+    }
+    guarded([this, focus] { showHelp(helpAnchorFor(focus)); });
 }
 
 void TFmMain::Cb_FileFontSizeChange()

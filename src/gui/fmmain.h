@@ -134,6 +134,13 @@ private:
     QString proposedSurveyPath() const;
     void Sp_ExitClick();
     void Sp_HelpClick();
+    // F1: the help page at the section of the area that has the keyboard focus (`focus`, in this
+    // window or one of its chart and occurrence windows), the page in front when none has.
+    void showHelpFor(const QWidget* focus);
+    // The id of the help page's section about the area `focus` is in; "contents" for none.
+    QString helpAnchorFor(const QWidget* focus) const;
+    // The help page at `anchor` (empty: the top); a missing page gives the error box.
+    void showHelp(const QString& anchor);
     void Sp_TuikaClick();
     void Cb_FileFontSizeChange();
     void LogWindowContextMenu(const QPoint& pos);

@@ -12,13 +12,13 @@
 #include <QTableView>
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "chartwindow.h"
 #include "filedialogs.h"
 #include "formcontrols.h"
 #include "gridcelldelegate.h"
+#include "japanesereason.h"
 #include "messageboxes.h"
 #include "qtsjis.h"
 #include "resulttablemodel.h"
@@ -45,35 +45,6 @@ constexpr int kMaxColumnWidth = 4096;
 std::string ExportTitleSjis()
 {
     return Utf8ToSjis("出力");
-}
-
-// The system's English texts of the failures an export meets most, in Japanese as the rest of
-// the window speaks (CP932 in and out); any other text is left as the system gave it.
-std::string JapaneseReason(std::string text)
-{
-    static const std::pair<int, const char*> kReasons[] = {
-        {ENOSPC, "ディスクの空き容量が足りません"},
-        {EDQUOT, "ディスクの使用量の上限を超えました"},
-        {EACCES, "書き込む権限がありません"},
-        {EPERM, "この操作は許可されていません"},
-        {EROFS, "読み取り専用のファイルシステムです"},
-        {ENOENT, "ファイルまたはフォルダーがありません"},
-        {ENOTDIR, "フォルダーではないものがパスの途中にあります"},
-        {EISDIR, "フォルダーです"},
-        {ENAMETOOLONG, "ファイル名が長すぎます"},
-        {EIO, "入出力エラーが起きました"},
-        {EFBIG, "ファイルが大きすぎます"},
-        {EBUSY, "ファイルが使用中です"},
-        {ETXTBSY, "ファイルが使用中です"},
-        {EMFILE, "開いているファイルが多すぎます"},
-    };
-    for (const auto& [number, japanese] : kReasons) {
-        const std::string english = SystemErrorText(number);
-        if (const std::size_t at = text.find(english); at != std::string::npos) {
-            text.replace(at, english.size(), Utf8ToSjis(japanese));
-        }
-    }
-    return text;
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ void SavedSurveyTest::loadedSurveyShowsWhatTheRunShowed()
     QCOMPARE(afterRun.files, listed);
     // Why the missing file could not be opened is said by the run that met it; a saved survey
     // keeps no reasons, so the loaded one shows the rest of the status line.
-    const QString reason = QStringLiteral("　") + files.last() + QStringLiteral(": No such file or directory");
+    const QString reason = QStringLiteral("　") + files.last() + Text(": ファイルまたはフォルダーがありません");
     QVERIFY(afterRun.status.contains(reason));
     afterRun.status.remove(reason);
     QVERIFY(!afterRun.rows.isEmpty());
@@ -311,7 +311,7 @@ void SavedSurveyTest::refusedFileChangesNothing_data()
     QTest::newRow("a folder") << QStringLiteral("folder.kzs") << QStringLiteral("folder")
                               << QByteArray() << notASurvey;
     QTest::newRow("no such file") << QStringLiteral("missing.kzs") << QStringLiteral("missing")
-                                  << QByteArray() << ToQString(SystemErrorText(ENOENT));
+                                  << QByteArray() << Text("ファイルまたはフォルダーがありません");
     QTest::newRow("a newer format")
         << QStringLiteral("newer.kzs") << QStringLiteral("newer") << QByteArray()
         << Text("新しい版のかぞえみで保存された調査ファイルです（形式 3。"
@@ -370,18 +370,11 @@ void SavedSurveyTest::failedSaveIsShownAndKeepsTheSurvey()
     const Shown before = WhatTheWindowShows(h);
 
     const QString path = h.folder() + QStringLiteral("/no folder/s.kzs");
-    std::string why;
-    try {
-        SaveSurvey(SurveyRecord{}, PathBytes(path));
-    } catch (const SystemError& error) {
-        why = error.what();
-    }
-    QVERIFY(!why.empty());
-
     h.dialogs.saveSurveyAnswer = path;
     h.child<QToolButton>("Sp_SaveSurvey")->click();
     QCOMPARE(h.boxes.shown.size(), 1);
-    QCOMPARE(h.boxes.shown[0].text, path + QLatin1Char('\n') + ToQString(why));
+    // The system's reason in Japanese.
+    QCOMPARE(h.boxes.shown[0].text, path + QLatin1Char('\n') + Text("ファイルまたはフォルダーがありません"));
     QCOMPARE(h.boxes.shown[0].title, Text("保存エラー"));
     QCOMPARE(h.boxes.shown[0].kind, mkError);
     QCOMPARE(WhatTheWindowShows(h), before);

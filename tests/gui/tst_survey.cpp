@@ -177,7 +177,7 @@ void SurveyTest::dropReplacesThePathsAndRunsOneSurvey()
     QCOMPARE(h.window().windowTitle(), Text("ことば勘定帳　かぞえみ"));
     QCOMPARE(Items(h.child<QListView>("Lb_InFiles")),
              QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
-    QCOMPARE(h.child<QLabel>("L_FilesTitle")->text(), Text("入力ファイル一覧  3 file"));
+    QCOMPARE(h.child<QLabel>("L_FilesTitle")->text(), Text("入力ファイル一覧  3 件"));
 
     const QString report = h.child<MemoView>("LogWindow")->toPlainText();
     QVERIFY(report.startsWith(QString(60, QLatin1Char('*')) + QLatin1Char('\n')));
@@ -224,7 +224,7 @@ void SurveyTest::dropWithoutLocalFileShowsDropError()
 
     QCOMPARE(h.boxes.shown.size(), 1);
     QCOMPARE(h.boxes.shown[0].text, Text("ファイル名を受け取れませんでした"));
-    QCOMPARE(h.boxes.shown[0].title, QStringLiteral("Drop Error"));
+    QCOMPARE(h.boxes.shown[0].title, Text("ドロップエラー"));
     QCOMPARE(h.boxes.shown[0].kind, mkError);
     QCOMPARE(h.window().completedRuns(), 1);
     QCOMPARE(h.window().inputPaths(), Bytes({a}));
@@ -1027,7 +1027,7 @@ void SurveyTest::inputEncodingOfEachFile()
     QCOMPARE(Items(h.child<QListView>("Lb_InFiles")), listed);
     // Why the missing file is an error file comes first after the end of the run.
     QString told = status;
-    told.insert(Text("・・・調査終了").size(), QStringLiteral("　") + missing + QStringLiteral(": No such file or directory"));
+    told.insert(Text("・・・調査終了").size(), QStringLiteral("　") + missing + Text(": ファイルまたはフォルダーがありません"));
     QCOMPARE(h.child<QLabel>("SBar")->text(), told);
     const QString report = h.child<MemoView>("LogWindow")->toPlainText();
     QCOMPARE(report.contains(Text("文字コード")), !reportLine.isEmpty());
