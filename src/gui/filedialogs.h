@@ -25,6 +25,9 @@ public:
     // user cancels.
     virtual std::optional<OpenChoice> openFiles(QWidget* parent, const QStringList& nameFilters,
                                                 int filterIndex) = 0;
+    // One existing folder, starting in `folder` (empty: where the dialogs last were). Nothing when
+    // the user cancels.
+    virtual std::optional<QString> openFolder(QWidget* parent, const QString& folder) = 0;
     // No filter, no default extension and no overwrite question; starts at `initialPath`.
     virtual std::optional<QString> saveFile(QWidget* parent, const QString& initialPath) = 0;
     // One existing file, shown as saved surveys (SurveyNameFilter) or as every file; starts in
@@ -43,6 +46,7 @@ class QtFileDialogs : public FileDialogs {
 public:
     std::optional<OpenChoice> openFiles(QWidget* parent, const QStringList& nameFilters,
                                         int filterIndex) override;
+    std::optional<QString> openFolder(QWidget* parent, const QString& folder) override;
     std::optional<QString> saveFile(QWidget* parent, const QString& initialPath) override;
     std::optional<QString> openSurvey(QWidget* parent, const QString& folder) override;
     std::optional<QString> saveSurvey(QWidget* parent, const QString& initialPath) override;
@@ -65,5 +69,9 @@ QString SurveyNameFilter();
 // Qt's form, "(*.txt *.doc)" (";" or blanks between them in the entry; "*.*" read as "*", every
 // file). The open dialog shows only the description (QFileDialog::HideNameFilterDetails).
 QStringList NameFiltersFromEntries(const QStringList& entries);
+
+// The patterns of one filter NameFiltersFromEntries made ("テキスト (*.txt *.text)" gives "*.txt"
+// and "*.text"); none for a filter without parentheses.
+QStringList PatternsOfNameFilter(const QString& filter);
 
 }  // namespace kazoemi

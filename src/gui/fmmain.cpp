@@ -298,6 +298,16 @@ void TFmMain::setUpControls()
     }
     ui->Cb_InputCode->setCurrentIndex(ui->Cb_InputCode->findData(static_cast<int>(InputEncoding::Sjis)));
 
+    // 開く opens files when clicked, and offers a folder from its menu.
+    auto* openMenu = new QMenu(this);
+    openMenu->setObjectName(QStringLiteral("PopupMenuOpen"));
+    QAction* openFiles = openMenu->addAction(QStringLiteral("ファイルを開く (&F)..."));
+    openFiles->setObjectName(QStringLiteral("PM_OpenFiles"));
+    QAction* openFolder = openMenu->addAction(QStringLiteral("フォルダーを開く (&D)..."));
+    openFolder->setObjectName(QStringLiteral("PM_OpenFolder"));
+    ui->Sp_OpenFile->setMenu(openMenu);
+    ui->Sp_OpenFile->setPopupMode(QToolButton::MenuButtonPopup);
+
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PM_AllCopy = PopupMenu1->addAction(QStringLiteral("すべてコピー (&S)"));
@@ -370,6 +380,8 @@ void TFmMain::connectHandlers()
     ResultTablePage* table = m_table.get();
     m_actions->add({
         {"Sp_OpenFile", [this] { Sp_OpenFileClick(); }},
+        {"PM_OpenFiles", [this] { Sp_OpenFileClick(); }},
+        {"PM_OpenFolder", [this] { Sp_OpenFolderClick(); }, F::Shown, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
         {"Sp_LoadSurvey", [this] { Sp_LoadSurveyClick(); }},
         {"Sp_SaveSurvey", [this] { Sp_SaveSurveyClick(); }},
         {"Sp_Exit", [this] { Sp_ExitClick(); }, F::Own},
@@ -597,6 +609,11 @@ void TFmMain::FormDropFiles(const QList<QUrl>& urls)
 
 void TFmMain::SurveyPaths(const std::vector<std::string>& paths)
 {
+    surveyPaths(paths, ui->Ck_SubDir->isChecked());
+}
+
+void TFmMain::surveyPaths(const std::vector<std::string>& paths, bool expand)
+{
     if (m_survey->running()) {
         // The new files wait for the run under way to end, which they ask for.
         if (!m_closeAfterRun &&
@@ -606,10 +623,11 @@ void TFmMain::SurveyPaths(const std::vector<std::string>& paths)
         }
         return;
     }
-    if (ui->Ck_SubDir->isChecked()) {
-        // A folder stands for the files below it; walking a large tree takes a moment.
+    if (expand) {
+        // A folder stands for the files below it that the file type chosen in 開く takes; walking
+        // a large tree takes a moment.
         const BusyCursor busy(m_survey->view());
-        m_survey->setPaths(ExpandFolders(paths));
+        m_survey->setPaths(ExpandFolders(paths, chosenPatterns()));
     } else {
         m_survey->setPaths(paths);
     }
@@ -745,14 +763,7 @@ void TFmMain::Sp_OpenFileClick()
         beep();
         return;
     }
-    QStringList entries;
-    for (int i = 0; i < ui->Cb_Filter->count(); ++i) {
-        entries << ui->Cb_Filter->itemText(i);
-    }
-    // Every file, after the entries of 設定: a text file need not end in .txt.
-    QStringList filters = NameFiltersFromEntries(entries);
-    filters << QStringLiteral("すべてのファイル (*)");
-    const std::optional<OpenChoice> choice = m_dialogs->openFiles(this, filters, m_lastFilterIndex);
+    const std::optional<OpenChoice> choice = m_dialogs->openFiles(this, openFilters(), m_lastFilterIndex);
     if (!choice || choice->files.isEmpty()) {
         return;
     }
@@ -762,6 +773,46 @@ void TFmMain::Sp_OpenFileClick()
         paths.push_back(PathBytes(file));
     }
     SurveyPaths(paths);
+}
+
+QStringList TFmMain::openFilters() const
+{
+    QStringList entries;
+    for (int i = 0; i < ui->Cb_Filter->count(); ++i) {
+        entries << ui->Cb_Filter->itemText(i);
+    }
+    // Every file, after the entries of 設定: a text file need not end in .txt.
+    QStringList filters = NameFiltersFromEntries(entries);
+    filters << QStringLiteral("すべてのファイル (*)");
+    return filters;
+}
+
+std::vector<std::string> TFmMain::chosenPatterns() const
+{
+    const QStringList filters = openFilters();
+    // A number the list no longer reaches (an entry removed since) takes the first type.
+    const QString chosen = filters.value(m_lastFilterIndex - 1, filters.first());
+    std::vector<std::string> patterns;
+    for (const QString& pattern : PatternsOfNameFilter(chosen)) {
+        patterns.push_back(PathBytes(pattern));
+    }
+    return patterns;
+}
+
+void TFmMain::Sp_OpenFolderClick()
+{
+    if (m_survey->running()) {
+        beep();
+        return;
+    }
+    const std::vector<std::string>& last = m_survey->paths();
+    const QString start = last.empty() ? QString() : QFileInfo(PathFromBytes(last.front())).absolutePath();
+    const std::optional<QString> folder = m_dialogs->openFolder(this, start);
+    if (!folder || folder->isEmpty()) {
+        return;
+    }
+    // A folder chosen to be opened stands for its files whether or not drops of folders do.
+    surveyPaths({PathBytes(*folder)}, true);
 }
 
 // ---- saved surveys --------------------------------------------------------------------------

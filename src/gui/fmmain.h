@@ -122,6 +122,15 @@ private:
 
     void ApplicationHint(const QString& hint);
     void Sp_OpenFileClick();
+    // 開く's menu item フォルダーを開く: every file below the folder chosen that the file type last
+    // chosen in 開く takes (the first of 設定's entries until one is chosen).
+    void Sp_OpenFolderClick();
+    // The patterns of the file type last chosen in 開く, as file-system bytes; none for every file.
+    std::vector<std::string> chosenPatterns() const;
+    // The open dialog's file types: 設定's entries, then every file.
+    QStringList openFilters() const;
+    // As SurveyPaths, with `expand` saying whether folders stand for the files below them.
+    void surveyPaths(const std::vector<std::string>& paths, bool expand);
     // 保存 and 読込: the survey shown, to a file and back (shell/surveyfile.h).
     void Sp_SaveSurveyClick();
     void Sp_LoadSurveyClick();

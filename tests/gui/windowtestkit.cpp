@@ -57,6 +57,12 @@ std::optional<QString> FakeFileDialogs::saveSurvey(QWidget*, const QString& init
     return saveSurveyAnswer;
 }
 
+std::optional<QString> FakeFileDialogs::openFolder(QWidget*, const QString&)
+{
+    ++openFolderCalls;
+    return openFolderAnswer;
+}
+
 std::optional<QSize> FakeFileDialogs::pictureSize(QWidget*, const QSize& proposed)
 {
     ++pictureSizeCalls;

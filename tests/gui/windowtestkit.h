@@ -46,6 +46,7 @@ class FakeFileDialogs : public FileDialogs {
 public:
     std::optional<OpenChoice> openFiles(QWidget* parent, const QStringList& nameFilters,
                                         int filterIndex) override;
+    std::optional<QString> openFolder(QWidget* parent, const QString& folder) override;
     std::optional<QString> saveFile(QWidget* parent, const QString& initialPath) override;
     std::optional<QString> openSurvey(QWidget* parent, const QString& folder) override;
     std::optional<QString> saveSurvey(QWidget* parent, const QString& initialPath) override;
@@ -53,6 +54,7 @@ public:
 
     // What the next dialog answers; nothing means the user cancels.
     std::optional<OpenChoice> openAnswer;
+    std::optional<QString> openFolderAnswer;
     std::optional<QString> saveAnswer;
     std::optional<QString> openSurveyAnswer;
     std::optional<QString> saveSurveyAnswer;
@@ -60,6 +62,7 @@ public:
     int openCalls = 0;
     QStringList lastFilters;
     int lastFilterIndex = 0;
+    int openFolderCalls = 0;
     int saveCalls = 0;
     QString lastSaveInitial;
     int openSurveyCalls = 0;
