@@ -125,8 +125,8 @@ std::optional<QString> QtFileDialogs::saveSurvey(QWidget* parent, const QString&
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({SurveyNameFilter()});
     dialog.setDefaultSuffix(QLatin1String(kSurveySuffix));
-    // Unlike an export, which is made again from the table in a moment, a survey put in the place
-    // of another may stand for hours of reading: the dialog asks before replacing a file.
+    // The window asks before a file is replaced, after its own checks of the name.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!initialPath.isEmpty()) {
         dialog.selectFile(initialPath);
     }

@@ -34,8 +34,8 @@ public:
     // `folder` (empty: where the dialogs last were). Nothing when the user cancels.
     virtual std::optional<QString> openSurvey(QWidget* parent, const QString& folder) = 0;
     // Where a survey goes, proposing `initialPath`: saved surveys only, ".kzs" added to a name
-    // typed without a suffix, and a question before an existing file is replaced. Nothing when
-    // the user cancels.
+    // typed without a suffix, no overwrite question (the window asks). Nothing when the user
+    // cancels.
     virtual std::optional<QString> saveSurvey(QWidget* parent, const QString& initialPath) = 0;
     // The size in pixels a picture is saved at, proposing `proposed` (the chart as it is shown).
     // Nothing when the user cancels.

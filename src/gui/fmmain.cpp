@@ -856,6 +856,14 @@ void TFmMain::Sp_SaveSurveyClick()
         file += QLatin1Char('.') + QLatin1String(kSurveySuffix);
     }
     try {
+        // One of the files surveyed is refused before anything is asked, as an export's is.
+        m_survey->refuseInputAsOutput(PathBytes(file));
+        // Asked here rather than by the dialog: the suffix above may have made it another name,
+        // and a survey put in the place of another may stand for hours of reading.
+        if (QFileInfo(file).isFile() &&
+            !MsgBox(ToSjis(file) + Utf8ToSjis(" は既にあります。置き換えますか？"), Utf8ToSjis("保存"), mkYesNo)) {
+            return;
+        }
         const BusyCursor busy(m_survey->view());
         // The dialog holds the window; a run cannot have started meanwhile.
         if (!m_survey->save(file)) {

@@ -119,6 +119,8 @@ private slots:
     void refusedFileChangesNothing_data();
     void refusedFileChangesNothing();
     void failedSaveIsShownAndKeepsTheSurvey();
+    void saveAsksBeforeReplacingAFile_data();
+    void saveAsksBeforeReplacingAFile();
     void dialogsShowSavedSurveys();
 };
 
@@ -363,6 +365,47 @@ void SavedSurveyTest::refusedFileChangesNothing()
     QCOMPARE(h.dialogs.lastSaveSurveyInitial, h.folder() + QStringLiteral("/a.kzs"));
 }
 
+void SavedSurveyTest::saveAsksBeforeReplacingAFile_data()
+{
+    QTest::addColumn<QString>("answer");  // what the dialog gives: the suffix is added to a bare name
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("yes: replaced") << QStringLiteral("old.kzs") << true;
+    QTest::newRow("no: kept") << QStringLiteral("old.kzs") << false;
+    QTest::newRow("a bare name that is an existing survey's with the suffix") << QStringLiteral("old") << false;
+}
+
+// 保存 over an existing file asks first, as an export does, about the name that will be written
+// (the suffix added): Yes replaces it with the survey, No leaves it as it was. A new name asks
+// nothing.
+void SavedSurveyTest::saveAsksBeforeReplacingAFile()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, replace);
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kFileA)});
+    const QString fresh = h.folder() + QStringLiteral("/fresh.kzs");
+    h.dialogs.saveSurveyAnswer = fresh;
+    h.child<QToolButton>("Sp_SaveSurvey")->click();
+    QVERIFY(h.boxes.shown.isEmpty());
+    const QByteArray survey = ReadAll(fresh);
+    QVERIFY(!survey.isEmpty());
+
+    const QString old = h.writeFile(QStringLiteral("old.kzs"), QByteArray("old survey"));
+    h.dialogs.saveSurveyAnswer = h.folder() + QLatin1Char('/') + answer;
+    h.boxes.answer = replace ? MsgAnswer::Yes : MsgAnswer::No;
+    h.child<QToolButton>("Sp_SaveSurvey")->click();
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QCOMPARE(h.boxes.shown[0].kind, mkYesNo);
+    QCOMPARE(h.boxes.shown[0].text, old + Text(" は既にあります。置き換えますか？"));
+    QCOMPARE(h.boxes.shown[0].title, Text("保存"));
+    if (replace) {
+        QCOMPARE(LoadSurvey(PathBytes(old)).files.size(), std::size_t{1});
+        QCOMPARE(h.child<QLabel>("SBar")->text(), Text("・・・調査結果を保存しました"));
+    } else {
+        QCOMPARE(ReadAll(old), QByteArray("old survey"));
+    }
+}
+
 void SavedSurveyTest::failedSaveIsShownAndKeepsTheSurvey()
 {
     WindowHarness h;
@@ -401,7 +444,7 @@ void SavedSurveyTest::dialogsShowSavedSurveys()
     QTemporaryDir dir;
     QStringList saveFilters;
     QString suffix;
-    bool confirms = false;
+    bool confirms = true;
     QFileDialog::AcceptMode saveMode = QFileDialog::AcceptOpen;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -418,7 +461,8 @@ void SavedSurveyTest::dialogsShowSavedSurveys()
     QVERIFY(!dialogs.saveSurvey(nullptr, dir.filePath(QStringLiteral("a.kzs"))).has_value());
     QCOMPARE(saveFilters, QStringList{Text("かぞえみ調査 (*.kzs)")});
     QCOMPARE(suffix, QStringLiteral("kzs"));
-    QVERIFY(confirms);
+    // The window asks before a file is replaced (saveAsksBeforeReplacingAFile), not the dialog.
+    QVERIFY(!confirms);
     QCOMPARE(saveMode, QFileDialog::AcceptSave);
 
     QStringList openFilters;
