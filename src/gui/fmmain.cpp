@@ -31,6 +31,7 @@
 
 #include "actiontable.h"
 #include "beeper.h"
+#include "comparepage.h"
 #include "filedialogs.h"
 #include "filenamelistmodel.h"
 #include "formcontrols.h"
@@ -203,6 +204,11 @@ void TFmMain::FormCreate()
     m_hints = new HintTracker(this);
     qApp->installEventFilter(m_hints);
     setUpSurvey();
+    // 比較, the last page: the survey shown against a reference survey. Its tab is as wide as its
+    // caption, so that the form's four tabs of 140 pixels and it fit the form's width.
+    m_compare = new ComparePage(*m_dialogs, *m_boxes, font(), ui->Pc_Page);
+    ui->Pc_Page->setFixedTabCount(ui->Pc_Page->count());
+    ui->Pc_Page->addTab(m_compare, QStringLiteral("比　較"));
     m_lastFilterIndex = 1;
 
     // Files dropped anywhere on the window reach dropEvent: the read-only memos ignore drops and
@@ -234,7 +240,8 @@ void TFmMain::setUpSurvey()
     m_survey->setRunEnded([this](const SurveyController::RunEnd& end) { endRun(end); });
 
     ResultTablePage::Services services{*m_boxes, *m_dialogs, [this] { beep(); },
-                                       [this](int page, int sidePage) { showPage(page, sidePage); }};
+                                       [this](int page, int sidePage) { showPage(page, sidePage); },
+                                       [this] { showStudyOnComparePage(); }};
     m_table = std::make_unique<ResultTablePage>(*this, *ui, *m_survey, std::move(services),
                                                 m_kanji ? &*m_kanji : nullptr, m_kanjidicPath);
     ResultTablePage* table = m_table.get();
@@ -920,6 +927,15 @@ void TFmMain::Sp_TuikaClick()
     ui->Cb_Filter->setEditText(text);
 }
 
+void TFmMain::showStudyOnComparePage()
+{
+    // The 比較 page follows the table as the charts do.
+    if (m_compare != nullptr) {
+        m_compare->setStudy(m_survey->catalogue(), static_cast<std::int64_t>(m_survey->paths().size()),
+                            m_table->currentFilter(), m_kanji ? &*m_kanji : nullptr);
+    }
+}
+
 // ---- small handlers -------------------------------------------------------------------------
 
 void TFmMain::ApplicationHint(const QString& hint)
@@ -953,7 +969,7 @@ QString TFmMain::helpAnchorFor(const QWidget* focus) const
         {"TabSheet5", "display"}, {"TabSheet6", "search"},   {"TabSheet7", "export"},
         {"TabSheet1", "fileinfo"}, {"TabSheet2", "table"},   {"TabSheet3", "log"},
         {"TabSheet4", "settings"}, {"Panel1", "start"},      {"FmChart", "chart"},
-        {"FmWhere", "where"},      {"FmCheck", "where"},
+        {"FmWhere", "where"},      {"FmCheck", "where"},      {"TabSheetHikaku", "compare"},
     };
     // No focus in an area of its own (the window itself, a tab's caption): the page in front.
     const QWidget* area = focus != nullptr && focus != this ? focus : ui->Pc_Page->currentWidget();

@@ -34,6 +34,7 @@ namespace kazoemi {
 
 class Beeper;
 class ChartWindow;
+class ComparePage;
 class FileDialogs;
 class FileOpener;
 class FileNameListModel;
@@ -94,6 +95,8 @@ public:
     int LastFilterIndex() const { return m_lastFilterIndex; }
     // The chart window; null until Bt_Graph first opens it.
     ChartWindow* chartWindow() const { return m_table->chartWindow(); }
+    // The 比較 page: the survey shown against a reference survey.
+    ComparePage& comparePage() const { return *m_compare; }
     // The occurrence lists and the check, from the grid's context menu and double click.
     WhereWindows& whereWindows() const { return m_table->whereWindows(); }
 
@@ -116,6 +119,8 @@ private:
     // within them; the pages of fixed controls scroll when the window is smaller than the form.
     void setUpLayout();
     void setUpSurvey();
+    // The counts of the table shown, with its display filter, handed to the 比較 page.
+    void showStudyOnComparePage();
     // Every command of the buttons and menus in one table, and the other signals of the form.
     void connectHandlers();
     void WriteProgressLog(const LineStore& lines);
@@ -196,6 +201,7 @@ private:
     QString m_kanjidicPath;
     std::optional<KanjiLevels> m_kanji;  // read once at start; none when it cannot be read
     std::unique_ptr<HelpWindow> m_help;
+    ComparePage* m_compare = nullptr;  // a page of Pc_Page, which owns it
 
     FileNameListModel* m_fileNames = nullptr;  // the input-file list's names, owned by the list
     HintTracker* m_hints = nullptr;

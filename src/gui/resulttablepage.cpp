@@ -443,6 +443,9 @@ void ResultTablePage::Bt_GraphClick()
 
 void ResultTablePage::updateChartWindow()
 {
+    if (m_services.tableChanged) {
+        m_services.tableChanged();
+    }
     if (m_chart) {
         const SurveyState& state = m_survey.survey().state();
         m_chart->showData(m_survey.session().list(), state.totalHalf, state.totalFull);

@@ -43,6 +43,9 @@ public:
         std::function<void()> beep;
         // Brings page `page` of Pc_Page to the front, and `sidePage` of PageControl2 when >= 0.
         std::function<void(int page, int sidePage)> showPage;
+        // The table shown has changed (rebuilt or emptied): for the views that follow it besides
+        // the charts.
+        std::function<void()> tableChanged;
     };
 
     // `window` is the main window: the form `ui` was set up on, parent of the page's menus and of
@@ -84,6 +87,9 @@ public:
     // A change of an added column's menu item: the column shown or hidden.
     void addedColumnToggled(int i);
 
+    // The display conditions of the filter page.
+    DisplayFilter currentFilter() const;
+
     // Column widths as the settings file sees them: a hidden column is 0 wide. A width of 0 or
     // less hides the column; one beyond the widest a column gets is taken as that.
     int columnWidth(int column) const;
@@ -110,7 +116,6 @@ private:
     void updateChartWindow();
     // One empty row; the rank column stays as the last table left it.
     void showNoRows();
-    DisplayFilter currentFilter() const;
     SortSettings currentSort() const;
     void setStatus(const std::string& sjisText);
 

@@ -47,6 +47,8 @@ public:
     // Called on the window's thread once a run has ended and its thread is gone.
     void setRunEnded(std::function<void(const RunEnd&)> ended) { m_ended = std::move(ended); }
 
+    // The counts of the last run (emptied by clearCounts).
+    const CharCatalogue& catalogue() const { return *m_catalogue; }
     const Survey& survey() const { return *m_survey; }
     Survey& survey() { return *m_survey; }
     const SurveySession& session() const { return *m_session; }

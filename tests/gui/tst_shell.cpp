@@ -906,6 +906,7 @@ void ShellTest::f1OpensTheHelpAtTheFocusedArea_data()
     QTest::newRow("the progress log") << QByteArray("KeikaLog") << 2 << -1 << QStringLiteral("log");
     QTest::newRow("the filter entries") << QByteArray("Cb_Filter") << 3 << -1 << QStringLiteral("settings");
     QTest::newRow("no focus: the page in front") << QByteArray() << 2 << -1 << QStringLiteral("log");
+    QTest::newRow("the 比較 page") << QByteArray("Sg_Hikaku") << 4 << -1 << QStringLiteral("compare");
     QTest::newRow("the chart window") << QByteArray("Sp_TopN") << 1 << 0 << QStringLiteral("chart");
     QTest::newRow("an occurrence window") << QByteArray("Lb_Occurrences") << 1 << 0 << QStringLiteral("where");
 }
@@ -971,7 +972,7 @@ bool EnglishOnly(const QString& text)
         QStringLiteral("JP"),    QStringLiteral("ISO"),     QStringLiteral("KANJIDIC"), QStringLiteral("TAB"),
         QStringLiteral("SPC"),   QStringLiteral("WSP"),     QStringLiteral("LE"),    QStringLiteral("BE"),
         QStringLiteral("txt"),   QStringLiteral("kzs"),     QStringLiteral("U"),     QStringLiteral("S"),
-        QStringLiteral("FF"),
+        QStringLiteral("FF"),    QStringLiteral("DIFF"),  // %DIFF, the keyness measure's own name
     };
     for (const QChar c : text) {
         if (c.unicode() >= 0x80) {
