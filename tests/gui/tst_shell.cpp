@@ -51,6 +51,7 @@
 #include "shell/appsettings.h"
 #include "startup.h"
 #include "util/systemerror.h"
+#include "windowplacement.h"
 #include "windowtestkit.h"
 
 using namespace kazoemi;
@@ -167,6 +168,8 @@ private slots:
     void everyTextShownIsJapanese();
     void systemReasonsInJapanese_data();
     void systemReasonsInJapanese();
+    void fitInside_data();
+    void fitInside();
     void secondaryWindowsOpenOnTheScreen_data();
     void secondaryWindowsOpenOnTheScreen();
     void missingHelpFile();
@@ -1106,6 +1109,31 @@ void ShellTest::systemReasonsInJapanese()
     QFETCH(QByteArray, reason);
     QFETCH(QString, shown);
     QCOMPARE(ToQString(JapaneseReason(reason.toStdString())), shown);
+}
+
+void ShellTest::fitInside_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QSize>("least");
+    QTest::addColumn<QRect>("fitted");
+    // A free area of 640 x 400 that does not start at the origin (a panel above, a second screen).
+    QTest::newRow("inside: unchanged") << QRect(110, 60, 300, 200) << QSize() << QRect(110, 60, 300, 200);
+    QTest::newRow("over the right and bottom edges: moved in")
+        << QRect(600, 380, 300, 200) << QSize() << QRect(440, 230, 300, 200);
+    QTest::newRow("above and left: moved in") << QRect(-50, 0, 300, 200) << QSize() << QRect(100, 30, 300, 200);
+    QTest::newRow("larger than the area: shrunk to it")
+        << QRect(200, 100, 876, 688) << QSize() << QRect(100, 30, 640, 400);
+    QTest::newRow("least larger than the area: the corner stays on it")
+        << QRect(500, 300, 900, 700) << QSize(700, 450) << QRect(100, 30, 700, 450);
+}
+
+// A frame is made to fit a free area: moved onto it, shrunk to it, never below its least size.
+void ShellTest::fitInside()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QSize, least);
+    QFETCH(QRect, fitted);
+    QCOMPARE(FitInside(frame, QRect(100, 30, 640, 400), least), fitted);
 }
 
 void ShellTest::secondaryWindowsOpenOnTheScreen_data()
