@@ -27,11 +27,13 @@
 #include <cerrno>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "actiontable.h"
 #include "beeper.h"
 #include "comparepage.h"
+#include "engine/archivesource.h"
 #include "filedialogs.h"
 #include "filenamelistmodel.h"
 #include "formcontrols.h"
@@ -630,14 +632,20 @@ void TFmMain::surveyPaths(const std::vector<std::string>& paths, bool expand)
         }
         return;
     }
+    std::vector<std::string> listed = paths;
     if (expand) {
         // A folder stands for the files below it that the file type chosen in 開く takes; walking
         // a large tree takes a moment.
         const BusyCursor busy(m_survey->view());
-        m_survey->setPaths(ExpandFolders(paths, chosenPatterns()));
-    } else {
-        m_survey->setPaths(paths);
+        listed = ExpandFolders(paths, chosenPatterns());
     }
+    // An archive stands for its members; listing a compressed one decompresses it.
+    std::optional<BusyCursor> listing;
+    if (std::any_of(listed.begin(), listed.end(), [](const std::string& p) { return HasArchiveName(p); })) {
+        listing.emplace(m_survey->view());
+    }
+    m_survey->setPaths(m_survey->expandArchives(std::move(listed)));
+    listing.reset();
     // Also an entry point of its own (files named on the command line): a failure that ends
     // the run is shown here rather than left to the event loop.
     guarded([this] { runSurvey(); });

@@ -15,12 +15,12 @@ namespace kazoemi {
 
 SurveyController::SurveyController(const WindowSurveyView::Controls& controls, WindowSurveyView::Actions actions,
                                    FileOpener& opener, const KanjiLevels* levels, QObject* parent)
-    : QObject(parent), m_catalogue(std::make_unique<CharCatalogue>())
+    : QObject(parent), m_catalogue(std::make_unique<CharCatalogue>()), m_archives(std::make_unique<ArchiveOpener>(opener))
 {
     m_session = std::make_unique<SurveySession>(*m_catalogue);
     m_session->setLevels(levels);
     m_view = std::make_unique<WindowSurveyView>(controls, std::move(actions));
-    m_survey = std::make_unique<Survey>(*m_catalogue, *m_view, kDefaultChunkSize, opener);
+    m_survey = std::make_unique<Survey>(*m_catalogue, *m_view, kDefaultChunkSize, *m_archives);
     // Every run is kept for 保存: a few hundred bytes a file besides its progress lines, which the
     // memo holds as well.
     m_survey->setKeepRecord(true);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/archivesource.h"
 #include "engine/charcatalogue.h"
 #include "engine/surveyrun.h"
 #include "table/surveysession.h"
@@ -59,6 +60,9 @@ public:
     int completedRuns() const { return m_completedRuns; }
     const std::vector<std::string>& paths() const { return m_survey->state().paths; }
     void setPaths(std::vector<std::string> paths) { m_survey->state().paths = std::move(paths); }
+    // `paths` with each archive among them standing for its members (ArchiveOpener::Expand); not
+    // while a run is under way, since the run opens the members listed.
+    std::vector<std::string> expandArchives(std::vector<std::string> paths) { return m_archives->Expand(std::move(paths)); }
 
     // Starts a run over paths() read as `encoding`, on a thread of its own with the command line's
     // default jobs; the run-ended callback follows.
@@ -87,6 +91,9 @@ private:
     void endRun(std::exception_ptr failure);
 
     std::unique_ptr<CharCatalogue> m_catalogue;
+    // Over the opener given: an archive stands for its members. The survey opens through it, so it
+    // is declared before the survey.
+    std::unique_ptr<ArchiveOpener> m_archives;
     // The survey holds on to the view, so the view is declared first and goes last.
     std::unique_ptr<WindowSurveyView> m_view;
     std::unique_ptr<Survey> m_survey;
