@@ -45,6 +45,10 @@
 #      the 1,148 largest man pages and on one 1 GiB file, against cat and a plain byte histogram
 #      on as many threads, for this build and, with KAZOEMI_BEFORE, an earlier one
 #      (bench/scaling.sh, which runs on its own too).
+#  12. the window (offscreen, bench/windowbench.cpp) against kazoemi-cli with its default jobs on
+#      the same input: a corpus of 20,000 small files (BM_WindowSurvey, drop to filled table) and
+#      one 1 GiB file of prose (BM_WindowSurvey, and BM_WindowEventLoopGap: the longest the
+#      window's event loop waits while the file is counted), with the window/CLI ratio.
 # Nothing here passes or fails; it is a measurement.
 #
 # Usage: bench/run.sh [BUILD_DIR]     (default: build-bench next to this folder's parent)
@@ -62,6 +66,8 @@
 #   KAZOEMI_BIG_MIB      the size of that file in MiB (default 1024)
 #   KAZOEMI_BEFORE       a build folder of an earlier commit for 11. (see bench/scaling.sh)
 #   KAZOEMI_SCALING      1 (default) runs 11., 0 skips it
+#   KAZOEMI_WINDOW_VS_CLI  1 (default) runs 12., 0 skips it; KAZOEMI_WINDOW_VS_CLI_FILES the number of
+#                        small files there (default 20000)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -693,6 +699,77 @@ print(f"  {'.zip':34}{t['zip1']:10.0f}{t['zipN']:10.0f}   unzip -p: {t['unzip']:
 print(f"  {'2,000 .zip files of one member':34}{t['zips1']:10.0f}{t['zipsN']:10.0f}")
 PYEOF
   rm -rf "$work/corpus.tar.gz" "$work/corpus.zip" "$work/zips"
+fi
+
+# --- 12. The window against kazoemi-cli: many small files, one 1 GiB file ------------------------
+# Each input timed both ways, runs interleaved: kazoemi-cli with its default jobs (the process from
+# start to end) and the window in-process from the drop to its filled table (median of
+# BM_WindowSurvey's repetitions). The window's figure leaves out the program's start, which the
+# CLI's includes, so the ratio is if anything kind to the CLI.
+if [ -x "$windowBench" ] && [ "${KAZOEMI_WINDOW_VS_CLI:-1}" = 1 ] && [ "$jobsOption" = 1 ]; then
+  vsFiles=${KAZOEMI_WINDOW_VS_CLI_FILES:-20000}
+  echo "run.sh: the window against kazoemi-cli on $vsFiles files and on one 1 GiB file..." >&2
+  mkdir "$work/vs-many" "$work/vs-big"
+  "$benchtool" corpus "$work/vs-many" "$vsFiles" 119 >/dev/null
+  find "$work/vs-many" -type f -name '*.txt' | LC_ALL=C sort >"$work/vs-many.list"
+  "$benchtool" big "$work/vs-big/big.txt" 1024 >/dev/null
+  "$benchtool" read "$work/vs-big/big.txt" >/dev/null  # warm the page cache
+  (xargs cat <"$work/vs-many.list" >/dev/null)
+  vsCliMany() {
+    if [ "$filesFromOption" = 1 ]; then
+      "$cli" --files-from "$work/vs-many.list" >/dev/null
+    else
+      xargs "$cli" <"$work/vs-many.list" >/dev/null
+    fi
+  }
+  vsCliBig() { "$cli" "$work/vs-big/big.txt" >/dev/null; }
+  # The median real time, ms, of one benchmark of the window's, or "-".
+  vsWindow() {
+    local corpus=$1 filter=$2 out=$work/vs-window.json
+    KAZOEMI_BENCH_CORPUS=$corpus KAZOEMI_BENCH_BIGFILE="$work/vs-big/big.txt" QT_QPA_PLATFORM=offscreen \
+      "$windowBench" --benchmark_filter="$filter" --benchmark_repetitions=3 \
+      --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>&1 || true
+    python3 - "$out" "${3:-real_time}" <<'PYEOF'
+import json, statistics, sys
+try:
+    values = [b[sys.argv[2]] for b in json.load(open(sys.argv[1]))["benchmarks"]
+              if b.get("run_type") == "iteration" and not b.get("error_occurred")]
+    print(f"{statistics.median(values):.1f}" if values else "-")
+except (OSError, ValueError, KeyError):
+    print("-")
+PYEOF
+  }
+  vsCliMany; vsCliBig  # warm the program
+  : >"$work/vs.txt"
+  for ((r = 0; r < 3; ++r)); do
+    echo "cliMany $(elapsedMs vsCliMany)" >>"$work/vs.txt"
+    echo "cliBig $(elapsedMs vsCliBig)" >>"$work/vs.txt"
+  done
+  echo "windowMany $(vsWindow "$work/vs-many" '^BM_WindowSurvey/')" >>"$work/vs.txt"
+  echo "windowBig $(vsWindow "$work/vs-big" '^BM_WindowSurvey/')" >>"$work/vs.txt"
+  echo "gapBig $(vsWindow "$work/vs-big" '^BM_WindowEventLoopGap/' max_gap_ms)" >>"$work/vs.txt"
+  rm -rf "$work/vs-many" "$work/vs-big"
+  python3 - "$work/vs.txt" "$vsFiles" "$cores" <<'PYEOF'
+import statistics, sys
+
+path, files, cores = sys.argv[1:4]
+values = {}
+for line in open(path):
+    name, value = line.split()
+    if value != "-":
+        values.setdefault(name, []).append(float(value))
+m = {name: statistics.median(v) for name, v in values.items()}
+print()
+print(f"The window against kazoemi-cli (default jobs, {cores} cores), ms; window: drop to filled table")
+print(f"  {'':30}{'kazoemi-cli':>12}{'window':>10}{'window/CLI':>12}")
+for label, cli, window in ((f"{int(files):,} small files (119 MiB)", "cliMany", "windowMany"),
+                           ("one 1 GiB file of prose", "cliBig", "windowBig")):
+    c, w = m.get(cli), m.get(window)
+    ratio = f"{w / c:12.2f}" if c and w else f"{'-':>12}"
+    print(f"  {label:30}{c if c else float('nan'):12.0f}{w if w else float('nan'):10.0f}{ratio}   (target <= 1.2)")
+gap = m.get("gapBig")
+print(f"  {'longest event-loop gap, 1 GiB':30}{'':12}{gap if gap else float('nan'):10.1f}   ms (target < 50)")
+PYEOF
 fi
 
 # --- 8. One large file on all cores (by hand: KAZOEMI_BIG=1) -----------------------------------------

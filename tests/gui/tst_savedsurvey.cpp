@@ -120,6 +120,8 @@ private slots:
     void refusedFileChangesNothing_data();
     void refusedFileChangesNothing();
     void failedSaveIsShownAndKeepsTheSurvey();
+    void saveAsksBeforeReplacingAFile_data();
+    void saveAsksBeforeReplacingAFile();
     void dialogsShowSavedSurveys();
 };
 
@@ -163,7 +165,7 @@ void SavedSurveyTest::loadedSurveyShowsWhatTheRunShowed()
     QCOMPARE(afterRun.files, listed);
     // Why the missing file could not be opened is said by the run that met it; a saved survey
     // keeps no reasons, so the loaded one shows the rest of the status line.
-    const QString reason = QStringLiteral("　") + files.last() + QStringLiteral(": No such file or directory");
+    const QString reason = QStringLiteral("　") + files.last() + Text(": ファイルまたはフォルダーがありません");
     QVERIFY(afterRun.status.contains(reason));
     afterRun.status.remove(reason);
     QVERIFY(!afterRun.rows.isEmpty());
@@ -343,7 +345,7 @@ void SavedSurveyTest::refusedFileChangesNothing_data()
     QTest::newRow("a folder") << QStringLiteral("folder.kzs") << QStringLiteral("folder")
                               << QByteArray() << notASurvey;
     QTest::newRow("no such file") << QStringLiteral("missing.kzs") << QStringLiteral("missing")
-                                  << QByteArray() << ToQString(SystemErrorText(ENOENT));
+                                  << QByteArray() << Text("ファイルまたはフォルダーがありません");
     QTest::newRow("a newer format")
         << QStringLiteral("newer.kzs") << QStringLiteral("newer") << QByteArray()
         << Text("新しい版のかぞえみで保存された調査ファイルです（形式 4。"
@@ -395,6 +397,47 @@ void SavedSurveyTest::refusedFileChangesNothing()
     QCOMPARE(h.dialogs.lastSaveSurveyInitial, h.folder() + QStringLiteral("/a.kzs"));
 }
 
+void SavedSurveyTest::saveAsksBeforeReplacingAFile_data()
+{
+    QTest::addColumn<QString>("answer");  // what the dialog gives: the suffix is added to a bare name
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("yes: replaced") << QStringLiteral("old.kzs") << true;
+    QTest::newRow("no: kept") << QStringLiteral("old.kzs") << false;
+    QTest::newRow("a bare name that is an existing survey's with the suffix") << QStringLiteral("old") << false;
+}
+
+// 保存 over an existing file asks first, as an export does, about the name that will be written
+// (the suffix added): Yes replaces it with the survey, No leaves it as it was. A new name asks
+// nothing.
+void SavedSurveyTest::saveAsksBeforeReplacingAFile()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, replace);
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kFileA)});
+    const QString fresh = h.folder() + QStringLiteral("/fresh.kzs");
+    h.dialogs.saveSurveyAnswer = fresh;
+    h.child<QToolButton>("Sp_SaveSurvey")->click();
+    QVERIFY(h.boxes.shown.isEmpty());
+    const QByteArray survey = ReadAll(fresh);
+    QVERIFY(!survey.isEmpty());
+
+    const QString old = h.writeFile(QStringLiteral("old.kzs"), QByteArray("old survey"));
+    h.dialogs.saveSurveyAnswer = h.folder() + QLatin1Char('/') + answer;
+    h.boxes.answer = replace ? MsgAnswer::Yes : MsgAnswer::No;
+    h.child<QToolButton>("Sp_SaveSurvey")->click();
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QCOMPARE(h.boxes.shown[0].kind, mkYesNo);
+    QCOMPARE(h.boxes.shown[0].text, old + Text(" は既にあります。置き換えますか？"));
+    QCOMPARE(h.boxes.shown[0].title, Text("保存"));
+    if (replace) {
+        QCOMPARE(LoadSurvey(PathBytes(old)).files.size(), std::size_t{1});
+        QCOMPARE(h.child<QLabel>("SBar")->text(), Text("・・・調査結果を保存しました"));
+    } else {
+        QCOMPARE(ReadAll(old), QByteArray("old survey"));
+    }
+}
+
 void SavedSurveyTest::failedSaveIsShownAndKeepsTheSurvey()
 {
     WindowHarness h;
@@ -402,18 +445,11 @@ void SavedSurveyTest::failedSaveIsShownAndKeepsTheSurvey()
     const Shown before = WhatTheWindowShows(h);
 
     const QString path = h.folder() + QStringLiteral("/no folder/s.kzs");
-    std::string why;
-    try {
-        SaveSurvey(SurveyRecord{}, PathBytes(path));
-    } catch (const SystemError& error) {
-        why = error.what();
-    }
-    QVERIFY(!why.empty());
-
     h.dialogs.saveSurveyAnswer = path;
     h.child<QToolButton>("Sp_SaveSurvey")->click();
     QCOMPARE(h.boxes.shown.size(), 1);
-    QCOMPARE(h.boxes.shown[0].text, path + QLatin1Char('\n') + ToQString(why));
+    // The system's reason in Japanese.
+    QCOMPARE(h.boxes.shown[0].text, path + QLatin1Char('\n') + Text("ファイルまたはフォルダーがありません"));
     QCOMPARE(h.boxes.shown[0].title, Text("保存エラー"));
     QCOMPARE(h.boxes.shown[0].kind, mkError);
     QCOMPARE(WhatTheWindowShows(h), before);
@@ -440,7 +476,7 @@ void SavedSurveyTest::dialogsShowSavedSurveys()
     QTemporaryDir dir;
     QStringList saveFilters;
     QString suffix;
-    bool confirms = false;
+    bool confirms = true;
     QFileDialog::AcceptMode saveMode = QFileDialog::AcceptOpen;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -457,7 +493,8 @@ void SavedSurveyTest::dialogsShowSavedSurveys()
     QVERIFY(!dialogs.saveSurvey(nullptr, dir.filePath(QStringLiteral("a.kzs"))).has_value());
     QCOMPARE(saveFilters, QStringList{Text("かぞえみ調査 (*.kzs)")});
     QCOMPARE(suffix, QStringLiteral("kzs"));
-    QVERIFY(confirms);
+    // The window asks before a file is replaced (saveAsksBeforeReplacingAFile), not the dialog.
+    QVERIFY(!confirms);
     QCOMPARE(saveMode, QFileDialog::AcceptSave);
 
     QStringList openFilters;
