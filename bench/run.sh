@@ -41,7 +41,7 @@
 #  10. on the 2,000-file corpus: kazoemi-cli where for one common kana (の) and for one rare kanji
 #      (鬱) against a survey of the same files, with one job and with one per core, and their peak
 #      memory.
-#  11. kazoemi-cli with --jobs 1, 2, 4, 8, one per core and the default on 62,000 small files, on
+#  13. kazoemi-cli with --jobs 1, 2, 4, 8, one per core and the default on 62,000 small files, on
 #      the 1,148 largest man pages and on one 1 GiB file, against cat and a plain byte histogram
 #      on as many threads, for this build and, with KAZOEMI_BEFORE, an earlier one
 #      (bench/scaling.sh, which runs on its own too).
@@ -64,8 +64,8 @@
 #   KAZOEMI_WINDOW_MANY_RUNS   runs of the window and of kazoemi-cli over it (default 3)
 #   KAZOEMI_BIG          1 also times kazoemi-cli --jobs 1 against --jobs 2 on one 1 GiB file (7.)
 #   KAZOEMI_BIG_MIB      the size of that file in MiB (default 1024)
-#   KAZOEMI_BEFORE       a build folder of an earlier commit for 11. (see bench/scaling.sh)
-#   KAZOEMI_SCALING      1 (default) runs 11., 0 skips it
+#   KAZOEMI_BEFORE       a build folder of an earlier commit for 13. (see bench/scaling.sh)
+#   KAZOEMI_SCALING      1 (default) runs 13., 0 skips it
 #   KAZOEMI_WINDOW_VS_CLI  1 (default) runs 12., 0 skips it; KAZOEMI_WINDOW_VS_CLI_FILES the number of
 #                        small files there (default 20000)
 set -euo pipefail
@@ -808,7 +808,7 @@ print(f"  {'--jobs 1 / --jobs 2':34}{one / two:8.2f}   (target >= 1.70); report 
 PYEOF
 fi
 
-# --- 11. The jobs on every kind of corpus ------------------------------------------------------------
+# --- 13. The jobs on every kind of corpus ------------------------------------------------------------
 if [ "${KAZOEMI_SCALING:-1}" = 1 ] && [ "$jobsOption" = 1 ]; then
   "$root/bench/scaling.sh" "$build" || echo "run.sh: bench/scaling.sh failed" >&2
 fi
