@@ -41,14 +41,14 @@
 #  10. on the 2,000-file corpus: kazoemi-cli where for one common kana (の) and for one rare kanji
 #      (鬱) against a survey of the same files, with one job and with one per core, and their peak
 #      memory.
-#  13. kazoemi-cli with --jobs 1, 2, 4, 8, one per core and the default on 62,000 small files, on
-#      the 1,148 largest man pages and on one 1 GiB file, against cat and a plain byte histogram
-#      on as many threads, for this build and, with KAZOEMI_BEFORE, an earlier one
-#      (bench/scaling.sh, which runs on its own too).
 #  12. the window (offscreen, bench/windowbench.cpp) against kazoemi-cli with its default jobs on
 #      the same input: a corpus of 20,000 small files (BM_WindowSurvey, drop to filled table) and
 #      one 1 GiB file of prose (BM_WindowSurvey, and BM_WindowEventLoopGap: the longest the
 #      window's event loop waits while the file is counted), with the window/CLI ratio.
+#  13. kazoemi-cli with --jobs 1, 2, 4, 8, one per core and the default on 62,000 small files, on
+#      the 1,148 largest man pages and on one 1 GiB file, against cat and a plain byte histogram
+#      on as many threads, for this build and, with KAZOEMI_BEFORE, an earlier one
+#      (bench/scaling.sh, which runs on its own too).
 # Nothing here passes or fails; it is a measurement.
 #
 # Usage: bench/run.sh [BUILD_DIR]     (default: build-bench next to this folder's parent)
