@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/blockloopchoice.h"
 #include "engine/charcatalogue.h"
 #include "engine/inputencoding.h"
 #include "engine/surveyrecord.h"
@@ -558,6 +559,11 @@ const std::string& checkedPath(const std::string& path)
 PYBIND11_MODULE(_kazoemi, m)
 {
     m.doc() = "The kazoemi survey engine (use the kazoemi package, not this module)";
+    // A misspelt kernel name would otherwise give the best kernels without a word.
+    if (const char* unknown = kazoemi::UnknownBlockLoopVariable(); unknown != nullptr) {
+        throw py::value_error(std::string(kazoemi::kBlockLoopVariable) + "=" + unknown + " names no kernels; it takes " +
+                              kazoemi::BlockLoopNames());
+    }
     // The first file a survey with stop_on_error could not take: args (path as bytes, reason).
     static py::exception<Result::UnreadableFile> unreadable(m, "UnreadableFile", PyExc_OSError);
     py::register_exception_translator([](std::exception_ptr p) {

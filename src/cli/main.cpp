@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/blockloopchoice.h"
 #include "engine/charcatalogue.h"
 #include "engine/inputencoding.h"
 #include "engine/streamopener.h"
@@ -239,6 +240,15 @@ static int runCli(int argc, char** argv)
     // line write to std::cerr long before the report.
     std::ios::sync_with_stdio(false);
     SetUpMessages();
+    // A misspelt kernel name would otherwise give the best kernels without a word, and a
+    // comparison of kernels would compare nothing.
+    if (const char* unknown = UnknownBlockLoopVariable(); unknown != nullptr) {
+        std::cerr << "kazoemi-cli: "
+                  << Format(_("%s=%s names no kernels; it takes %s"), kBlockLoopVariable, unknown,
+                            BlockLoopNames().c_str())
+                  << '\n';
+        return 2;
+    }
     // "kazoemi-cli where ..." and "kazoemi-cli check ...": the files read again, character by character.
     if (argc > 1 && (std::string_view(argv[1]) == "where" || std::string_view(argv[1]) == "check")) {
         const bool where = std::string_view(argv[1]) == "where";

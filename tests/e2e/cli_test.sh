@@ -236,6 +236,18 @@ check "one warning line for files that look like another encoding" $?
 check "--input-encoding sjis: the samples report, no warning" $?
 "$cli" --input-encoding latin1 samples/morning.txt >/dev/null 2>&1
 check "bad input encoding gives 2" $(( $? == 2 ? 0 : 1 ))
+# The kernels forced for every encoding: each name counts alike, a name of none is refused before
+# anything is read.
+for kernels in portable avx2 avx512; do
+  KAZOEMI_BLOCK_LOOP=$kernels "$cli" --encoding sjis --input-encoding auto "$work/chapter1-utf8.txt" \
+    "$work/morning-eucjp.txt" "$work/morning-utf16.txt" 2>/dev/null | cmp -s - <("$cli" --encoding sjis \
+    --input-encoding auto "$work/chapter1-utf8.txt" "$work/morning-eucjp.txt" "$work/morning-utf16.txt" 2>/dev/null)
+  check "KAZOEMI_BLOCK_LOOP=$kernels: the same report" $?
+done
+KAZOEMI_BLOCK_LOOP=AVX-512 "$cli" samples/morning.txt >"$work/out.txt" 2>"$work/err.txt"
+[ $? -eq 2 ] && [ ! -s "$work/out.txt" ] &&
+  [ "$(cat "$work/err.txt")" = "kazoemi-cli: KAZOEMI_BLOCK_LOOP=AVX-512 names no kernels; it takes portable, avx2, avx512" ]
+check "an unknown KAZOEMI_BLOCK_LOOP is refused with status 2" $?
 
 # Exports for other tools: the same table in UTF-8 (with a byte-order mark when asked) and as JSON,
 # whose rows carry the aligned export's cells.

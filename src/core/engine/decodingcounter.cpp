@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "engine/decodeloops.h"
+#include "engine/kernels.h"
 
 namespace kazoemi {
 
 DecodingCounter::DecodingCounter(ByteCounter& counter, BlockLoopChoice loop) : m_keys(counter)
 {
-    m_keys.SetVectorLoops(detail::DecodeLoopsAvailable(loop));
+    m_keys.SetKernels(detail::KernelsFor(loop));
 }
 
 void DecodingCounter::Begin(InputEncoding choice, const LineSink& log)

@@ -32,9 +32,8 @@ namespace kazoemi {
 
 class DecodingCounter {
 public:
-    // `counter` takes the counts and must outlive this object. `loop` picks the decoders' loops
-    // as it picks the Shift-JIS block loop: their vector loops with the AVX-512 one, else their
-    // plain loops.
+    // `counter` takes the counts and must outlive this object. `loop` picks the instruction set
+    // whose kernels count (see kernels.h), as the counter's picks its Shift-JIS block loop.
     explicit DecodingCounter(ByteCounter& counter, BlockLoopChoice loop = BlockLoopChoice::Fastest);
     DecodingCounter(const DecodingCounter&) = delete;
     DecodingCounter& operator=(const DecodingCounter&) = delete;
