@@ -6,10 +6,12 @@
 // equal the CP932 survey of that text plus those, whatever pieces the file is read in.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -453,6 +455,106 @@ TEST(DecoderLoops, AnEscapeOrACharacterAcrossABlockEndIsReadOnce)
         }
     }
 }
+
+// The plain decoder: the encoding's step function one sequence at a time, straight into a
+// KeyCounter, over the whole text at once; no driver, no fast loop, no kernel.
+DecodedSurvey plainSurvey(InputEncoding encoding, std::string_view bytes)
+{
+    static const auto catalogue = std::make_unique<CharCatalogue>();
+    static ByteCounter counter;
+    static KeyCounter keys(counter);
+    const Cp932Tables& tables = Cp932Tables::Get();
+    DecodedSurvey s;
+    const LineSink log = [&s](const std::string& line) { s.log.push_back(line); };
+    counter.Begin();
+    keys.Begin(log);
+    keys.SetKeySpace(encoding == kEucJp || encoding == kIso ? KeyCounter::KeySpace::EucJp
+                                                            : KeyCounter::KeySpace::Unicode);
+    std::uint32_t isoState = Iso2022JpDecoder::Ascii;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end && !keys.notText()) {
+        const auto left = static_cast<std::size_t>(end - p);
+        const DecodeStep step = encoding == kUtf8      ? Utf8Decoder::Step(p, left, true)
+                                : encoding == kUtf16Le ? Utf16Decoder::Step(p, left, true, false)
+                                : encoding == kUtf16Be ? Utf16Decoder::Step(p, left, true, true)
+                                : encoding == kEucJp   ? EucJpDecoder::Step(tables, p, left, true)
+                                                       : Iso2022JpDecoder::Step(tables, isoState, p, left, true);
+        if (step.kind == DecodeStep::Error) {
+            keys.Error(step.length);
+        } else if (step.kind == DecodeStep::Switch) {
+            isoState = step.value;
+        } else if (step.value < 0x10000) {
+            keys.Char(step.value);
+        } else {
+            keys.Outside(step.value);
+        }
+        p += step.length;
+    }
+    s.notText = keys.notText();
+    if (!s.notText) {
+        keys.End();
+    }
+    if (s.notText) {
+        counter.Begin();
+        return s;
+    }
+    catalogue->ResetCatalogue();
+    counter.FoldInto(*catalogue, s.half, s.full);
+    s.half.invalid += keys.invalidBytes();
+    s.entries = testing::usedEntries(*catalogue);
+    s.outside.insert(keys.outside().begin(), keys.outside().end());
+    s.readAs = encoding;
+    return s;
+}
+
+// An encoding and the kernels of one instruction set; Fastest: those KAZOEMI_BLOCK_LOOP forces, as
+// a run would have them (tests/CMakeLists.txt runs these cases again under each of its values).
+using DriverCase = std::tuple<InputEncoding, BlockLoopChoice>;
+
+class DecoderDriver : public ::testing::TestWithParam<DriverCase> {};
+
+// Seeded random text, well-formed and not, from a few bytes to a few blocks past the text check
+// (and now and then without it, so that the check's unit-by-unit start is compared too), fed
+// whole and in pieces that cut it at every kind of place: inside a sequence, at a block's edge and
+// one byte either side, at the size of a read buffer and at random.
+TEST_P(DecoderDriver, CountsAsThePlainDecoder)
+{
+    const auto [encoding, kernels] = GetParam();
+    if (!BlockLoopAvailable(kernels)) {
+        GTEST_SKIP() << "this processor lacks the instructions of the " << BlockLoopName(kernels) << " kernels";
+    }
+    std::mt19937 rng(31 + static_cast<unsigned>(encoding));
+    for (int round = 0; round < 60; ++round) {
+        const std::string text =
+            (round % 5 == 4 ? std::string() : checkedPrefix(encoding)) +
+            randomEncodedText(rng, encoding, std::uniform_int_distribution<std::size_t>(0, 900)(rng), round % 3 == 2);
+        const DecodedSurvey plain = plainSurvey(encoding, text);
+        const std::size_t randomPiece = std::uniform_int_distribution<std::size_t>(1, 300)(rng);
+        for (const std::size_t piece : {testing::kWhole, std::size_t{1}, std::size_t{5}, std::size_t{63},
+                                        std::size_t{64}, std::size_t{65}, std::size_t{128}, std::size_t{4095},
+                                        randomPiece}) {
+            ASSERT_EQ(surveyDecoded(encoding, text, piece, kernels), plain)
+                << EncodingName(encoding) << " with the " << BlockLoopName(FastestBlockLoop()) << "/"
+                << BlockLoopName(kernels) << " kernels, round " << round << ", pieces of " << piece;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EncodingsAndKernels, DecoderDriver,
+                         ::testing::Combine(::testing::Values(kUtf8, kUtf16Le, kUtf16Be, kEucJp, kIso),
+                                            ::testing::Values(BlockLoopChoice::Fastest, BlockLoopChoice::Portable,
+                                                              BlockLoopChoice::Avx2, BlockLoopChoice::Avx512)),
+                         [](const auto& param) {
+                             std::string name;
+                             for (const char ch : EncodingOptionName(std::get<0>(param.param))) {
+                                 if (std::isalnum(static_cast<unsigned char>(ch))) {
+                                     name += ch;
+                                 }
+                             }
+                             const BlockLoopChoice kernels = std::get<1>(param.param);
+                             return name + "_" + (kernels == BlockLoopChoice::Fastest ? "forced" : BlockLoopName(kernels));
+                         });
 
 }  // namespace
 }  // namespace kazoemi
