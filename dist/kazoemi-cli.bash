@@ -74,7 +74,7 @@ _kazoemi_cli()
     esac
     case $prev in
         --encoding) words='sjis utf-8' ;;
-        --input-encoding) words='auto sjis utf-8 utf-16le utf-16be euc-jp iso-2022-jp' ;;
+        --input-encoding) words='auto sjis utf-8 utf-16le utf-16be euc-jp iso-2022-jp shift_jis-2004 euc-jis-2004' ;;
         --sort) words='count code' ;;
         --order) words='desc asc' ;;
         --ties) words='dense skip' ;;

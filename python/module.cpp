@@ -55,7 +55,8 @@ InputEncoding encodingNamed(const std::string& name)
         return *chosen;
     }
     throw py::value_error("encoding='" + name + "': unknown encoding,"
-                          " one of sjis, auto, utf-8, utf-16le, utf-16be, euc-jp, iso-2022-jp");
+                          " one of sjis, auto, utf-8, utf-16le, utf-16be, euc-jp, iso-2022-jp,"
+                          " shift_jis-2004, euc-jis-2004");
 }
 
 // KANJIDIC, read once for every table that asks for it (nullptr when it cannot be read). Tables

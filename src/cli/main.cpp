@@ -336,8 +336,8 @@ static int runCli(int argc, char** argv)
         }
         app.add_option("--input-encoding", inputEncoding,
                        "Encoding of the input files: sjis (CP932, the default), auto (each file's own: its "
-                       "byte-order mark, else what its bytes say), utf-8, utf-16le, utf-16be, euc-jp or "
-                       "iso-2022-jp")
+                       "byte-order mark, else what its bytes say), utf-8, utf-16le, utf-16be, euc-jp, "
+                       "iso-2022-jp, shift_jis-2004 or euc-jis-2004 (JIS X 0213)")
             ->transform(choiceOf<InputEncoding>(names, encodingWord))
             ->option_text("ENCODING");
     }

@@ -195,7 +195,8 @@ int FontSizeItem(std::int32_t points)
 // the other encodings as the settings file numbers them.
 constexpr InputEncoding kInputCodeItems[] = {
     InputEncoding::Auto,    InputEncoding::Sjis,  InputEncoding::Utf8,      InputEncoding::Utf16Le,
-    InputEncoding::Utf16Be, InputEncoding::EucJp, InputEncoding::Iso2022Jp,
+    InputEncoding::Utf16Be, InputEncoding::EucJp, InputEncoding::Iso2022Jp, InputEncoding::Sjis2004,
+    InputEncoding::EucJis2004,
 };
 
 // A combo box given an index outside its items is left with no item selected.

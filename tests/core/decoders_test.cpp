@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "decodetestutil.h"
+#include "engine/jisx0213decoders.h"
+#include "iconvtestutil.h"
 
 namespace kazoemi {
 namespace {
@@ -107,6 +109,8 @@ constexpr InputEncoding kUtf16Le = InputEncoding::Utf16Le;
 constexpr InputEncoding kUtf16Be = InputEncoding::Utf16Be;
 constexpr InputEncoding kEucJp = InputEncoding::EucJp;
 constexpr InputEncoding kIso = InputEncoding::Iso2022Jp;
+constexpr InputEncoding kSjis2004 = InputEncoding::Sjis2004;
+constexpr InputEncoding kEucJis2004 = InputEncoding::EucJis2004;
 
 INSTANTIATE_TEST_SUITE_P(
     Utf8, DecodeTest,
@@ -325,6 +329,37 @@ std::string randomEncodedText(std::mt19937& rng, InputEncoding encoding, std::si
     static const std::vector<std::string> iso = {
         "a", "abcdefghijklmnopqrstuvwxyz", "\n", "\x1B$B", "\x1B(B", "\x1B(I", "\x1B(J", "\x1B$(D", "\x0E", "\x0F",
         "0!", "$\"", "6", "^", "_", "\\", ")!", "\x1B[", "\xA4", "0!0\"0#0$0%0&0'0(0)"};
+    if (encoding == InputEncoding::Sjis2004 || encoding == InputEncoding::EucJis2004) {
+        // JIS X 0213's forms: the characters through iconv, so that each is what it says; a
+        // character and a combining mark in one code (か゚), both planes, kana and their marks.
+        const bool sjis = encoding == InputEncoding::Sjis2004;
+        static const auto pool = [](bool sjisForm) {
+            std::vector<std::string> made;
+            for (const char* character : {"a", "abcdefghijklmnopqrstuvwxyz0123456789", "\n", " ", "\\", "\xE3\x81\x82",
+                                     "\xE4\xBA\x9C", "\xE3\x81\x8B\xE3\x82\x9A", "\xF0\xA0\x80\x8B", "\xE4\xBF\xB1",
+                                     "\xF0\xA0\x82\x89", "\xEF\xBD\xB6", "\xEF\xBE\x9E", "\xEF\xBE\x8A\xEF\xBE\x9F",
+                                     "\xEF\xBE\x93", "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"}) {
+                made.push_back(
+                    testing::iconvConvert(sjisForm ? "SHIFT_JISX0213" : "EUC-JISX0213", "UTF-8", character).value());
+            }
+            made.back() += made.back();
+            return made;
+        };
+        static const std::vector<std::string> sjisPool = pool(true);
+        static const std::vector<std::string> eucPool = pool(false);
+        // Ill-formed: a lead cut by ASCII, a byte that starts nothing, an empty cell, a lead alone.
+        static const std::vector<std::string> sjisBroken = {"\x82 ", "\x80", "\xFD", "\x82"};
+        static const std::vector<std::string> eucBroken = {"\xA4 ", "\x80", "\x8F\xA2\xA1", "\xA4", "\x8E" "A"};
+        const std::vector<std::string>& good = sjis ? sjisPool : eucPool;
+        const std::vector<std::string>& bad = sjis ? sjisBroken : eucBroken;
+        std::string text;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            const bool broken = !wellFormed && rng() % 8 == 0;
+            const std::vector<std::string>& from = broken ? bad : good;
+            text += from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+        }
+        return text;
+    }
     if (wellFormed && encoding == InputEncoding::Iso2022Jp) {
         // Each piece valid in the mode it is written in: ASCII with controls; kana with marks
         // after kana that take them, after kana that do not, and on their own; JIS X 0208 pairs
@@ -479,11 +514,17 @@ DecodedSurvey plainSurvey(InputEncoding encoding, std::string_view bytes)
                                 : encoding == kUtf16Le ? Utf16Decoder::Step(p, left, true, false)
                                 : encoding == kUtf16Be ? Utf16Decoder::Step(p, left, true, true)
                                 : encoding == kEucJp   ? EucJpDecoder::Step(tables, p, left, true)
-                                                       : Iso2022JpDecoder::Step(tables, isoState, p, left, true);
+                                : encoding == kSjis2004 ? Sjis2004Decoder::Step(Jis0213Tables::Get(), p, left, true)
+                                : encoding == kEucJis2004
+                                    ? EucJis2004Decoder::Step(Jis0213Tables::Get(), p, left, true)
+                                    : Iso2022JpDecoder::Step(tables, isoState, p, left, true);
         if (step.kind == DecodeStep::Error) {
             keys.Error(step.length);
         } else if (step.kind == DecodeStep::Switch) {
             isoState = step.value;
+        } else if (step.kind == DecodeStep::Pair) {
+            keys.Char(step.value >> 16);
+            keys.Char(step.value & 0xFFFF);
         } else if (step.value < 0x10000) {
             keys.Char(step.value);
         } else {
@@ -542,7 +583,8 @@ TEST_P(DecoderDriver, CountsAsThePlainDecoder)
 }
 
 INSTANTIATE_TEST_SUITE_P(EncodingsAndKernels, DecoderDriver,
-                         ::testing::Combine(::testing::Values(kUtf8, kUtf16Le, kUtf16Be, kEucJp, kIso),
+                         ::testing::Combine(::testing::Values(kUtf8, kUtf16Le, kUtf16Be, kEucJp, kIso, kSjis2004,
+                                                                kEucJis2004),
                                             ::testing::Values(BlockLoopChoice::Fastest, BlockLoopChoice::Portable,
                                                               BlockLoopChoice::Avx2, BlockLoopChoice::Avx512)),
                          [](const auto& param) {

@@ -27,8 +27,8 @@
 
 namespace kazoemi::detail {
 
-// A step's effect: a character by key (or, above the Basic Multilingual Plane, by code point), an
-// error, or a new state of the codec.
+// A step's effect: a character by key (or, above the Basic Multilingual Plane, by code point), two
+// characters, an error, or a new state of the codec.
 template <typename Codec>
 KAZOEMI_ALWAYS_INLINE void TakeStep(Codec& codec, KeyCounter& keys, const DecodeStep& s)
 {
@@ -40,6 +40,9 @@ KAZOEMI_ALWAYS_INLINE void TakeStep(Codec& codec, KeyCounter& keys, const Decode
         }
     } else if (s.kind == DecodeStep::Switch) {
         codec.switchTo(s.value);
+    } else if (s.kind == DecodeStep::Pair) {
+        keys.Char(s.value >> 16);
+        keys.Char(s.value & 0xFFFF);
     } else {
         keys.Error(s.length);
     }
@@ -155,6 +158,9 @@ KAZOEMI_ALWAYS_INLINE const unsigned char* ByteFastLoop(KeyCounter& keys, const 
                     } else {
                         keys.Outside(s.value);
                     }
+                } else if (s.kind == DecodeStep::Pair) {
+                    keys.Char(s.value >> 16);
+                    keys.Char(s.value & 0xFFFF);
                 } else {
                     keys.Error(s.length);
                 }

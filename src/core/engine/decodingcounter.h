@@ -24,6 +24,7 @@
 #include "engine/eucjpdecoder.h"
 #include "engine/inputencoding.h"
 #include "engine/iso2022jpdecoder.h"
+#include "engine/jisx0213decoders.h"
 #include "engine/keycounter.h"
 #include "engine/utf16decoder.h"
 #include "engine/utf8decoder.h"
@@ -91,6 +92,8 @@ private:
     Utf16Decoder m_utf16Be{true};
     EucJpDecoder m_eucJp;
     Iso2022JpDecoder m_iso2022Jp;
+    Sjis2004Decoder m_sjis2004;
+    EucJis2004Decoder m_eucJis2004;
     InputEncoding m_choice = InputEncoding::Auto;
     InputEncoding m_encoding = InputEncoding::Ascii;
     Phase m_phase = Phase::Start;
