@@ -484,7 +484,7 @@ private:
                                   jis = integers(), docs = integers(), news = integers();
         py::array_t<bool> noRank = mask(), noCode = mask(), noNews = mask();
         py::array_t<double> freq(static_cast<py::ssize_t>(n)), cum(static_cast<py::ssize_t>(n));
-        py::list chars, labels, unicode, kuten, level;
+        py::list chars, labels, unicode, kuten, level, menkuten;
         auto noV = no.mutable_unchecked<1>();
         auto rankV = rank.mutable_unchecked<1>();
         auto countV = count.mutable_unchecked<1>();
@@ -522,6 +522,7 @@ private:
             unicode.append(text(CellText(table, row, index, kGridUnicode)));
             kuten.append(text(CellText(table, row, index, kGridKuten)));
             level.append(text(CellText(table, row, index, kGridLevel)));
+            menkuten.append(text(CellText(table, row, index, kGridJis0213)));
         }
         py::dict out;
         out["no"] = no;
@@ -538,6 +539,7 @@ private:
         out["kuten"] = kuten;
         out["level"] = level;
         out["news"] = py::make_tuple(news, noNews);
+        out["menkuten"] = menkuten;
         return out;
     }
 

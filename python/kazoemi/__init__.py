@@ -64,10 +64,26 @@ _COLUMNS = {
     "kuten": "string",
     "level": "string",
     "news": "Int64",
+    "menkuten": "string",
 }
 _FORMATS = ("aligned", "comma", "tab", "space", "json", "csv")
 _EXPORT_ENCODINGS = ("sjis", "utf-8", "utf-8-bom")
-_ITEMS = ("no", "rank", "char", "count", "freq", "sjis", "jis", "cum", "docs", "unicode", "kuten", "level", "news")
+_ITEMS = (
+    "no",
+    "rank",
+    "char",
+    "count",
+    "freq",
+    "sjis",
+    "jis",
+    "cum",
+    "docs",
+    "unicode",
+    "kuten",
+    "level",
+    "news",
+    "menkuten",
+)
 _SEARCH_BY = ("char", "sjis", "jis")
 _SHOW_ALL = "tab,space,ascii,kana,zspace,kanji1,kanji2,other"
 

@@ -395,7 +395,8 @@ static int runCli(int argc, char** argv)
     app.add_option("--items", items,
                    "Columns of the export and of --find, a comma list of no, rank, char, count, freq, sjis, jis "
                    "(default: these seven), cum (cumulative frequency), docs (files with the character), "
-                   "unicode, kuten, level and news (KANJIDIC's list and newspaper rank of a kanji)")
+                   "unicode, kuten, level and news (KANJIDIC's list and newspaper rank of a kanji), menkuten "
+                   "(JIS X 0213's level and plane-row-cell of a character CP932 cannot hold, or JIS外)")
         ->option_text("LIST");
     app.add_flag("--no-header", noHeader, "Leave out the header line of the export and of --find");
 

@@ -15,6 +15,7 @@
 #include "engine/jisx0213.h"
 #include "engine/jisx0213decoders.h"
 #include "iconvtestutil.h"
+#include "util/sjistext.h"
 
 namespace kazoemi {
 namespace {
@@ -189,7 +190,7 @@ TEST(Jis0213Bytes, SingleBytesAndErrors)
 // both read alike stays what it was).
 TEST(Jis0213Detection, AutoFindsTheFormOnlyJis0213Reads)
 {
-    // Hiragana, kanji, and characters only JIS X 0213 has: か゚ (1-4-87), 𠀋 (1-14-2), 俱 (1-14-26).
+    // Hiragana, kanji, and characters only JIS X 0213 has: か゚ (1-4-87), 𠀋 (1-14-2), 俱 (1-14-1).
     const std::string prose = "\xE3\x81\x8B\xE3\x81\xAA\xE6\xBC\xA2\xE5\xAD\x97\xE3\x81\xA8\xE3\x81\x8B\xE3\x81\x9F"
                               "\xE3\x81\x8B\xE3\x81\xAA\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0";
     const std::string only2004 = "\xE3\x81\x8B\xE3\x82\x9A\xF0\xA0\x80\x8B\xE4\xBF\xB1";
@@ -215,6 +216,23 @@ TEST(Jis0213Detection, AutoFindsTheFormOnlyJis0213Reads)
         for (const std::size_t piece : {testing::kWhole, std::size_t{3}}) {
             EXPECT_EQ(surveyDecoded(InputEncoding::Auto, *bytes, piece).readAs, c.found) << c.name << " " << piece;
         }
+    }
+}
+
+// The 面区点 column: the level and plane-row-cell of a character CP932 cannot hold.
+TEST(Jis0213Place, LevelAndPlaneRowCell)
+{
+    const std::pair<char32_t, const char*> cases[] = {
+        {U'\U0002000B', "第3水準1-14-2"},  // 𠀋, a kanji of plane 1
+        {U'\u4FF1', "第3水準1-14-1"},      // 俱
+        {U'\U00020089', "第4水準2-1-1"},   // 𠂉, plane 2
+        {U'\u2051', "1-12-93"},            // ⁑, one of plane 1's other additions
+        {U'\u00E9', "1-9-63"},             // é
+        {U'\U00020BB7', "JIS外"},          // 𠮷, in neither
+        {U'\u309A', "JIS外"},              // the combining mark, only ever part of a cell
+    };
+    for (const auto& [cp, text] : cases) {
+        EXPECT_EQ(Jis0213PlaceText(cp), Utf8ToSjis(text)) << static_cast<std::uint32_t>(cp);
     }
 }
 

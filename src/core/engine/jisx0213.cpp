@@ -9,6 +9,7 @@
 #include <string>
 
 #include "util/iconvopen.h"
+#include "util/sjistext.h"
 
 namespace kazoemi {
 
@@ -72,6 +73,20 @@ std::optional<Jis0213Cell> Jis0213Tables::CellOf(char32_t cp) const
     }
     const std::uint32_t at = it->second;
     return Jis0213Cell{at / (94 * 94) + 1, at / 94 % 94 + 1, at % 94 + 1};
+}
+
+std::string Jis0213PlaceText(char32_t cp)
+{
+    const std::optional<Jis0213Cell> place = Jis0213Tables::Get().CellOf(cp);
+    if (!place) {
+        return Utf8ToSjis("JIS外");
+    }
+    const std::string code =
+        std::to_string(place->plane) + "-" + std::to_string(place->row) + "-" + std::to_string(place->cell);
+    if (place->plane == 2) {
+        return Utf8ToSjis("第4水準") + code;
+    }
+    return place->row >= 14 ? Utf8ToSjis("第3水準") + code : code;
 }
 
 std::uint32_t Sjis2004CellIndex(unsigned lead, unsigned trail)

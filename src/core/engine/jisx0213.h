@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -46,6 +47,12 @@ private:
     std::unordered_map<char32_t, std::uint32_t> m_cellOf;  // code point -> IndexOf
     friend struct Jis0213Builder;
 };
+
+// Where JIS X 0213 has a character CP932 cannot hold, as the table's 面区点 column shows it (CP932
+// text, plane-row-cell as Aozora Bunko's notes write it): "第3水準1-14-2" for the kanji of plane 1
+// (rows 14 and on), "第4水準2-1-1" for those of plane 2, "1-9-1" for plane 1's other additions,
+// "JIS外" for a character in neither CP932 nor JIS X 0213.
+std::string Jis0213PlaceText(char32_t cp);
 
 // Where a Shift_JIS-2004 double-byte code is in JIS X 0213: its IndexOf, or kNone for a code
 // outside the planes' layout (a lead byte 0x81..0x9F or 0xE0..0xFC and a trail byte 0x40..0x7E or
