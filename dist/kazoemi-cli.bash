@@ -36,7 +36,7 @@ _kazoemi_cli()
             --encoding) mapfile -t COMPREPLY < <(compgen -W 'sjis utf-8' -- "$cur"); return ;;
             --min-g2) return ;;
             --show)
-                _kazoemi_cli_list "$cur" 'tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai'
+                _kazoemi_cli_list "$cur" 'tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai jis3 jis4 jis0213 nonjis'
                 return
                 ;;
         esac
@@ -82,8 +82,8 @@ _kazoemi_cli()
         --export-encoding) words='sjis utf-8 utf-8-bom' ;;
         --by) words='char sjis jis' ;;
         --show | --items)
-            local names='tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai'
-            [[ $prev == --items ]] && names='no rank char count freq sjis jis cum docs unicode kuten level news'
+            local names='tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai jis3 jis4 jis0213 nonjis'
+            [[ $prev == --items ]] && names='no rank char count freq sjis jis cum docs unicode kuten level news menkuten'
             _kazoemi_cli_list "$cur" "$names"
             return
             ;;

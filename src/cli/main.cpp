@@ -357,7 +357,8 @@ static int runCli(int argc, char** argv)
     app.add_option("--show", show,
                    "Characters the table shows, a comma list of tab, space, ascii, kana, zspace, kanji1, kanji2, "
                    "other (default: all); with any of kyoiku, joyo, jinmei, hyogai, only the kanji of those "
-                   "KANJIDIC lists")
+                   "KANJIDIC lists; with any of jis3, jis4, jis0213, nonjis, only those characters CP932 cannot "
+                   "hold: JIS X 0213's 第3水準, 第4水準 and other additions, and JIS外")
         ->option_text("LIST");
     app.add_option("--sort", table.sort.SortKey, "Sort the table by count or by code (default: count)")
         ->transform(choiceOf<int>({{"count", 0}, {"code", 1}}))

@@ -55,6 +55,16 @@ struct Jis0213Builder {
             }
         }
         iconv_close(cd);
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (lead >= 0xA0 && lead < 0xE0) {
+                continue;
+            }
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                const std::uint32_t index = Sjis2004CellIndex(lead, trail);
+                t->sjis[Jis0213Tables::SjisAt(lead, trail)] =
+                    index == Jis0213Tables::kNone ? Jis0213Tables::kNone : t->cells[index];
+            }
+        }
         return t;
     }
 };

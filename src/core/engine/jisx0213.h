@@ -39,6 +39,15 @@ public:
     // By IndexOf: the code point of the cell, kPairBit | the index of its pair, or kNone.
     std::array<std::uint32_t, 2 * 94 * 94> cells;
     std::vector<std::array<char32_t, 2>> pairs;
+    // The same by Shift_JIS-2004 code, at SjisAt(lead, trail): the decoder's one look-up per
+    // character.
+    static constexpr std::size_t kSjisTrails = 0xFC - 0x40 + 1;
+    static constexpr std::size_t SjisAt(unsigned lead, unsigned trail)
+    {
+        return (lead - (lead >= 0xE0 ? 0xE0 - 0x1F : 0x81)) * kSjisTrails + trail - 0x40;
+    }
+    // Leads 0x81..0x9F and 0xE0..0xFC, trails 0x40..0xFC (0x7F never names a cell).
+    std::array<std::uint32_t, (0x9F - 0x81 + 1 + 0xFC - 0xE0 + 1) * kSjisTrails> sjis;
 
     // The cell that holds `cp` on its own, if one does (the first, should two).
     std::optional<Jis0213Cell> CellOf(char32_t cp) const;

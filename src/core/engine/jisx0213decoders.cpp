@@ -24,10 +24,9 @@ inline DecodeStep brokenBy(unsigned b, unsigned taken)
     return {DecodeStep::Error, static_cast<std::uint8_t>(b < 0x80 ? taken : taken + 1), 0};
 }
 
-// The cell at `index` as a step of `length` bytes.
-inline DecodeStep cellStep(const Jis0213Tables& tables, std::uint32_t index, unsigned length)
+// A cell's value (Jis0213Tables::cells) as a step of `length` bytes.
+inline DecodeStep cellStep(const Jis0213Tables& tables, std::uint32_t value, unsigned length)
 {
-    const std::uint32_t value = index == Jis0213Tables::kNone ? Jis0213Tables::kNone : tables.cells[index];
     if (value == Jis0213Tables::kNone) {
         return {DecodeStep::Error, static_cast<std::uint8_t>(length), 0};
     }
@@ -50,15 +49,16 @@ inline bool isSjisLead(unsigned b)
     return inRange(b, 0x81, 0x9F) || inRange(b, 0xE0, 0xFC);
 }
 
-// The code point of a single cell that the fast loops may count at once: not a pair, not a mark
-// (there are none in the planes but the kana's own), within the BMP; else 0.
-inline unsigned plainCell(const Jis0213Tables& tables, std::uint32_t index)
+// The code point of a cell's value that the fast loops may count at once: not a pair, not a mark,
+// within the BMP; else 0.
+inline unsigned plainCell(std::uint32_t value)
 {
-    if (index == Jis0213Tables::kNone) {
-        return 0;
-    }
-    const std::uint32_t value = tables.cells[index];
     return value < 0x10000 && detail::CountsDirectly(value) ? value : 0;
+}
+
+inline bool isSjisTrail(unsigned b)
+{
+    return inRange(b, 0x40, 0xFC) && b != 0x7F;
 }
 
 }  // namespace
@@ -80,11 +80,10 @@ DecodeStep Sjis2004Decoder::Step(const Jis0213Tables& tables, const unsigned cha
         return cutOff(available, atEnd);
     }
     const unsigned b1 = p[1];
-    const std::uint32_t index = Sjis2004CellIndex(b0, b1);
-    if (index == Jis0213Tables::kNone) {
+    if (!isSjisTrail(b1)) {
         return brokenBy(b1, 1);
     }
-    return cellStep(tables, index, 2);
+    return cellStep(tables, tables.sjis[Jis0213Tables::SjisAt(b0, b1)], 2);
 }
 
 template <typename Walk>
@@ -98,8 +97,8 @@ const unsigned char* Sjis2004Decoder::fastLoop(KeyCounter& keys, const unsigned 
             key = halfWidthKana(b0);  // no mark
             return 1;
         }
-        if (isSjisLead(b0)) {
-            key = plainCell(tables, Sjis2004CellIndex(b0, q[1]));
+        if (isSjisLead(b0) && isSjisTrail(q[1])) {
+            key = plainCell(tables.sjis[Jis0213Tables::SjisAt(b0, q[1])]);
             return key != 0 ? 2 : 0;
         }
         return 0;
@@ -141,7 +140,7 @@ DecodeStep EucJis2004Decoder::Step(const Jis0213Tables& tables, const unsigned c
         return brokenBy(b1, 1);
     }
     if (b0 != 0x8F) {
-        return cellStep(tables, Jis0213Tables::IndexOf(1, b0 - 0xA0, b1 - 0xA0), 2);
+        return cellStep(tables, tables.cells[Jis0213Tables::IndexOf(1, b0 - 0xA0, b1 - 0xA0)], 2);
     }
     if (available < 3) {
         return cutOff(available, atEnd);
@@ -150,7 +149,7 @@ DecodeStep EucJis2004Decoder::Step(const Jis0213Tables& tables, const unsigned c
     if (!inRange(b2, 0xA1, 0xFE)) {
         return brokenBy(b2, 2);
     }
-    return cellStep(tables, Jis0213Tables::IndexOf(2, b1 - 0xA0, b2 - 0xA0), 3);
+    return cellStep(tables, tables.cells[Jis0213Tables::IndexOf(2, b1 - 0xA0, b2 - 0xA0)], 3);
 }
 
 template <typename Walk>
@@ -162,7 +161,7 @@ const unsigned char* EucJis2004Decoder::fastLoop(KeyCounter& keys, const unsigne
         const unsigned b0 = q[0];
         const unsigned b1 = q[1];
         if (inRange(b0, 0xA1, 0xFE) && inRange(b1, 0xA1, 0xFE)) {
-            key = plainCell(tables, Jis0213Tables::IndexOf(1, b0 - 0xA0, b1 - 0xA0));
+            key = plainCell(tables.cells[Jis0213Tables::IndexOf(1, b0 - 0xA0, b1 - 0xA0)]);
             return key != 0 ? 2 : 0;
         }
         if (b0 == 0x8E && inRange(b1, 0xA1, 0xDD)) {
