@@ -32,10 +32,12 @@
 #include <cstdint>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "beeper.h"
 #include "chartwindow.h"
+#include "comparepage.h"
 #include "filedialogs.h"
 #include "filenamelistmodel.h"
 #include "gridcelldelegate.h"
@@ -342,10 +344,16 @@ void TFmMain::FormCreate()
     actions.rebuildResultTable = [this] { buildResultTable(); };
     actions.saveProgressLog = [this](const LineStore& lines) { WriteProgressLog(lines); };
     m_view = std::make_unique<WindowSurveyView>(controls, std::move(actions));
-    m_survey = std::make_unique<Survey>(*m_catalogue, *m_view, kDefaultChunkSize, *m_opener);
+    m_archives = std::make_unique<ArchiveOpener>(*m_opener);
+    m_survey = std::make_unique<Survey>(*m_catalogue, *m_view, kDefaultChunkSize, *m_archives);
     // Every run is kept for 保存: a few hundred bytes a file besides its progress lines, which the
     // memo holds as well.
     m_survey->setKeepRecord(true);
+    // 比較, the last page: the survey shown against a reference survey. Its tab is as wide as its
+    // caption, so that the form's four tabs of 140 pixels and it fit the form's width.
+    m_compare = new ComparePage(*m_dialogs, *m_boxes, font(), ui->Pc_Page);
+    ui->Pc_Page->setFixedTabCount(ui->Pc_Page->count());
+    ui->Pc_Page->addTab(m_compare, QStringLiteral("比　較"));
     m_lastFilterIndex = 1;
 
     // Files dropped anywhere on the window reach dropEvent: the read-only memos ignore drops and
@@ -1015,13 +1023,19 @@ void TFmMain::SurveyPaths(const std::vector<std::string>& paths)
         }
         return;
     }
+    std::vector<std::string> listed = paths;
     if (ui->Ck_SubDir->isChecked()) {
         // A folder stands for the files below it; walking a large tree takes a moment.
         const BusyCursor busy(*m_view);
-        m_survey->state().paths = ExpandFolders(paths);
-    } else {
-        m_survey->state().paths = paths;
+        listed = ExpandFolders(paths);
     }
+    // An archive stands for its members; listing a compressed one decompresses it.
+    std::optional<BusyCursor> listing;
+    if (std::any_of(listed.begin(), listed.end(), [](const std::string& p) { return HasArchiveName(p); })) {
+        listing.emplace(*m_view);
+    }
+    m_survey->state().paths = m_archives->Expand(std::move(listed));
+    listing.reset();
     // Also an entry point of its own (files named on the command line): a failure that ends
     // the run is shown here rather than left to the event loop.
     guarded([this] { runSurvey(); });
@@ -1626,6 +1640,9 @@ void TFmMain::Bt_GraphClick()
 
 void TFmMain::updateChartWindow()
 {
+    // The 比較 page follows the table as the charts do.
+    m_compare->setStudy(*m_catalogue, static_cast<std::int64_t>(m_survey->state().paths.size()), currentFilter(),
+                        m_kanji ? &*m_kanji : nullptr);
     if (m_chart) {
         const SurveyState& state = m_survey->state();
         m_chart->showData(m_session->list(), state.totalHalf, state.totalFull);
