@@ -327,6 +327,13 @@ InputEncoding EncodingDetector::withJis0213(InputEncoding verdict) const
     return verdict;
 }
 
+InputEncoding LookalikeWatch::lookalike(InputEncoding verdict)
+{
+    // Shift_JIS-2004 is Shift_JIS with more codes: a file read as Shift_JIS is what it plainly is,
+    // its codes only JIS X 0213 has broken ones as before.
+    return verdict == InputEncoding::Sjis2004 ? InputEncoding::Sjis : verdict;
+}
+
 void LookalikeWatch::Begin()
 {
     m_phase = Phase::Start;
@@ -413,7 +420,7 @@ void LookalikeWatch::Feed(const unsigned char* p, std::size_t n)
                 verdict = m_detector.Finish();
             }
             if (verdict != InputEncoding::Auto) {
-                m_found = verdict;
+                m_found = lookalike(verdict);
                 m_phase = Phase::Done;
             }
             break;
@@ -433,7 +440,7 @@ InputEncoding LookalikeWatch::Finish()
         Feed(reinterpret_cast<const unsigned char*>(head.data()), head.size());
     }
     if (m_phase == Phase::Guess) {
-        m_found = m_detector.Finish();
+        m_found = lookalike(m_detector.Finish());
         m_phase = Phase::Done;
     }
     m_phase = Phase::Done;

@@ -103,6 +103,7 @@ public:
 private:
     enum class Phase { Start, Plain, Guess, Done };
     const unsigned char* plain(const unsigned char* p, const unsigned char* end);
+    static InputEncoding lookalike(InputEncoding verdict);
 
     Phase m_phase = Phase::Start;
     InputEncoding m_found = InputEncoding::Sjis;
