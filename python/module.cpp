@@ -38,6 +38,7 @@
 #include "table/keyness.h"
 #include "table/resulttable.h"
 #include "table/sortrank.h"
+#include "table/ngramtable.h"
 #include "table/surveysession.h"
 #include "table/tablestats.h"
 #include "util/datetimetext.h"
@@ -90,12 +91,12 @@ public:
     // second. With `stopOnError` the first file that cannot be opened or read ends the run and
     // raises UnreadableFile. Called with the GIL.
     static std::unique_ptr<Result> run(std::vector<std::string> paths, InputEncoding encoding, int jobs,
-                                       bool stopOnError)
+                                       bool stopOnError, int ngrams)
     {
         auto control = std::make_shared<RunControl>();
         std::packaged_task<std::unique_ptr<Result>()> task(
-            [control, paths = std::move(paths), encoding, jobs, stopOnError]() mutable {
-                return runHere(std::move(paths), encoding, jobs, stopOnError, *control);
+            [control, paths = std::move(paths), encoding, jobs, stopOnError, ngrams]() mutable {
+                return runHere(std::move(paths), encoding, jobs, stopOnError, ngrams, *control);
             });
         std::future<std::unique_ptr<Result>> done = task.get_future();
         std::thread worker(std::move(task));
@@ -180,7 +181,7 @@ public:
     };
 
     static std::unique_ptr<Result> runHere(std::vector<std::string> paths, InputEncoding encoding, int jobs,
-                                           bool stopOnError, RunControl& control)
+                                           bool stopOnError, int ngrams, RunControl& control)
     {
         auto shown = std::make_unique<Shown>();
         RunView view(control, stopOnError);
@@ -188,6 +189,7 @@ public:
         ArchiveOpener archives;
         Survey survey(*shown->catalogue, view, kDefaultChunkSize, archives);
         survey.setJobs(jobs);
+        survey.setNgrams(ngrams);
         survey.setInputEncoding(encoding);
         survey.setKeepRecord(true);
         survey.state().paths = archives.Expand(std::move(paths));
@@ -258,6 +260,62 @@ public:
             session.emplace(build(show, sortKey, order, ties, kanjidicPath));
         }
         return columns(session->table());
+    }
+
+    // The n-gram table's columns as arrays: rank (with its mask: none sorted by code), ngram (str),
+    // count, freq (the exact fraction of every n-gram counted), docs.
+    py::dict ngrams(int length, const std::string& show, int sortKey, int order, int ties,
+                    const std::string& kanjidicPath) const
+    {
+        bool byKanjiList = false;
+        const std::optional<DisplayFilter> filter = DisplayFilterFromNames(show, &byKanjiList);
+        if (!filter) {
+            throw py::value_error("unknown name in show='" + show + "'");
+        }
+        if (m_record.ngramLength != length) {
+            throw py::value_error(m_record.ngramLength == 0
+                                      ? std::string("the survey counted no n-grams (kazoemi.survey(..., ngrams=N))")
+                                      : "the survey counted " + std::to_string(m_record.ngramLength) + "-grams, not " +
+                                            std::to_string(length) + "-grams");
+        }
+        const auto catalogue = std::make_unique<CharCatalogue>();
+        NgramRows rows;
+        {
+            py::gil_scoped_release release;
+            NgramTable table;
+            LoadNgrams(m_record, table);
+            SortSettings sort;
+            sort.SortKey = sortKey;
+            sort.SortJyun = order;
+            sort.Doujyun = ties;
+            rows = BuildNgramRows(table, *catalogue, *filter, sort, byKanjiList ? kanjidic(kanjidicPath) : nullptr);
+        }
+        const auto n = static_cast<py::ssize_t>(rows.rows.size());
+        py::array_t<std::int64_t> rank(n), count(n), docs(n);
+        py::array_t<bool> noRank(n);
+        py::array_t<double> freq(n);
+        auto rankV = rank.mutable_unchecked<1>();
+        auto countV = count.mutable_unchecked<1>();
+        auto docsV = docs.mutable_unchecked<1>();
+        auto noRankV = noRank.mutable_unchecked<1>();
+        auto freqV = freq.mutable_unchecked<1>();
+        py::list text;
+        for (py::ssize_t i = 0; i < n; ++i) {
+            const NgramRow& row = rows.rows[static_cast<std::size_t>(i)];
+            rankV(i) = row.rank;
+            noRankV(i) = !rows.ranked;
+            countV(i) = row.count;
+            docsV(i) = row.docs;
+            freqV(i) = rows.total == 0 ? 0.0 : static_cast<double>(row.count) / static_cast<double>(rows.total);
+            text.append(py::str(NgramUtf8(row.key, rows.length, *catalogue)));
+        }
+        py::dict out;
+        out["rank"] = py::make_tuple(rank, noRank);
+        out["ngram"] = text;
+        out["count"] = count;
+        out["freq"] = freq;
+        out["docs"] = docs;
+        return out;
     }
 
     // The grid row (1..) `word` is found in, 0 when it is not, -1 when the word is rejected.
@@ -613,6 +671,9 @@ PYBIND11_MODULE(_kazoemi, m)
              py::arg("header"), py::arg("show"), py::arg("sort"), py::arg("order"), py::arg("ties"),
              py::arg("kanjidic"))
         .def("stats", &Result::stats, py::arg("show"), py::arg("kanjidic"))
+        .def("ngrams", &Result::ngrams, py::arg("length"), py::arg("show"), py::arg("sort"), py::arg("order"),
+             py::arg("ties"), py::arg("kanjidic"))
+        .def("ngram_length", [](const Result& r) { return r.record().ngramLength; })
         .def("compare", &Result::compare, py::arg("reference"), py::arg("show"), py::arg("sort"), py::arg("min_g2"),
              py::arg("kanjidic"))
         .def("__eq__", [](const Result& a, const Result& b) { return a.record() == b.record(); }, py::is_operator())
@@ -638,13 +699,17 @@ PYBIND11_MODULE(_kazoemi, m)
 
     m.def(
         "survey",
-        [](std::vector<std::string> paths, const std::string& encoding, int jobs, bool stopOnError) {
+        [](std::vector<std::string> paths, const std::string& encoding, int jobs, bool stopOnError, int ngrams) {
             for (const std::string& path : paths) {
                 checkedPath(path);
             }
-            return Result::run(std::move(paths), encodingNamed(encoding), jobs, stopOnError);
+            if (ngrams != 0 && (ngrams < kMinNgram || ngrams > kMaxNgram)) {
+                throw py::value_error("ngrams must be 2 or 3, not " + std::to_string(ngrams));
+            }
+            return Result::run(std::move(paths), encodingNamed(encoding), jobs, stopOnError, ngrams);
         },
-        py::arg("paths"), py::arg("encoding"), py::arg("jobs"), py::arg("stop_on_error") = false);
+        py::arg("paths"), py::arg("encoding"), py::arg("jobs"), py::arg("stop_on_error") = false,
+        py::arg("ngrams") = 0);
     m.def(
         "load",
         [](const std::string& path) {
