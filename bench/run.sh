@@ -13,7 +13,8 @@
 #      report();
 #   5. the window over a corpus like that of 4.: peak resident memory and time from the drop to the
 #      filled table, against kazoemi-cli's time over the same paths;
-#   6. the other input encodings: the same generated text in UTF-8, UTF-16, EUC-JP and ISO-2022-JP,
+#   6. the other input encodings: the same generated text in UTF-8, UTF-16, EUC-JP, ISO-2022-JP,
+#      Shift_JIS-2004 and EUC-JIS-2004,
 #      surveyed named and found (kazoemi_bench, characters per second), against the Shift-JIS scan
 #      and against iconv decoding each to UTF-32, from the separate benchmarks and as measured in
 #      turns within each iteration (BM_InTurns: on a shared host whose speed changes from minute to
@@ -383,7 +384,8 @@ if many:
               + ("" if name.startswith("many-python") else f"   (target < {target:.1f} MiB: 64 MiB + the paths)"))
 
 encodings = [("Shift-JIS", "sjis", 1.0), ("UTF-8", "utf8", 0.75), ("UTF-16LE", "utf16le", 0.5),
-             ("UTF-16BE", "utf16be", 0.5), ("EUC-JP", "eucjp", 0.75), ("ISO-2022-JP", "iso2022jp", 0.5)]
+             ("UTF-16BE", "utf16be", 0.5), ("EUC-JP", "eucjp", 0.75), ("ISO-2022-JP", "iso2022jp", 0.5),
+             ("Shift_JIS-2004", "sjis2004", 0.75), ("EUC-JIS-2004", "eucjis2004", 0.75)]
 if median_chars:
     for kind in ["prose", "markup"]:
         sjis = median_chars.get(f"BM_ScanEncoded/{kind}_sjis")

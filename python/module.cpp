@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/archivesource.h"
+#include "engine/blockloopchoice.h"
 #include "engine/charcatalogue.h"
 #include "engine/inputencoding.h"
 #include "engine/surveyrecord.h"
@@ -58,7 +59,8 @@ InputEncoding encodingNamed(const std::string& name)
         return *chosen;
     }
     throw py::value_error("encoding='" + name + "': unknown encoding,"
-                          " one of sjis, auto, utf-8, utf-16le, utf-16be, euc-jp, iso-2022-jp");
+                          " one of sjis, auto, utf-8, utf-16le, utf-16be, euc-jp, iso-2022-jp,"
+                          " shift_jis-2004, euc-jis-2004");
 }
 
 // KANJIDIC, read once for every table that asks for it (nullptr when it cannot be read). Tables
@@ -555,7 +557,7 @@ private:
                                   jis = integers(), docs = integers(), news = integers();
         py::array_t<bool> noRank = mask(), noCode = mask(), noNews = mask();
         py::array_t<double> freq(static_cast<py::ssize_t>(n)), cum(static_cast<py::ssize_t>(n));
-        py::list chars, labels, unicode, kuten, level;
+        py::list chars, labels, unicode, kuten, level, menkuten;
         auto noV = no.mutable_unchecked<1>();
         auto rankV = rank.mutable_unchecked<1>();
         auto countV = count.mutable_unchecked<1>();
@@ -593,6 +595,7 @@ private:
             unicode.append(text(CellText(table, row, index, kGridUnicode)));
             kuten.append(text(CellText(table, row, index, kGridKuten)));
             level.append(text(CellText(table, row, index, kGridLevel)));
+            menkuten.append(text(CellText(table, row, index, kGridJis0213)));
         }
         py::dict out;
         out["no"] = no;
@@ -609,6 +612,7 @@ private:
         out["kuten"] = kuten;
         out["level"] = level;
         out["news"] = py::make_tuple(news, noNews);
+        out["menkuten"] = menkuten;
         return out;
     }
 
@@ -631,6 +635,11 @@ const std::string& checkedPath(const std::string& path)
 PYBIND11_MODULE(_kazoemi, m)
 {
     m.doc() = "The kazoemi survey engine (use the kazoemi package, not this module)";
+    // A misspelt kernel name would otherwise give the best kernels without a word.
+    if (const char* unknown = kazoemi::UnknownBlockLoopVariable(); unknown != nullptr) {
+        throw py::value_error(std::string(kazoemi::kBlockLoopVariable) + "=" + unknown + " names no kernels; it takes " +
+                              kazoemi::BlockLoopNames());
+    }
     // The first file a survey with stop_on_error could not take: args (path as bytes, reason).
     static py::exception<Result::UnreadableFile> unreadable(m, "UnreadableFile", PyExc_OSError);
     py::register_exception_translator([](std::exception_ptr p) {

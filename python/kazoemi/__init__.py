@@ -34,7 +34,17 @@ __version__: str = _kazoemi.version
 # What a path may be given as.
 StrPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
-ENCODINGS = ("sjis", "auto", "utf-8", "utf-16le", "utf-16be", "euc-jp", "iso-2022-jp")
+ENCODINGS = (
+    "sjis",
+    "auto",
+    "utf-8",
+    "utf-16le",
+    "utf-16be",
+    "euc-jp",
+    "iso-2022-jp",
+    "shift_jis-2004",
+    "euc-jis-2004",
+)
 
 # The table's columns, as the JSON export names them (and "label", what the table shows for the
 # character), with the types of their values. Ranks are missing when the table is ordered by code;
@@ -54,10 +64,26 @@ _COLUMNS = {
     "kuten": "string",
     "level": "string",
     "news": "Int64",
+    "menkuten": "string",
 }
 _FORMATS = ("aligned", "comma", "tab", "space", "json", "csv")
 _EXPORT_ENCODINGS = ("sjis", "utf-8", "utf-8-bom")
-_ITEMS = ("no", "rank", "char", "count", "freq", "sjis", "jis", "cum", "docs", "unicode", "kuten", "level", "news")
+_ITEMS = (
+    "no",
+    "rank",
+    "char",
+    "count",
+    "freq",
+    "sjis",
+    "jis",
+    "cum",
+    "docs",
+    "unicode",
+    "kuten",
+    "level",
+    "news",
+    "menkuten",
+)
 _SEARCH_BY = ("char", "sjis", "jis")
 _SHOW_ALL = "tab,space,ascii,kana,zspace,kanji1,kanji2,other"
 

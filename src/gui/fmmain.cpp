@@ -103,7 +103,8 @@ QFont FormFont(const QString& family, int pixelSize)
 // the other encodings as the settings file numbers them.
 constexpr InputEncoding kInputCodeItems[] = {
     InputEncoding::Auto,    InputEncoding::Sjis,  InputEncoding::Utf8,      InputEncoding::Utf16Le,
-    InputEncoding::Utf16Be, InputEncoding::EucJp, InputEncoding::Iso2022Jp,
+    InputEncoding::Utf16Be, InputEncoding::EucJp, InputEncoding::Iso2022Jp, InputEncoding::Sjis2004,
+    InputEncoding::EucJis2004,
 };
 
 // The file-system bytes of a local file's URL. The desktop percent-encodes the name's bytes;

@@ -261,7 +261,8 @@ void ShellTest::settingsDefaults()
     QCOMPARE(Items(h.child<QComboBox>("Cb_InputCode")),
              QStringList({Text("自動判別"), QStringLiteral("Shift_JIS"), QStringLiteral("UTF-8"),
                           QStringLiteral("UTF-16LE"), QStringLiteral("UTF-16BE"), QStringLiteral("EUC-JP"),
-                          QStringLiteral("ISO-2022-JP")}));
+                          QStringLiteral("ISO-2022-JP"), QStringLiteral("Shift_JIS-2004"),
+                          QStringLiteral("EUC-JIS-2004")}));
     QCOMPARE(h.child<QComboBox>("Cb_InputCode")->currentText(), QStringLiteral("Shift_JIS"));
     QCOMPARE(Items(h.child<QComboBox>("Cb_Filter")), QStringList{Text("テキスト (*.txt)|*.txt")});
     QCOMPARE(h.child<QComboBox>("Cb_Filter")->currentText(), QString());
@@ -299,8 +300,12 @@ void ShellTest::settingsOutOfRange_data()
     // The list shows the automatic choice first; the file numbers Shift_JIS 0 and it 1.
     QTest::newRow("input code 1: the first item") << "InputCode" << "1" << "Cb_InputCode" << 0 << 1;
     QTest::newRow("input code 0: the second item") << "InputCode" << "0" << "Cb_InputCode" << 1 << 0;
-    QTest::newRow("input code 6: the last item") << "InputCode" << "6" << "Cb_InputCode" << 6 << 6;
+    QTest::newRow("input code 6: ISO-2022-JP") << "InputCode" << "6" << "Cb_InputCode" << 6 << 6;
     QTest::newRow("input code 7: no item, saved as Shift_JIS") << "InputCode" << "7" << "Cb_InputCode" << -1 << 0;
+    // The JIS X 0213 encodings came later: numbered after 7, listed last.
+    QTest::newRow("input code 8: Shift_JIS-2004") << "InputCode" << "8" << "Cb_InputCode" << 7 << 8;
+    QTest::newRow("input code 9: the last item") << "InputCode" << "9" << "Cb_InputCode" << 8 << 9;
+    QTest::newRow("input code 10: no item, saved as Shift_JIS") << "InputCode" << "10" << "Cb_InputCode" << -1 << 0;
 }
 
 void ShellTest::settingsOutOfRange()

@@ -16,9 +16,9 @@ import pytest
 
 import kazoemi
 
-ALL_ITEMS = "no,rank,char,count,freq,sjis,jis,cum,docs,unicode,kuten,level,news"
+ALL_ITEMS = "no,rank,char,count,freq,sjis,jis,cum,docs,unicode,kuten,level,news,menkuten"
 # The DataFrame's columns: the items, and the label the table shows beside the character.
-COLUMNS = "no,rank,char,label,count,freq,sjis,jis,cum,docs,unicode,kuten,level,news".split(",")
+COLUMNS = "no,rank,char,label,count,freq,sjis,jis,cum,docs,unicode,kuten,level,news,menkuten".split(",")
 
 
 def records(table):
@@ -53,7 +53,7 @@ def test_table_columns_and_types(corpus):
     assert {c: str(t) for c, t in table.dtypes.items()} == {
         "no": "int64", "rank": "Int64", "char": "string", "label": "string", "count": "int64",
         "freq": "float64", "sjis": "Int64", "jis": "Int64", "cum": "float64", "docs": "int64",
-        "unicode": "string", "kuten": "string", "level": "string", "news": "Int64"}
+        "unicode": "string", "kuten": "string", "level": "string", "news": "Int64", "menkuten": "string"}
     assert table["count"].is_monotonic_decreasing
     assert table["rank"].iloc[0] == 1
     # Ordered by code there are no ranks; a filter that leaves nothing gives an empty table.

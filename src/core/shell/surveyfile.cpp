@@ -109,9 +109,10 @@ constexpr std::array<std::pair<FileOutcome, const char*>, 4> kOutcomes{{
     {FileOutcome::NotText, "not_text"},
 }};
 
-constexpr std::array<InputEncoding, 8> kEncodings{
-    InputEncoding::Sjis,    InputEncoding::Auto,  InputEncoding::Utf8,      InputEncoding::Utf16Le,
-    InputEncoding::Utf16Be, InputEncoding::EucJp, InputEncoding::Iso2022Jp, InputEncoding::Ascii,
+constexpr std::array<InputEncoding, 10> kEncodings{
+    InputEncoding::Sjis,      InputEncoding::Auto,  InputEncoding::Utf8,      InputEncoding::Utf16Le,
+    InputEncoding::Utf16Be,   InputEncoding::EucJp, InputEncoding::Iso2022Jp, InputEncoding::Ascii,
+    InputEncoding::Sjis2004,  InputEncoding::EucJis2004,
 };
 
 std::string damagedText(const std::string& why)
