@@ -26,6 +26,7 @@
 
 #include "engine/charcatalogue.h"
 #include "engine/inputencoding.h"
+#include "engine/textmode.h"
 #include "engine/streamopener.h"
 #include "engine/surveyrun.h"
 #include "shell/progresslog.h"
@@ -305,6 +306,7 @@ static int runCli(int argc, char** argv)
     const int cores = SurveySession::DefaultJobs();
     int jobs = cores;
     InputEncoding inputEncoding = InputEncoding::Sjis;
+    TextMode textMode = TextMode::Plain;
     if (!merge) {
         app.add_option("--files-from", filesFrom,
                        "Also survey the paths listed in LIST, one per line (- reads standard input); they come "
@@ -330,6 +332,16 @@ static int runCli(int argc, char** argv)
                        "iso-2022-jp")
             ->transform(choiceOf<InputEncoding>(names, encodingWord))
             ->option_text("ENCODING");
+        app.add_option("--text", textMode,
+                       "What of each file is counted: plain (every byte, the default), aozora (the body of a "
+                       "work in Aozora Bunko's format or XHTML: ruby, notes, title and source blocks out, gaiji "
+                       "notes as the characters they name), html (the text of an HTML page) or auto (each "
+                       "file as its markup says)")
+            ->transform(choiceOf<TextMode>({{"plain", TextMode::Plain},
+                                            {"aozora", TextMode::Aozora},
+                                            {"html", TextMode::Html},
+                                            {"auto", TextMode::Auto}}))
+            ->option_text("plain|aozora|html|auto");
     }
     app.add_option("--encoding", encoding,
                    "Standard output as sjis (CP932, CR LF) or utf-8 (LF) (default: utf-8)")
@@ -571,6 +583,7 @@ static int runCli(int argc, char** argv)
     Survey survey(*catalogue, view, kDefaultChunkSize, opener);
     survey.setJobs(jobs);
     survey.setInputEncoding(inputEncoding);
+    survey.setTextMode(textMode);
     view.survey = &survey;
     view.session = &session;
     survey.state().paths = std::move(paths);

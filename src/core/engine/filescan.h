@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/bytecounter.h"
@@ -29,7 +30,9 @@
 #include "engine/filesplit.h"
 #include "engine/inputencoding.h"
 #include "engine/linesink.h"
+#include "engine/markupsource.h"
 #include "engine/tallies.h"
+#include "engine/textmode.h"
 #include "util/systemerror.h"
 
 namespace kazoemi {
@@ -51,13 +54,17 @@ struct ScanResult {
     // ("No such file or directory", "Input/output error"), NotRegularFileText() or
     // ChangedWhileReadText(); empty when nobody knows (a played-back survey keeps no reasons).
     std::string reason{};
+    // What leaving out a processed file's markup changed (kind None in plain mode, and for a
+    // file read as it is).
+    MarkupCounts markup{};
 
     // The reason is what the system said at the time, kept for the people reading about the run;
     // it is no part of what the run found, and a saved survey does not keep it.
     bool operator==(const ScanResult& other) const
     {
         return outcome == other.outcome && size == other.size && encoding == other.encoding &&
-               lookalike == other.lookalike && outsideCp932 == other.outsideCp932;
+               lookalike == other.lookalike && outsideCp932 == other.outsideCp932 &&
+               markup == other.markup;
     }
 };
 
@@ -110,6 +117,9 @@ public:
 
     // How the next files are read (see the constructor).
     void SetInputEncoding(InputEncoding encoding) { m_encoding = encoding; }
+    // What of the next files is counted: all their bytes (Plain, the default), or their text
+    // without its markup (see MarkupSource), read in one pass each.
+    void SetTextMode(TextMode mode) { m_textMode = mode; }
 
     // Jobs for one large file (1, the default: every file is counted in one pass). With more, a
     // file of at least `splitBytes` bytes whose source tells its size and gives readers of its
@@ -165,6 +175,11 @@ private:
     CharCatalogue& m_catalogue;
     FileOpener& m_opener;
     InputEncoding m_encoding;
+    TextMode m_textMode = TextMode::Plain;
+    // How the file under way is decoded: m_encoding, or what its markup's text comes out in.
+    InputEncoding m_fileEncoding = InputEncoding::Sjis;
+    MarkupSource* m_markup = nullptr;  // the file under way's, while it is read
+    std::unordered_map<char32_t, std::int64_t> m_markupOutside;  // of the file just read
     std::vector<char> m_buffer;  // one chunk; the only file data held at any time
     ByteCounter m_counter;
     DecodingCounter m_decoding{m_counter};

@@ -115,6 +115,7 @@ bool Survey::SurveyFiles()
         LoadCounts(*m_replay, m_catalogue);
     }
     m_scanner.SetInputEncoding(m_runEncoding);
+    m_scanner.SetTextMode(m_textMode);
     // A large file met while no other file is read ahead is counted in parts by the jobs.
     m_scanner.SetJobs(m_jobs);
     m_state.used = UsedCounts{};
@@ -171,7 +172,9 @@ void Survey::scanFiles()
         try {
             // The workers' scanners only read the catalogue's fixed table, never its counts.
             ahead.emplace(m_state.paths, m_jobs, m_scanner, [this] {
-                return std::make_unique<FileScanner>(m_catalogue, m_chunkSize, m_opener, m_runEncoding);
+                auto scanner = std::make_unique<FileScanner>(m_catalogue, m_chunkSize, m_opener, m_runEncoding);
+                scanner->SetTextMode(m_textMode);
+                return scanner;
             });
         } catch (const std::system_error&) {
             // No threads to be had: the run goes on with one job.
@@ -243,6 +246,7 @@ void Survey::scanFiles()
                 WriteFileReport(path, result.size, m_state.fileHalf, m_state.fileFull, result.encoding,
                                 result.outsideCp932, report);
             }
+            WriteMarkupReport(result.markup, report);
             if (!AddTallies(m_state.fileHalf, m_state.fileFull, m_state.totalHalf, m_state.totalFull)) {
                 throw CountOverflowError();
             }

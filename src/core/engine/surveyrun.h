@@ -129,6 +129,12 @@ public:
     // cannot hold (see WriteFileReport).
     void setInputEncoding(InputEncoding encoding) { m_encoding = encoding; }
     InputEncoding inputEncoding() const { return m_encoding; }
+    // What of the files of the next runs is counted: all their bytes (Plain, the default), the
+    // text of their markup (Aozora, Html) or whichever each file turns out to need (Auto). A file
+    // read through its markup gets report lines saying what leaving it out changed (see
+    // WriteMarkupReport).
+    void setTextMode(TextMode mode) { m_textMode = mode; }
+    TextMode textMode() const { return m_textMode; }
     // What the last run read in: inputEncoding() then, or a played-back record's mode.
     InputEncoding runEncoding() const { return m_runEncoding; }
 
@@ -156,6 +162,7 @@ private:
     int m_jobs = 1;
     InputEncoding m_encoding = InputEncoding::Sjis;
     InputEncoding m_runEncoding = InputEncoding::Sjis;
+    TextMode m_textMode = TextMode::Plain;
     const SurveyRecord* m_replay = nullptr;  // during ReplaySurvey only
     bool m_keep = false;
     bool m_recording = false;  // the last run kept its files' records

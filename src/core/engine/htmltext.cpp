@@ -1,0 +1,304 @@
+// SPDX-License-Identifier: MIT
+#include "engine/htmltext.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parserInternals.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+namespace kazoemi {
+namespace {
+
+// Why the text inside an element is not counted.
+enum class Skip { None, Hidden, Ruby, Note, Block };
+
+std::string lower(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+bool hasClass(const xmlChar** attrs, std::string_view wanted)
+{
+    for (const xmlChar** a = attrs; a != nullptr && a[0] != nullptr; a += 2) {
+        if (lower(reinterpret_cast<const char*>(a[0])) != "class" || a[1] == nullptr) {
+            continue;
+        }
+        const std::string_view classes(reinterpret_cast<const char*>(a[1]));
+        std::size_t start = 0;
+        while (start < classes.size()) {
+            const std::size_t end = std::min(classes.find(' ', start), classes.size());
+            if (classes.substr(start, end - start) == wanted) {
+                return true;
+            }
+            start = end + 1;
+        }
+    }
+    return false;
+}
+
+std::string attribute(const xmlChar** attrs, std::string_view name)
+{
+    for (const xmlChar** a = attrs; a != nullptr && a[0] != nullptr; a += 2) {
+        if (lower(reinterpret_cast<const char*>(a[0])) == name && a[1] != nullptr) {
+            return reinterpret_cast<const char*>(a[1]);
+        }
+    }
+    return {};
+}
+
+// The code points of UTF-8 text, as libxml2 gives it (always well formed).
+template <typename F>
+void eachCodePoint(std::string_view utf8, F&& f)
+{
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+        }
+        f(c);
+        i += length;
+    }
+}
+
+}  // namespace
+
+struct HtmlText::State {
+    MarkupOut out;
+    MarkupCounts counts;
+    std::string text;  // made by the callbacks, handed out by Feed
+    struct Open {
+        std::string name;
+        Skip skip;
+    };
+    std::vector<Open> open;
+    htmlParserCtxtPtr parser = nullptr;
+
+    State(TextBytes bytes, MarkupKind kind) : out(bytes) { counts.kind = kind; }
+
+    Skip skipping() const { return open.empty() ? Skip::None : open.back().skip; }
+
+    void start(std::string name, const xmlChar** attrs)
+    {
+        Skip skip = skipping();
+        const bool aozora = counts.kind == MarkupKind::AozoraHtml;
+        if (skip == Skip::None) {
+            if (name == "head" || name == "script" || name == "style" || name == "template") {
+                skip = Skip::Hidden;
+            } else if (aozora && (name == "rt" || name == "rp")) {
+                skip = Skip::Ruby;
+            } else if (aozora && name == "span" && hasClass(attrs, "notes")) {
+                skip = Skip::Note;
+                ++counts.notes;
+            } else if (aozora && name == "div" &&
+                       (hasClass(attrs, "metadata") || hasClass(attrs, "bibliographical_information") ||
+                        hasClass(attrs, "notation_notes") || hasClass(attrs, "after_text"))) {
+                skip = Skip::Block;
+            } else if (aozora && name == "img" && hasClass(attrs, "gaiji")) {
+                gaiji(attribute(attrs, "alt"));
+            }
+        }
+        open.push_back({std::move(name), skip});
+    }
+
+    void end(std::string_view name)
+    {
+        // The parser closes what a page leaves open; an end tag of nothing open is ignored.
+        for (std::size_t k = open.size(); k-- > 0;) {
+            if (open[k].name == name) {
+                open.resize(k);
+                return;
+            }
+        }
+    }
+
+    void characters(std::string_view utf8)
+    {
+        switch (skipping()) {
+        case Skip::None:
+            eachCodePoint(utf8, [this](char32_t c) { out.Char(c == 0xA0 ? U' ' : c, text); });
+            return;
+        case Skip::Ruby:
+            eachCodePoint(utf8, [this](char32_t) { ++counts.rubyChars; });
+            return;
+        case Skip::Block:
+            eachCodePoint(utf8, [this](char32_t c) { counts.blockChars += c == '\n' || c == '\r' ? 0 : 1; });
+            return;
+        case Skip::Hidden:
+        case Skip::Note:
+            return;
+        }
+    }
+
+    void gaiji(const std::string& alt)
+    {
+        std::string ascii;
+        eachCodePoint(alt, [&ascii](char32_t c) {
+            if (c < 0x80) {
+                ascii.push_back(static_cast<char>(c));
+            } else if (c >= U'０' && c <= U'９') {
+                ascii.push_back(static_cast<char>('0' + (c - U'０')));
+            } else if (c == U'－' || c == U'−') {
+                ascii.push_back('-');
+            } else {
+                ascii.push_back('\x01');
+            }
+        });
+        const std::u32string chars = GaijiNamed(ascii);
+        if (chars.empty()) {
+            ++counts.gaijiUnresolved;
+            out.Char(kGaijiNoteCodePoint, text);
+            return;
+        }
+        ++counts.gaijiResolved;
+        for (const char32_t c : chars) {
+            out.Char(c, text);
+        }
+    }
+};
+
+namespace {
+
+HtmlText::State& stateOf(void* context)
+{
+    return *static_cast<HtmlText::State*>(context);
+}
+
+void onStart(void* context, const xmlChar* name, const xmlChar** attrs)
+{
+    stateOf(context).start(lower(reinterpret_cast<const char*>(name)), attrs);
+}
+
+void onEnd(void* context, const xmlChar* name)
+{
+    stateOf(context).end(lower(reinterpret_cast<const char*>(name)));
+}
+
+void onCharacters(void* context, const xmlChar* text, int length)
+{
+    stateOf(context).characters(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+}
+
+// The parser's complaints about a page are no part of its text.
+void quiet(void*, const char*, ...) {}
+
+}  // namespace
+
+HtmlText::HtmlText(TextBytes bytes, MarkupKind kind, const std::string& charset)
+    : m_state(std::make_unique<State>(bytes, kind))
+{
+    static htmlSAXHandler handler = [] {
+        htmlSAXHandler h{};
+        h.startElement = onStart;
+        h.endElement = onEnd;
+        h.characters = onCharacters;
+        h.cdataBlock = onCharacters;  // script and style text, skipped with their element
+        h.warning = quiet;
+        h.error = quiet;
+        return h;
+    }();
+    m_state->parser = htmlCreatePushParserCtxt(&handler, m_state.get(), nullptr, 0, nullptr, XML_CHAR_ENCODING_NONE);
+    if (m_state->parser == nullptr) {
+        throw std::bad_alloc();
+    }
+    int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+    if (!charset.empty()) {
+        if (xmlCharEncodingHandlerPtr encoding = xmlFindCharEncodingHandler(charset.c_str())) {
+            xmlSwitchToEncoding(m_state->parser, encoding);
+            options |= HTML_PARSE_IGNORE_ENC;
+        }
+    }
+    htmlCtxtUseOptions(m_state->parser, options);
+}
+
+HtmlText::~HtmlText()
+{
+    htmlFreeParserCtxt(m_state->parser);
+}
+
+void HtmlText::Feed(std::string_view bytes, std::string& out)
+{
+    constexpr std::size_t kPiece = std::size_t{1} << 30;  // the parser counts in int
+    while (!bytes.empty()) {
+        const std::size_t n = std::min(bytes.size(), kPiece);
+        htmlParseChunk(m_state->parser, bytes.data(), static_cast<int>(n), 0);
+        bytes.remove_prefix(n);
+    }
+    out.append(m_state->text);
+    m_state->text.clear();
+}
+
+void HtmlText::Finish(std::string& out)
+{
+    htmlParseChunk(m_state->parser, nullptr, 0, 1);
+    out.append(m_state->text);
+    m_state->text.clear();
+}
+
+const MarkupCounts& HtmlText::counts() const
+{
+    return m_state->counts;
+}
+
+const std::unordered_map<char32_t, std::int64_t>& HtmlText::outside() const
+{
+    return m_state->out.outside();
+}
+
+bool HtmlText::Looks(std::string_view head)
+{
+    if (head.starts_with("\xEF\xBB\xBF")) {
+        head.remove_prefix(3);
+    }
+    const std::size_t first = head.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    std::string start = lower(head.substr(first, 1024));
+    if (start.starts_with("<?xml")) {
+        const std::size_t close = start.find("?>");
+        if (close == std::string::npos) {
+            return false;
+        }
+        start.erase(0, close + 2);
+        start.erase(0, start.find_first_not_of(" \t\r\n") == std::string::npos ? start.size() : start.find_first_not_of(" \t\r\n"));
+    }
+    return start.starts_with("<!doctype html") || start.starts_with("<html");
+}
+
+bool HtmlText::LooksAozora(std::string_view head)
+{
+    const std::string text = lower(head.substr(0, 64 << 10));
+    return text.find("class=\"main_text\"") != std::string::npos || text.find("class=\"gaiji\"") != std::string::npos;
+}
+
+std::string HtmlText::DeclaredCharset(std::string_view head)
+{
+    const std::string text = lower(head.substr(0, 4096));
+    for (std::size_t at = text.find("charset"); at != std::string::npos; at = text.find("charset", at + 7)) {
+        std::size_t k = at + 7;
+        while (k < text.size() && (text[k] == ' ' || text[k] == '=' || text[k] == '"' || text[k] == '\'')) {
+            ++k;
+        }
+        if (k == at + 7) {
+            continue;
+        }
+        std::size_t end = k;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-' || text[end] == '_')) {
+            ++end;
+        }
+        if (end > k) {
+            return std::string(head.substr(k, end - k));
+        }
+    }
+    return {};
+}
+
+}  // namespace kazoemi
