@@ -1,16 +1,72 @@
 // SPDX-License-Identifier: MIT
 #include "engine/htmltext.h"
 
+#include <dlfcn.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <type_traits>
 #include <vector>
+
+#include "util/sjistext.h"
+#include "util/systemerror.h"
 
 namespace kazoemi {
 namespace {
+
+// The functions of libxml2 the reader calls, from the library loaded on first use: only a run
+// that reads an HTML page pays for it (and for the ICU it brings).
+struct LibXml {
+    decltype(&htmlCreatePushParserCtxt) createPushParser = nullptr;
+    decltype(&htmlCtxtUseOptions) useOptions = nullptr;
+    decltype(&htmlParseChunk) parseChunk = nullptr;
+    decltype(&htmlFreeParserCtxt) freeParser = nullptr;
+    decltype(&xmlFindCharEncodingHandler) findEncoding = nullptr;
+    decltype(&xmlSwitchToEncoding) switchToEncoding = nullptr;
+    std::string failure;  // CP932, when the library or one of its functions is missing
+
+    static const LibXml& Get()
+    {
+        static const LibXml lib = load();
+        return lib;
+    }
+
+private:
+    static LibXml load()
+    {
+        LibXml lib;
+        // Kept loaded for the life of the process.
+        void* handle = dlopen("libxml2.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* why = dlerror();
+            lib.failure = Utf8ToSjis("libxml2 を読み込めません: ") + (why != nullptr ? why : "");
+            return lib;
+        }
+        bool found = true;
+        const auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            found = found && function != nullptr;
+        };
+        bind(lib.createPushParser, "htmlCreatePushParserCtxt");
+        bind(lib.useOptions, "htmlCtxtUseOptions");
+        bind(lib.parseChunk, "htmlParseChunk");
+        bind(lib.freeParser, "htmlFreeParserCtxt");
+        bind(lib.findEncoding, "xmlFindCharEncodingHandler");
+        bind(lib.switchToEncoding, "xmlSwitchToEncoding");
+        void (*initParser)() = nullptr;
+        bind(initParser, "xmlInitParser");
+        if (!found) {
+            lib.failure = Utf8ToSjis("libxml2 に必要な関数がありません");
+            return lib;
+        }
+        // Once, before parsers on several threads use the library's shared tables.
+        initParser();
+        return lib;
+    }
+};
 
 // Why the text inside an element is not counted.
 enum class Skip { None, Hidden, Ruby, Note, Block };
@@ -194,6 +250,11 @@ void quiet(void*, const char*, ...) {}
 HtmlText::HtmlText(TextBytes bytes, MarkupKind kind, const std::string& charset)
     : m_state(std::make_unique<State>(bytes, kind))
 {
+    const LibXml& lib = LibXml::Get();
+    if (!lib.failure.empty()) {
+        // The page cannot be read: an error file with the reason, as a failed read is.
+        throw SystemError(lib.failure);
+    }
     static htmlSAXHandler handler = [] {
         htmlSAXHandler h{};
         h.startElement = onStart;
@@ -204,23 +265,25 @@ HtmlText::HtmlText(TextBytes bytes, MarkupKind kind, const std::string& charset)
         h.error = quiet;
         return h;
     }();
-    m_state->parser = htmlCreatePushParserCtxt(&handler, m_state.get(), nullptr, 0, nullptr, XML_CHAR_ENCODING_NONE);
+    m_state->parser = lib.createPushParser(&handler, m_state.get(), nullptr, 0, nullptr, XML_CHAR_ENCODING_NONE);
     if (m_state->parser == nullptr) {
         throw std::bad_alloc();
     }
-    int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+    // Its complaints go to the handler's quiet functions: the options that silence them would send
+    // them to standard error instead.
+    int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET;
     if (!charset.empty()) {
-        if (xmlCharEncodingHandlerPtr encoding = xmlFindCharEncodingHandler(charset.c_str())) {
-            xmlSwitchToEncoding(m_state->parser, encoding);
+        if (xmlCharEncodingHandlerPtr encoding = lib.findEncoding(charset.c_str())) {
+            lib.switchToEncoding(m_state->parser, encoding);
             options |= HTML_PARSE_IGNORE_ENC;
         }
     }
-    htmlCtxtUseOptions(m_state->parser, options);
+    lib.useOptions(m_state->parser, options);
 }
 
 HtmlText::~HtmlText()
 {
-    htmlFreeParserCtxt(m_state->parser);
+    LibXml::Get().freeParser(m_state->parser);
 }
 
 void HtmlText::Feed(std::string_view bytes, std::string& out)
@@ -228,7 +291,7 @@ void HtmlText::Feed(std::string_view bytes, std::string& out)
     constexpr std::size_t kPiece = std::size_t{1} << 30;  // the parser counts in int
     while (!bytes.empty()) {
         const std::size_t n = std::min(bytes.size(), kPiece);
-        htmlParseChunk(m_state->parser, bytes.data(), static_cast<int>(n), 0);
+        LibXml::Get().parseChunk(m_state->parser, bytes.data(), static_cast<int>(n), 0);
         bytes.remove_prefix(n);
     }
     out.append(m_state->text);
@@ -237,7 +300,7 @@ void HtmlText::Feed(std::string_view bytes, std::string& out)
 
 void HtmlText::Finish(std::string& out)
 {
-    htmlParseChunk(m_state->parser, nullptr, 0, 1);
+    LibXml::Get().parseChunk(m_state->parser, nullptr, 0, 1);
     out.append(m_state->text);
     m_state->text.clear();
 }

@@ -121,7 +121,11 @@ void MarkupSource::begin()
             charset = "CP932";
         }
         if (charset.empty()) {
-            charset = charsetName(encoding);
+            // A byte-order mark says more than the run's encoding.
+            std::size_t markLength = 0;
+            const InputEncoding mark =
+                ByteOrderMark(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), markLength);
+            charset = charsetName(mark != InputEncoding::Sjis && mark != InputEncoding::Auto ? mark : encoding);
         }
         m_html = std::make_unique<HtmlText>(out, aozora ? MarkupKind::AozoraHtml : MarkupKind::Html, charset);
         if (m_encoding != InputEncoding::Sjis) {
