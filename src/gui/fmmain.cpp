@@ -1034,6 +1034,7 @@ void TFmMain::runSurvey(const SurveyRecord* replay)
     ui->Sp_Cancel->setEnabled(true);
     // A played-back survey reads in its own mode; the choice stays for the next run.
     m_survey->setInputEncoding(chosenInputEncoding());
+    m_survey->setTextMode(static_cast<TextMode>(std::clamp(ui->Cb_TextMode->currentIndex(), 0, 3)));
     m_survey->setJobs(SurveySession::DefaultJobs());
     // A cancel that came after the last run had gone through its files is no part of this one.
     m_survey->clearCancel();
