@@ -84,13 +84,13 @@ public:
     // cancels the run before its next file and raises KeyboardInterrupt within a fraction of a
     // second. With `stopOnError` the first file that cannot be opened or read ends the run and
     // raises UnreadableFile. Called with the GIL.
-    static std::unique_ptr<Result> run(std::vector<std::string> paths, InputEncoding encoding, int jobs,
-                                       bool stopOnError)
+    static std::unique_ptr<Result> run(std::vector<std::string> paths, InputEncoding encoding, TextMode text,
+                                       int jobs, bool stopOnError)
     {
         auto control = std::make_shared<RunControl>();
         std::packaged_task<std::unique_ptr<Result>()> task(
-            [control, paths = std::move(paths), encoding, jobs, stopOnError]() mutable {
-                return runHere(std::move(paths), encoding, jobs, stopOnError, *control);
+            [control, paths = std::move(paths), encoding, text, jobs, stopOnError]() mutable {
+                return runHere(std::move(paths), encoding, text, jobs, stopOnError, *control);
             });
         std::future<std::unique_ptr<Result>> done = task.get_future();
         std::thread worker(std::move(task));
@@ -174,14 +174,15 @@ public:
         bool m_stop;
     };
 
-    static std::unique_ptr<Result> runHere(std::vector<std::string> paths, InputEncoding encoding, int jobs,
-                                           bool stopOnError, RunControl& control)
+    static std::unique_ptr<Result> runHere(std::vector<std::string> paths, InputEncoding encoding, TextMode text,
+                                           int jobs, bool stopOnError, RunControl& control)
     {
         auto shown = std::make_unique<Shown>();
         RunView view(control, stopOnError);
         Survey survey(*shown->catalogue, view);
         survey.setJobs(jobs);
         survey.setInputEncoding(encoding);
+        survey.setTextMode(text);
         survey.setKeepRecord(true);
         survey.state().paths = std::move(paths);
         survey.state().now = HeadingTimeNow;
@@ -616,13 +617,18 @@ PYBIND11_MODULE(_kazoemi, m)
 
     m.def(
         "survey",
-        [](std::vector<std::string> paths, const std::string& encoding, int jobs, bool stopOnError) {
+        // `text`: the TextMode's value (0 plain, 1 aozora, 2 html, 3 auto).
+        [](std::vector<std::string> paths, const std::string& encoding, int jobs, bool stopOnError, int text) {
             for (const std::string& path : paths) {
                 checkedPath(path);
             }
-            return Result::run(std::move(paths), encodingNamed(encoding), jobs, stopOnError);
+            if (text < 0 || text > static_cast<int>(TextMode::Auto)) {
+                throw py::value_error("text: 0 to 3");
+            }
+            return Result::run(std::move(paths), encodingNamed(encoding), static_cast<TextMode>(text), jobs,
+                               stopOnError);
         },
-        py::arg("paths"), py::arg("encoding"), py::arg("jobs"), py::arg("stop_on_error") = false);
+        py::arg("paths"), py::arg("encoding"), py::arg("jobs"), py::arg("stop_on_error") = false, py::arg("text") = 0);
     m.def(
         "load",
         [](const std::string& path) {

@@ -46,6 +46,20 @@ def test_survey_gives_what_the_cli_gives(corpus, cli, tmp_path, encoding):
     assert stats.decode().endswith("\n".join(s.stats()["lines"]) + "\n")
 
 
+@pytest.mark.parametrize("text", ["aozora", "auto"])
+def test_aozora_text_as_the_cli_counts_it(cli, tmp_path, text):
+    work = tmp_path / "work.txt"
+    work.write_bytes("｜青空《あおぞら》に※［＃「木＋吶のつくり」、第3水準1-85-54］［＃傍点］\r\n".encode("cp932"))
+    s = kazoemi.survey([work], text=text, jobs=1)
+    assert s.report() == cli("--text", text, work).decode()
+    assert "テキスト形式  ： 青空文庫" in s.report()
+    counts = dict(zip(s.table()["char"], s.table()["count"]))
+    assert counts == {"青": 1, "空": 1, "に": 1, "\u6798": 1}
+    assert "《" in dict(zip(kazoemi.survey([work]).table()["char"], [0] * 99))
+    with pytest.raises(ValueError, match="text="):
+        kazoemi.survey([work], text="markdown")
+
+
 def test_table_columns_and_types(corpus):
     table = kazoemi.survey(corpus).table()
     assert list(table.columns) == COLUMNS
