@@ -11,6 +11,7 @@ namespace kazoemi {
 struct AozoraText::Marks {
     TextBytes bytes;
     std::string rubyOpen, rubyClose, bar, bracketOpen, bracketClose, sharp, kome, source, notationTitle;
+    std::string noteOpen;  // ［＃
     std::string fullHyphen, minus;
     std::array<std::string, 10> fullDigits;
 
@@ -28,6 +29,7 @@ struct AozoraText::Marks {
         notationTitle = mark("【テキスト中に現れる記号について】");
         fullHyphen = mark("－");
         minus = mark("−");
+        noteOpen = bracketOpen + sharp;
         static constexpr std::array<const char*, 10> digits{"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
         for (std::size_t d = 0; d < digits.size(); ++d) {
             fullDigits[d] = mark(digits[d]);
@@ -44,12 +46,22 @@ struct AozoraText::Marks {
 
 namespace {
 
-bool startsWith(std::string_view text, std::size_t at, std::string_view mark)
+// Byte by byte: the marks are a few bytes long and most characters differ from them in their
+// second byte, which a call to memcmp would cost more than.
+inline bool startsWith(std::string_view text, std::size_t at, std::string_view mark)
 {
-    return text.size() >= at && text.substr(at).starts_with(mark);
+    if (at > text.size() || text.size() - at < mark.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < mark.size(); ++k) {
+        if (text[at + k] != mark[k]) {
+            return false;
+        }
+    }
+    return true;
 }
 
-std::size_t lengthIn(TextBytes bytes, unsigned char b)
+inline std::size_t lengthIn(TextBytes bytes, unsigned char b)
 {
     if (bytes == TextBytes::Sjis) {
         return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
@@ -117,7 +129,7 @@ bool AozoraText::Looks(std::string_view head, TextBytes bytes)
 {
     const Marks& marks = Marks::Of(bytes);
     head = head.substr(0, std::min<std::size_t>(head.size(), 64 << 10));
-    const std::size_t note = findMark(bytes, head, 0, marks.bracketOpen + marks.sharp);
+    const std::size_t note = findMark(bytes, head, 0, marks.noteOpen);
     if (note != std::string_view::npos || findMark(bytes, head, 0, marks.notationTitle) != std::string_view::npos) {
         return true;
     }
@@ -237,7 +249,10 @@ std::size_t AozoraText::body(std::string_view text, bool whole, std::string& out
 {
     const Marks& marks = m_marks;
     const TextBytes bytes = marks.bytes;
-    const std::string noteOpen = marks.bracketOpen + marks.sharp;
+    const std::string& noteOpen = marks.noteOpen;
+    // Every mark of the body starts with one of these bytes: 0x81 in Shift_JIS; E2 (※), E3 (《》)
+    // or EF (｜［］) in UTF-8. Other characters are only stepped over.
+    const bool sjis = bytes == TextBytes::Sjis;
     std::size_t plain = 0;  // start of the text not yet written out
     std::size_t i = 0;
     // The offset just past the ］ that closes a note whose text starts at `from`, or npos; notes
@@ -266,11 +281,15 @@ std::size_t AozoraText::body(std::string_view text, bool whole, std::string& out
             ++i;
             continue;
         }
-        const std::size_t length = charLength(text, i);
+        const std::size_t length = lengthIn(bytes, b);
         if (i + length > text.size() && !whole) {
             break;  // the rest of a character comes with the next bytes
         }
         const std::size_t next = i + length;
+        if (sjis ? b != 0x81 : (b != 0xE2 && b != 0xE3 && b != 0xEF)) {
+            i = next;
+            continue;
+        }
         if (startsWith(text, i, marks.kome) && startsWith(text, next, noteOpen)) {
             const std::size_t from = next + noteOpen.size();
             if (const std::size_t end = noteEnd(from); end != std::string_view::npos) {
