@@ -296,6 +296,42 @@ TEST(HtmlText, PageText)
     }
 }
 
+TEST(HtmlText, BytesTheCharsetCannotReadAreBrokenBytesAndTheRestIsRead)
+{
+    TempDir dir;
+    // 81 20 is no Shift_JIS character: the parser would stop there, the counter logs it.
+    const std::string page = "<html><head><meta charset=\"Shift_JIS\"></head><body>" + Utf8ToSjis("山") +
+                             "\n\x81\x20\n" + Utf8ToSjis("川") + "</body></html>\n";
+    for (const InputEncoding encoding : {InputEncoding::Sjis, InputEncoding::Auto}) {
+        const Counted c = scan(dir.write("broken.html", page), TextMode::Html, encoding);
+        // What follows the broken byte is the decoder's to say (Shift_JIS takes the space with it).
+        EXPECT_EQ(c.chars.at("山"), 1);
+        EXPECT_EQ(c.chars.at("川"), 1);
+        EXPECT_GT(c.half.invalid, 0);
+        ASSERT_EQ(c.log.size(), 1u);
+        EXPECT_TRUE(c.log[0].ends_with("Line 2")) << SjisToUtf8(c.log[0]);
+    }
+}
+
+TEST(HtmlText, PageInPiecesOfAnySize)
+{
+    const std::string page = Utf8ToSjis(kWorkXhtml);
+    const auto text = [&page](std::size_t piece) {
+        HtmlText reader(TextBytes::Utf8, MarkupKind::AozoraHtml, "CP932");
+        std::string out;
+        for (std::size_t at = 0; at < page.size(); at += piece) {
+            reader.Feed(std::string_view(page).substr(at, piece), out);
+        }
+        reader.Finish(out);
+        return std::make_pair(out, reader.counts());
+    };
+    const auto whole = text(page.size());
+    EXPECT_EQ(whole.second.gaijiResolved, 3);
+    for (std::size_t piece = 1; piece < 40; ++piece) {
+        ASSERT_EQ(text(piece), whole) << "in pieces of " << piece;
+    }
+}
+
 TEST(MarkupSource, AutoModeTellsFormsApart)
 {
     TempDir dir;
@@ -310,7 +346,7 @@ TEST(MarkupSource, AutoModeTellsFormsApart)
         {"ruby after ｜", Utf8ToSjis("｜山《やま》\r\n"), MarkupKind::Aozora},
         {"notation block", Utf8ToSjis("題\r\n----------\r\n【テキスト中に現れる記号について】\r\n"), MarkupKind::Aozora},
         {"HTML", "<html><body>x</body></html>", MarkupKind::Html},
-        {"XHTML after a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!DOCTYPE html><html/>", MarkupKind::Html},
+        {"XHTML after a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!DOCTYPE html><html>x</html>", MarkupKind::Html},
         {"Aozora XHTML", Utf8ToSjis(kWorkXhtml), MarkupKind::AozoraHtml},
     };
     for (const Case& c : cases) {

@@ -2,10 +2,12 @@
 #include "engine/htmltext.h"
 
 #include <dlfcn.h>
+#include <iconv.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <type_traits>
@@ -67,6 +69,11 @@ private:
         return lib;
     }
 };
+
+// A byte the page's charset cannot read reaches the parser as one of these private-use code points
+// (plane 16, 0x10FF00 + the byte), which the text gives back as the byte itself: the counter then
+// sees it as the broken byte it is, where the parser would have stopped at it.
+constexpr char32_t kRawByteBase = 0x10FF00;
 
 // Why the text inside an element is not counted.
 enum class Skip { None, Hidden, Ruby, Note, Block };
@@ -136,6 +143,71 @@ struct HtmlText::State {
     };
     std::vector<Open> open;
     htmlParserCtxtPtr parser = nullptr;
+    // The page's bytes to UTF-8 for the parser, which is told UTF-8 and never converts itself.
+    iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
+    std::string pending;  // the start of a character cut at the end of the last bytes
+    std::string converted;  // what convert() made
+    bool begun = false;
+
+    void convert(std::string_view bytes, bool final)
+    {
+        converted.clear();
+        std::string in;
+        if (!pending.empty()) {
+            in = pending + std::string(bytes);
+            bytes = in;
+            pending.clear();
+        }
+        if (!begun) {
+            begun = true;
+            // The parser is told the charset; a byte-order mark would only be one more character.
+            for (const std::string_view mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+                if (bytes.starts_with(mark)) {
+                    bytes.remove_prefix(mark.size());
+                    break;
+                }
+            }
+        }
+        const auto raw = [this](unsigned char b) { converted += CodePointUtf8(kRawByteBase + b); };
+        if (toUtf8 == reinterpret_cast<iconv_t>(-1)) {
+            converted.assign(bytes);  // UTF-8 already, as far as anyone can tell
+            return;
+        }
+        std::vector<char> buffer(bytes.size() * 4 + 64);
+        char* inPointer = const_cast<char*>(bytes.data());
+        std::size_t inLeft = bytes.size();
+        while (inLeft > 0) {
+            char* outPointer = buffer.data();
+            std::size_t outLeft = buffer.size();
+            const std::size_t done = iconv(toUtf8, &inPointer, &inLeft, &outPointer, &outLeft);
+            const int error = errno;
+            converted.append(buffer.data(), buffer.size() - outLeft);
+            if (done != static_cast<std::size_t>(-1)) {
+                break;
+            }
+            if (error == EILSEQ) {
+                raw(static_cast<unsigned char>(*inPointer));
+                ++inPointer;
+                --inLeft;
+            } else if (error == EINVAL) {
+                if (!final) {
+                    pending.assign(inPointer, inLeft);
+                    break;
+                }
+                for (; inLeft > 0; --inLeft) {
+                    raw(static_cast<unsigned char>(*inPointer++));
+                }
+            } else if (error != E2BIG) {
+                break;
+            }
+        }
+        if (final) {
+            char* outPointer = buffer.data();
+            std::size_t outLeft = buffer.size();
+            iconv(toUtf8, nullptr, nullptr, &outPointer, &outLeft);
+            converted.append(buffer.data(), buffer.size() - outLeft);
+        }
+    }
 
     State(TextBytes bytes, MarkupKind kind) : out(bytes) { counts.kind = kind; }
 
@@ -179,7 +251,13 @@ struct HtmlText::State {
     {
         switch (skipping()) {
         case Skip::None:
-            eachCodePoint(utf8, [this](char32_t c) { out.Char(c == 0xA0 ? U' ' : c, text); });
+            eachCodePoint(utf8, [this](char32_t c) {
+                if (c >= kRawByteBase && c <= kRawByteBase + 0xFF) {
+                    text.push_back(static_cast<char>(c - kRawByteBase));
+                } else {
+                    out.Char(c == 0xA0 ? U' ' : c, text);
+                }
+            });
             return;
         case Skip::Ruby:
             eachCodePoint(utf8, [this](char32_t) { ++counts.rubyChars; });
@@ -271,27 +349,35 @@ HtmlText::HtmlText(TextBytes bytes, MarkupKind kind, const std::string& charset)
     }
     // Its complaints go to the handler's quiet functions: the options that silence them would send
     // them to standard error instead.
-    int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET;
-    if (!charset.empty()) {
-        if (xmlCharEncodingHandlerPtr encoding = lib.findEncoding(charset.c_str())) {
-            lib.switchToEncoding(m_state->parser, encoding);
-            options |= HTML_PARSE_IGNORE_ENC;
-        }
+    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC;
+    if (xmlCharEncodingHandlerPtr encoding = lib.findEncoding("UTF-8")) {
+        lib.switchToEncoding(m_state->parser, encoding);
     }
     lib.useOptions(m_state->parser, options);
+    // glibc's converter reads the page (an unknown charset as CP932, what Japanese pages that
+    // name none are mostly in): bytes it cannot read go on to the counter as they are.
+    const std::string from = charset.empty() ? std::string("UTF-8") : charset;
+    m_state->toUtf8 = iconv_open("UTF-8", from.c_str());
+    if (m_state->toUtf8 == reinterpret_cast<iconv_t>(-1)) {
+        m_state->toUtf8 = iconv_open("UTF-8", "CP932");
+    }
 }
 
 HtmlText::~HtmlText()
 {
     LibXml::Get().freeParser(m_state->parser);
+    if (m_state->toUtf8 != reinterpret_cast<iconv_t>(-1)) {
+        iconv_close(m_state->toUtf8);
+    }
 }
 
 void HtmlText::Feed(std::string_view bytes, std::string& out)
 {
-    constexpr std::size_t kPiece = std::size_t{1} << 30;  // the parser counts in int
+    constexpr std::size_t kPiece = std::size_t{64} << 20;  // the parser counts in int
     while (!bytes.empty()) {
         const std::size_t n = std::min(bytes.size(), kPiece);
-        LibXml::Get().parseChunk(m_state->parser, bytes.data(), static_cast<int>(n), 0);
+        m_state->convert(bytes.substr(0, n), false);
+        LibXml::Get().parseChunk(m_state->parser, m_state->converted.data(), static_cast<int>(m_state->converted.size()), 0);
         bytes.remove_prefix(n);
     }
     out.append(m_state->text);
@@ -300,7 +386,8 @@ void HtmlText::Feed(std::string_view bytes, std::string& out)
 
 void HtmlText::Finish(std::string& out)
 {
-    LibXml::Get().parseChunk(m_state->parser, nullptr, 0, 1);
+    m_state->convert({}, true);
+    LibXml::Get().parseChunk(m_state->parser, m_state->converted.data(), static_cast<int>(m_state->converted.size()), 1);
     out.append(m_state->text);
     m_state->text.clear();
 }
