@@ -107,7 +107,7 @@ void MarkupSource::begin()
     const TextBytes out = m_encoding == InputEncoding::Sjis ? TextBytes::Sjis : TextBytes::Utf8;
 
     const bool html = HtmlText::Looks(bytes);
-    if (html && m_mode != TextMode::Plain) {
+    if (html) {
         const bool aozora = m_mode == TextMode::Aozora || (m_mode == TextMode::Auto && HtmlText::LooksAozora(bytes));
         std::string charset = HtmlText::DeclaredCharset(bytes);
         const std::string lowered = [&] {
@@ -134,17 +134,16 @@ void MarkupSource::begin()
         m_html->Feed(bytes, m_out);
         return;
     }
+    // The format is read in the bytes the counter reads the file in (a Shift_JIS run reads every
+    // file as Shift_JIS), which keep their own: only Shift_JIS and UTF-8 texts.
     const bool aozoraBytes = encoding == InputEncoding::Sjis || encoding == InputEncoding::Utf8;
     const bool aozora = m_mode == TextMode::Aozora || (m_mode == TextMode::Auto && !html);
     if (aozora && aozoraBytes) {
         const TextBytes fileBytes = encoding == InputEncoding::Sjis ? TextBytes::Sjis : TextBytes::Utf8;
-        // A Shift_JIS run reads Shift_JIS; a UTF-8 text in it is read as it is, as every file is.
-        if (fileBytes == out || m_encoding == InputEncoding::Auto || m_encoding == InputEncoding::Utf8) {
-            if (m_mode == TextMode::Aozora || AozoraText::Looks(bytes, fileBytes)) {
-                m_aozora = std::make_unique<AozoraText>(fileBytes);
-                m_aozora->Feed(bytes, m_out);
-                return;
-            }
+        if (m_mode == TextMode::Aozora || AozoraText::Looks(bytes, fileBytes)) {
+            m_aozora = std::make_unique<AozoraText>(fileBytes);
+            m_aozora->Feed(bytes, m_out);
+            return;
         }
     }
     // Read as it is.
