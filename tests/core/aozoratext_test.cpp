@@ -176,6 +176,22 @@ TEST(AozoraWork, PlainModeCountsEveryByteAsBefore)
     }
 }
 
+TEST(AozoraWork, BrokenSequencesKeepTheFilesLineNumbers)
+{
+    TempDir dir;
+    // Line 5, after the title and notation blocks and a ruby: 81 20 is no character.
+    const std::string text = Utf8ToSjis("題\r\n----------\r\n記号\r\n----------\r\n山《やま》") + "\x81\x20" +
+                             Utf8ToSjis("川\r\n底本：某\r\n");
+    const std::string path = dir.write("broken", text);
+    const Counted plain = scan(path, TextMode::Plain, InputEncoding::Sjis);
+    const Counted aozora = scan(path, TextMode::Aozora, InputEncoding::Sjis);
+    ASSERT_EQ(plain.log.size(), 1u);
+    EXPECT_TRUE(plain.log[0].ends_with("Line 5"));
+    EXPECT_EQ(aozora.log, plain.log);
+    EXPECT_EQ(aozora.half.invalid, plain.half.invalid);
+    EXPECT_EQ(aozora.half.lf, 6) << "the file's lines";
+}
+
 // The text made from `text` (UTF-8) fed in pieces of `piece` bytes, as Shift_JIS, back in UTF-8.
 std::string aozoraOf(const std::string& text, std::size_t piece, MarkupCounts* counts = nullptr)
 {
@@ -345,6 +361,8 @@ TEST(MarkupSource, AutoModeTellsFormsApart)
         {"a note", Utf8ToSjis("山［＃注］\r\n"), MarkupKind::Aozora},
         {"ruby after ｜", Utf8ToSjis("｜山《やま》\r\n"), MarkupKind::Aozora},
         {"notation block", Utf8ToSjis("題\r\n----------\r\n【テキスト中に現れる記号について】\r\n"), MarkupKind::Aozora},
+        {"source block", Utf8ToSjis("本文\r\n\r\n底本：某\r\n"), MarkupKind::Aozora},
+        {"底本 inside a line is text", Utf8ToSjis("本文の底本：某\r\n"), MarkupKind::None},
         {"HTML", "<html><body>x</body></html>", MarkupKind::Html},
         {"XHTML after a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!DOCTYPE html><html>x</html>", MarkupKind::Html},
         {"Aozora XHTML", Utf8ToSjis(kWorkXhtml), MarkupKind::AozoraHtml},

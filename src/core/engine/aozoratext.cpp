@@ -134,7 +134,16 @@ bool AozoraText::Looks(std::string_view head, TextBytes bytes)
         return true;
     }
     const std::size_t bar = findMark(bytes, head, 0, marks.bar);
-    return bar != std::string_view::npos && findMark(bytes, head, bar, marks.rubyOpen) != std::string_view::npos;
+    if (bar != std::string_view::npos && findMark(bytes, head, bar, marks.rubyOpen) != std::string_view::npos) {
+        return true;
+    }
+    // A short work's source block is within its start.
+    for (std::size_t lf = head.find('\n'); lf != std::string_view::npos; lf = head.find('\n', lf + 1)) {
+        if (startsWith(head, lf + 1, marks.source)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void AozoraText::Feed(std::string_view bytes, std::string& out)

@@ -42,8 +42,9 @@ public:
     // The gaiji CP932 cannot hold, when the text is Shift_JIS.
     const std::unordered_map<char32_t, std::int64_t>& outside() const { return m_out.outside(); }
 
-    // Whether the start of a file looks like Aozora Bunko's format: a note "［＃", a ruby after
-    // "｜", or the notation block's title "【テキスト中に現れる記号について】".
+    // Whether the start of a file (its first 64 KiB) looks like Aozora Bunko's format: a note
+    // "［＃", a ruby after "｜", the notation block's title "【テキスト中に現れる記号について】", or a
+    // line starting "底本：".
     static bool Looks(std::string_view head, TextBytes bytes);
 
 private:
