@@ -147,6 +147,7 @@ struct HtmlText::State {
     iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
     std::string pending;  // the start of a character cut at the end of the last bytes
     std::string converted;  // what convert() made
+    std::string mark;       // the byte-order mark of the page's charset (none for most)
     bool begun = false;
 
     void convert(std::string_view bytes, bool final)
@@ -159,18 +160,21 @@ struct HtmlText::State {
             pending.clear();
         }
         if (!begun) {
+            // The page's byte-order mark would only be one more character: it goes, once enough
+            // bytes have come to tell.
+            if (!final && bytes.size() < mark.size() && mark.starts_with(bytes)) {
+                pending.assign(bytes);
+                return;
+            }
             begun = true;
-            // The parser is told the charset; a byte-order mark would only be one more character.
-            for (const std::string_view mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
-                if (bytes.starts_with(mark)) {
-                    bytes.remove_prefix(mark.size());
-                    break;
-                }
+            if (!mark.empty() && bytes.starts_with(mark)) {
+                bytes.remove_prefix(mark.size());
             }
         }
         const auto raw = [this](unsigned char b) { converted += CodePointUtf8(kRawByteBase + b); };
         if (toUtf8 == reinterpret_cast<iconv_t>(-1)) {
             converted.assign(bytes);  // UTF-8 already, as far as anyone can tell
+            passNul();
             return;
         }
         std::vector<char> buffer(bytes.size() * 4 + 64);
@@ -207,6 +211,27 @@ struct HtmlText::State {
             iconv(toUtf8, nullptr, nullptr, &outPointer, &outLeft);
             converted.append(buffer.data(), buffer.size() - outLeft);
         }
+        passNul();
+    }
+
+    // A NUL ends the parser's reading of a chunk, wherever the chunk was cut: it goes on as the
+    // byte it is, as one the charset cannot read does.
+    void passNul()
+    {
+        std::size_t at = converted.find('\0');
+        if (at == std::string::npos) {
+            return;
+        }
+        const std::string marker = CodePointUtf8(kRawByteBase);
+        std::string passed;
+        std::size_t from = 0;
+        for (; at != std::string::npos; at = converted.find('\0', from)) {
+            passed.append(converted, from, at - from);
+            passed += marker;
+            from = at + 1;
+        }
+        passed.append(converted, from);
+        converted.swap(passed);
     }
 
     State(TextBytes bytes, MarkupKind kind) : out(bytes) { counts.kind = kind; }
@@ -357,6 +382,11 @@ HtmlText::HtmlText(TextBytes bytes, MarkupKind kind, const std::string& charset)
     // glibc's converter reads the page (an unknown charset as CP932, what Japanese pages that
     // name none are mostly in): bytes it cannot read go on to the counter as they are.
     const std::string from = charset.empty() ? std::string("UTF-8") : charset;
+    const std::string name = lower(from);
+    m_state->mark = name == "utf-8" || name == "utf8"        ? "\xEF\xBB\xBF"
+                    : name == "utf-16le" || name == "utf16le" ? "\xFF\xFE"
+                    : name == "utf-16be" || name == "utf16be" ? "\xFE\xFF"
+                                                              : "";
     m_state->toUtf8 = iconv_open("UTF-8", from.c_str());
     if (m_state->toUtf8 == reinterpret_cast<iconv_t>(-1)) {
         m_state->toUtf8 = iconv_open("UTF-8", "CP932");

@@ -152,7 +152,10 @@ void MarkupSource::begin()
 
 std::size_t MarkupSource::fill()
 {
-    const std::size_t n = m_inner.read(m_in.data(), m_in.size());
+    // Whole chunks at fixed offsets of the file, however its source gives them (a pipe, an
+    // archive's member): the HTML parser may read malformed markup differently by where its
+    // chunks end.
+    const std::size_t n = ReadFull(m_inner, m_in.data(), m_in.size());
     m_fileBytes += static_cast<std::int64_t>(n);
     if (n == 0) {
         m_ended = true;
