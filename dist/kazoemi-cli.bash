@@ -32,17 +32,21 @@ _kazoemi_cli()
     if [[ ${COMP_WORDS[1]-} == compare ]] && ((COMP_CWORD > 1)); then
         case $prev in
             --sort) mapfile -t COMPREPLY < <(compgen -W 'g2 ratio' -- "$cur"); return ;;
-            --format) mapfile -t COMPREPLY < <(compgen -W 'tab json' -- "$cur"); return ;;
+            --format) mapfile -t COMPREPLY < <(compgen -W 'aligned comma tab space csv json' -- "$cur"); return ;;
             --encoding) mapfile -t COMPREPLY < <(compgen -W 'sjis utf-8' -- "$cur"); return ;;
             --min-g2) return ;;
+            --items)
+                _kazoemi_cli_list "$cur" 'no char study reference study_pm reference_pm g2 p log_ratio pct_diff use'
+                return
+                ;;
             --show)
                 _kazoemi_cli_list "$cur" 'tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai'
                 return
                 ;;
         esac
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '--help --sort --min-g2 --show --kanjidic --format --no-header
-                --encoding -h' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W '--help --sort --min-g2 --show --kanjidic --format --items
+                --no-header --encoding --export -h' -- "$cur")
             return
         fi
         compopt -o filenames 2>/dev/null

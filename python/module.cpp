@@ -19,6 +19,7 @@
 #include <thread>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/charcatalogue.h"
@@ -28,6 +29,7 @@
 #include "engine/surveyview.h"
 #include "shell/surveyfile.h"
 #include "engine/entrychars.h"
+#include "table/comparetable.h"
 #include "table/displaylist.h"
 #include "table/exporttable.h"
 #include "table/kanjilevels.h"
@@ -345,44 +347,52 @@ public:
             table = CompareCatalogues(*shown().catalogue, *reference.shown().catalogue, *either, options,
                                       byKanjiList ? kanjidic(kanjidicPath) : nullptr);
         }
+        // Each column from the rows' values as every writer of the compare table takes them:
+        // integers and measures as NumPy arrays, texts as lists of str; "label" after "char".
         const auto n = static_cast<py::ssize_t>(table.rows.size());
-        py::array_t<std::int64_t> study(n), ref(n);
-        py::array_t<double> studyPm(n), refPm(n), g2(n), logRatio(n), pctDiff(n);
-        auto studyV = study.mutable_unchecked<1>();
-        auto refV = ref.mutable_unchecked<1>();
-        auto studyPmV = studyPm.mutable_unchecked<1>();
-        auto refPmV = refPm.mutable_unchecked<1>();
-        auto g2V = g2.mutable_unchecked<1>();
-        auto logRatioV = logRatio.mutable_unchecked<1>();
-        auto pctDiffV = pctDiff.mutable_unchecked<1>();
-        py::list chars, labels, marks, uses;
-        for (py::ssize_t i = 0; i < n; ++i) {
-            const KeynessRow& row = table.rows[static_cast<std::size_t>(i)];
-            studyV(i) = row.study;
-            refV(i) = row.reference;
-            studyPmV(i) = row.studyPerMillion;
-            refPmV(i) = row.referencePerMillion;
-            g2V(i) = row.g2;
-            logRatioV(i) = row.logRatio;
-            pctDiffV(i) = row.percentDiff;
-            const std::string character = EntryUtf8(*row.entry);
-            chars.append(character.empty() ? py::object(py::none()) : py::object(py::str(character)));
-            labels.append(labelOf(*row.entry));
-            marks.append(py::str(SignificanceMarks(row.significance)));
-            uses.append(py::str(row.direction > 0 ? "+" : row.direction < 0 ? "-" : "="));
-        }
         py::dict out;
-        out["char"] = chars;
-        out["label"] = labels;
-        out["study"] = study;
-        out["reference"] = ref;
-        out["study_pm"] = studyPm;
-        out["reference_pm"] = refPm;
-        out["g2"] = g2;
-        out["p"] = marks;
-        out["log_ratio"] = logRatio;
-        out["pct_diff"] = pctDiff;
-        out["use"] = uses;
+        const auto& columns = KeynessColumns();
+        for (std::size_t column = kcChar; column < kKeynessColumns; ++column) {
+            const std::string key(columns[column].key);
+            switch (columns[column].kind) {
+            case ColumnKind::Integer: {
+                py::array_t<std::int64_t> values(n);
+                auto v = values.mutable_unchecked<1>();
+                for (py::ssize_t i = 0; i < n; ++i) {
+                    v(i) = std::get<std::int64_t>(KeynessCellValue(table.rows[static_cast<std::size_t>(i)], i, column));
+                }
+                out[py::str(key)] = values;
+                break;
+            }
+            case ColumnKind::Real: {
+                py::array_t<double> values(n);
+                auto v = values.mutable_unchecked<1>();
+                for (py::ssize_t i = 0; i < n; ++i) {
+                    v(i) = std::get<double>(KeynessCellValue(table.rows[static_cast<std::size_t>(i)], i, column));
+                }
+                out[py::str(key)] = values;
+                break;
+            }
+            default: {
+                py::list values;
+                for (py::ssize_t i = 0; i < n; ++i) {
+                    const std::string text =
+                        std::get<std::string>(KeynessCellValue(table.rows[static_cast<std::size_t>(i)], i, column));
+                    // A code CP932 leaves unassigned is no character.
+                    values.append(text.empty() && column == kcChar ? py::object(py::none()) : py::object(py::str(text)));
+                }
+                out[py::str(key)] = values;
+                if (column == kcChar) {
+                    py::list labels;
+                    for (const KeynessRow& row : table.rows) {
+                        labels.append(labelOf(*row.entry));
+                    }
+                    out["label"] = labels;
+                }
+                break;
+            }
+            }
+        }
         out["study_total"] = table.studyTotal;
         out["reference_total"] = table.referenceTotal;
         return out;

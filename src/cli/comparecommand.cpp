@@ -5,101 +5,24 @@
 #include "messages.h"
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
-#include <cmath>
-#include <cstdio>
+#include <array>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/charcatalogue.h"
-#include "engine/entrychars.h"
 #include "engine/surveyrecord.h"
 #include "shell/surveyfile.h"
+#include "table/comparetable.h"
 #include "table/displaylist.h"
+#include "table/exporttable.h"
 #include "table/keyness.h"
 #include "table/kanjilevels.h"
-#include "table/sortrank.h"
+#include "util/outputfile.h"
 #include "util/sjistext.h"
 #include "util/systemerror.h"
-
-namespace kazoemi {
-namespace {
-
-// A number with `decimals` places, or "inf".
-std::string fixed(double value, int decimals)
-{
-    if (std::isinf(value)) {
-        return value > 0 ? "inf" : "-inf";
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-const char* direction(int d)
-{
-    return d > 0 ? "+" : d < 0 ? "-" : "=";
-}
-
-// The character as the table's character column shows it, in UTF-8: its label ("SPC", both kana of
-// a voiced pair), or one CP932 cannot hold as itself (as "U+20BB7" for text bound for CP932).
-std::string labelUtf8(const CharEntry& e, bool forCp932 = false)
-{
-    if (e.codePoint != 0) {
-        return forCp932 ? CodePointText(e.codePoint) : CodePointUtf8(e.codePoint);
-    }
-    return SjisToUtf8(e.label());
-}
-
-std::string tableText(const KeynessTable& table, bool header, bool forCp932)
-{
-    std::string text;
-    if (header) {
-        text += "no\tchar\tstudy\treference\tstudy_pm\treference_pm\tg2\tp\tlog_ratio\tpct_diff\tuse\n";
-    }
-    std::int64_t no = 0;
-    for (const KeynessRow& row : table.rows) {
-        text += std::to_string(++no) + '\t' + labelUtf8(*row.entry, forCp932) + '\t' + std::to_string(row.study) + '\t' +
-                std::to_string(row.reference) + '\t' + fixed(row.studyPerMillion, 2) + '\t' +
-                fixed(row.referencePerMillion, 2) + '\t' + fixed(row.g2, 4) + '\t' +
-                SignificanceMarks(row.significance) + '\t' + fixed(row.logRatio, 4) + '\t' +
-                fixed(row.percentDiff, 2) + '\t' + direction(row.direction) + '\n';
-    }
-    return text;
-}
-
-std::string jsonText(const KeynessTable& table, const SurveyRecord& study, const SurveyRecord& reference)
-{
-    using json = nlohmann::ordered_json;
-    const auto side = [](const SurveyRecord& record, std::int64_t total) {
-        return json{{"files", record.files.size()}, {"characters", total}};
-    };
-    json rows = json::array();
-    for (const KeynessRow& row : table.rows) {
-        rows.push_back({{"char", EntryUtf8(*row.entry)},
-                        {"label", labelUtf8(*row.entry)},
-                        {"study", row.study},
-                        {"reference", row.reference},
-                        {"study_pm", row.studyPerMillion},
-                        {"reference_pm", row.referencePerMillion},
-                        {"g2", row.g2},
-                        {"p", SignificanceMarks(row.significance)},
-                        {"log_ratio", row.logRatio},
-                        // JSON has no infinity: a character the reference never uses has none.
-                        {"pct_diff", std::isinf(row.percentDiff) ? json(nullptr) : json(row.percentDiff)},
-                        {"use", direction(row.direction)}});
-    }
-    json out{{"study", side(study, table.studyTotal)},
-             {"reference", side(reference, table.referenceTotal)},
-             {"rows", std::move(rows)}};
-    return out.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
-}
-
-}  // namespace
-}  // namespace kazoemi
 
 int RunCompare(int argc, char** argv)
 {
@@ -128,21 +51,36 @@ int RunCompare(int argc, char** argv)
     std::string kanjidicPath = kDefaultKanjidicPath;
     app.add_option("--kanjidic", kanjidicPath, "The KANJIDIC file for the kanji lists of --show")->option_text("PATH");
     std::string format = "tab";
-    app.add_option("--format", format, "tab (a header line and tab-separated rows) or json (default: tab)")
-        ->check(CLI::IsMember({"tab", "json"}))
-        ->option_text("tab|json");
+    app.add_option("--format", format,
+                   "Layout: aligned (columns padded to their widths), comma (bare), tab (a header of the column "
+                   "keys), space, csv (quoted as CSV readers expect) or json (default: tab)")
+        ->check(CLI::IsMember({"aligned", "comma", "tab", "space", "csv", "json"}))
+        ->option_text("aligned|comma|tab|space|csv|json");
+    std::string items;
+    app.add_option("--items", items,
+                   "Columns, a comma list of no, char, study, reference, study_pm, reference_pm, g2, p, "
+                   "log_ratio, pct_diff, use (default: all; json leaves out no)")
+        ->option_text("LIST");
     bool noHeader = false;
-    app.add_flag("--no-header", noHeader, "Leave out the header line of the tab layout");
+    app.add_flag("--no-header", noHeader, "Leave out the header line of the text layouts");
     std::string encoding = "utf-8";
-    app.add_option("--encoding", encoding, "Standard output as sjis (CP932, CR LF) or utf-8 (LF) (default: utf-8)")
+    app.add_option("--encoding", encoding,
+                   "The text layouts as sjis (CP932, CR LF) or utf-8 (LF), on standard output and in --export "
+                   "(default: utf-8); json is always UTF-8")
         ->check(CLI::IsMember({"sjis", "utf-8"}))
         ->option_text("sjis|utf-8");
+    std::string exportPath;
+    app.add_option("--export", exportPath,
+                   "Write the table to PATH instead of standard output (- is standard output, as for the "
+                   "table); the old file stays unless the whole table is written")
+        ->option_text("PATH");
 
     for (CLI::Option* option : app.get_options()) {
         option->description(wrapped(option->get_description()));
     }
 
     KeynessOptions options;
+    CompareExportOptions exportOptions;
     bool byKanjiList = false;
     try {
         app.parse(argc - 1, argv + 1);
@@ -153,12 +91,41 @@ int RunCompare(int argc, char** argv)
         options.filter = *filter;
         options.sort = sort == "ratio" ? KeynessSort::Ratio : KeynessSort::G2;
         options.minG2 = minG2;
+        static constexpr std::array<std::pair<const char*, ExportFormat>, 6> kFormats{
+            {{"aligned", efAligned}, {"comma", efComma}, {"tab", efTab}, {"space", efSpace}, {"csv", efCsv},
+             {"json", efJson}}};
+        for (const auto& [name, value] : kFormats) {
+            if (format == name) {
+                exportOptions.format = value;
+            }
+        }
+        exportOptions.encoding = encoding == "sjis" ? ExportEncoding::Sjis : ExportEncoding::Utf8;
+        exportOptions.header = !noHeader;
+        if (app.count("--items") > 0) {
+            if (!ItemsFromKeys(items, KeynessColumns(), exportOptions.items)) {
+                throw CLI::ValidationError("--items", Format(_("unknown name in %s"), items.c_str()));
+            }
+        } else if (exportOptions.format == efJson) {
+            exportOptions.items = KeynessJsonItems();
+        }
+        if (app.count("--export") > 0 && exportPath.empty()) {
+            throw CLI::ValidationError("--export", _("needs a file name"));
+        }
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::Error& e) {
         std::cerr << "kazoemi-cli compare: " << Format(_("%s (see --help)"), UsageErrorText(e).c_str()) << '\n';
         return 2;
     }
+
+    // An export over one of the surveys would destroy it: refused before anything is read.
+    if (!exportPath.empty() && exportPath != "-" && OutputAmongInputs({exportPath}, {studyPath, referencePath})) {
+        const std::string refusal = "--export " + exportPath + ": " + SjisToUtf8(OutputIsInputText());
+        std::cerr << "kazoemi-cli compare: " << Format(_("%s (see --help)"), refusal.c_str()) << '\n';
+        return 2;
+    }
+    // A signal that stops the export removes its temporary file.
+    RemoveTemporariesOnSignals();
 
     std::optional<KanjiLevels> levels;
     if (byKanjiList) {
@@ -191,13 +158,17 @@ int RunCompare(int argc, char** argv)
         return 1;
     }
 
-    std::string text = format == "json" ? jsonText(table, study, reference) : tableText(table, !noHeader, encoding == "sjis");
-    if (encoding == "sjis" && format != "json") {
-        std::string sjis;
-        for (const char c : Utf8ToSjis(text)) {
-            sjis += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    exportOptions.studyFiles = static_cast<std::int64_t>(study.files.size());
+    exportOptions.referenceFiles = static_cast<std::int64_t>(reference.files.size());
+    const std::string text = CompareExportText(exportOptions, table);
+    if (!exportPath.empty() && exportPath != "-") {
+        try {
+            ReplaceFile(exportPath, text);
+        } catch (const SystemError& e) {
+            std::cerr << "kazoemi-cli: " << exportPath << ": " << SjisToUtf8(e.what()) << '\n';
+            return 1;
         }
-        text = std::move(sjis);
+        return 0;
     }
     std::cout << text;
     std::cout.flush();

@@ -42,10 +42,16 @@ void FixedWidthTabBar::setTabWidth(int width)
     updateGeometry();
 }
 
+void FixedWidthTabBar::setFixedTabCount(int count)
+{
+    m_fixedTabs = count;
+    updateGeometry();
+}
+
 QSize FixedWidthTabBar::tabSizeHint(int index) const
 {
     QSize size = QTabBar::tabSizeHint(index);
-    if (m_tabWidth > 0) {
+    if (m_tabWidth > 0 && (m_fixedTabs < 0 || index < m_fixedTabs)) {
         // The style's hint is the caption and its padding; a caption longer than the fixed
         // width gets the room it needs rather than being cut.
         size.setWidth(std::max(m_tabWidth, size.width()));

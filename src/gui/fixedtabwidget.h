@@ -12,6 +12,9 @@ public:
     explicit FixedWidthTabBar(QWidget* parent = nullptr);
     int tabWidth() const { return m_tabWidth; }
     void setTabWidth(int width);
+    // Only the first `count` tabs have the fixed width; those after them (pages the program adds
+    // to the form's) are as wide as their captions. Negative: every tab (the default).
+    void setFixedTabCount(int count);
 
     // Room left on each side of a caption inside its tab, in pixels. The style's own (12 pixels a
     // side in Fusion) would leave "表示条件" 40 of the form's 64 and cut it at both ends.
@@ -24,6 +27,7 @@ protected:
 
 private:
     int m_tabWidth = 0;  // 0: the style's own width
+    int m_fixedTabs = -1;
 };
 
 class FixedTabWidget : public QTabWidget {
@@ -33,6 +37,7 @@ public:
     explicit FixedTabWidget(QWidget* parent = nullptr);
     int tabWidth() const;
     void setTabWidth(int width);
+    void setFixedTabCount(int count) { m_bar->setFixedTabCount(count); }
 
 private:
     FixedWidthTabBar* m_bar;

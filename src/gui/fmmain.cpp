@@ -36,6 +36,7 @@
 
 #include "beeper.h"
 #include "chartwindow.h"
+#include "comparepage.h"
 #include "filedialogs.h"
 #include "filenamelistmodel.h"
 #include "gridcelldelegate.h"
@@ -345,6 +346,11 @@ void TFmMain::FormCreate()
     // Every run is kept for 保存: a few hundred bytes a file besides its progress lines, which the
     // memo holds as well.
     m_survey->setKeepRecord(true);
+    // 比較, the last page: the survey shown against a reference survey. Its tab is as wide as its
+    // caption, so that the form's four tabs of 140 pixels and it fit the form's width.
+    m_compare = new ComparePage(*m_dialogs, *m_boxes, font(), ui->Pc_Page);
+    ui->Pc_Page->setFixedTabCount(ui->Pc_Page->count());
+    ui->Pc_Page->addTab(m_compare, QStringLiteral("比　較"));
     m_lastFilterIndex = 1;
 
     // Files dropped anywhere on the window reach dropEvent: the read-only memos ignore drops and
@@ -1625,6 +1631,9 @@ void TFmMain::Bt_GraphClick()
 
 void TFmMain::updateChartWindow()
 {
+    // The 比較 page follows the table as the charts do.
+    m_compare->setStudy(*m_catalogue, static_cast<std::int64_t>(m_survey->state().paths.size()), currentFilter(),
+                        m_kanji ? &*m_kanji : nullptr);
     if (m_chart) {
         const SurveyState& state = m_survey->state();
         m_chart->showData(m_session->list(), state.totalHalf, state.totalFull);

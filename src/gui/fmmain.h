@@ -38,6 +38,7 @@ namespace kazoemi {
 
 class Beeper;
 class ChartWindow;
+class ComparePage;
 class FileDialogs;
 class FileOpener;
 class FileNameListModel;
@@ -97,6 +98,8 @@ public:
     int LastFilterIndex() const { return m_lastFilterIndex; }
     // The chart window; null until Bt_Graph first opens it.
     ChartWindow* chartWindow() const { return m_chart.get(); }
+    // The 比較 page: the survey shown against a reference survey.
+    ComparePage& comparePage() const { return *m_compare; }
     // The occurrence lists and the check, from the grid's context menu and double click.
     WhereWindows& whereWindows() const { return *m_where; }
 
@@ -248,6 +251,7 @@ private:
     std::unique_ptr<HelpWindow> m_help;
     std::unique_ptr<ChartWindow> m_chart;  // uses m_dialogs and m_boxes, declared before it
     std::unique_ptr<WhereWindows> m_where;
+    ComparePage* m_compare = nullptr;  // a page of Pc_Page, which owns it
 
     std::unique_ptr<CharCatalogue> m_catalogue;
     // What a run shows goes through the view; the survey holds on to it, so it is declared first

@@ -4,10 +4,14 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/charcatalogue.h"
+#include "table/comparetable.h"
 #include "table/keyness.h"
+#include "util/sjistext.h"
 
 namespace kazoemi {
 namespace {
@@ -125,6 +129,97 @@ TEST_F(KeynessTableTest, ASurveyWithNothingCountedGivesNoRows)
     const KeynessTable table = CompareCatalogues(*study, *reference, *either, KeynessOptions{});
     EXPECT_EQ(table.referenceTotal, 0);
     EXPECT_TRUE(table.rows.empty());
+}
+
+// The compare table through the table's writers: two rows, the comma character (which the comma
+// layout leaves bare and CSV quotes) and a character CP932 cannot hold, with counts beyond 32 bits
+// so that G² fills its field.
+class CompareTextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::int64_t big = std::int64_t{1} << 40;
+        table.studyTotal = 2 * big;
+        table.referenceTotal = 2 * big;
+        KeynessRow comma = KeynessOf(big, 0, 2 * big, 2 * big);
+        comma.entry = catalogue->EntryOf(',');
+        KeynessRow outside = KeynessOf(0, big, 2 * big, 2 * big);
+        outside.entry = &catalogue->OutsideEntry(U'\U00020BB7');
+        table.rows = {comma, outside};
+    }
+
+    std::string text(ExportFormat format, ExportEncoding encoding = ExportEncoding::Sjis) const
+    {
+        CompareExportOptions options;
+        options.format = format;
+        options.encoding = encoding;
+        options.header = false;
+        return CompareExportText(options, table);
+    }
+
+    std::unique_ptr<CharCatalogue> catalogue = std::make_unique<CharCatalogue>();
+    KeynessTable table;
+};
+
+TEST_F(CompareTextTest, EachLayoutSeparatesTheFields)
+{
+    // The count passes its 10 places and G² (4 · 2^40 ln 2) its 12: each still stands apart.
+    const std::string g2 = KeynessCellText(table.rows[0], 0, kcG2);
+    ASSERT_GT(g2.size(), KeynessColumns()[kcG2].width);
+
+    const std::string aligned = text(efAligned);
+    std::istringstream lines(aligned);
+    std::string line;
+    std::vector<std::vector<std::string>> rows;
+    while (std::getline(lines, line)) {
+        ASSERT_EQ(line.back(), '\r');
+        std::istringstream words(line);
+        rows.emplace_back();
+        for (std::string word; words >> word;) {
+            rows.back().push_back(word);
+        }
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"1", ",", "1099511627776", "0", "500000.00", "0.00", g2, "****",
+                                                  KeynessCellText(table.rows[0], 0, kcLogRatio), "inf", "+"}));
+    EXPECT_EQ(rows[1][1], "U+20BB7");
+
+    EXPECT_EQ(text(efComma).substr(0, 4), "1,,,");
+    EXPECT_EQ(text(efCsv).substr(0, 6), "1,\",\",");
+    EXPECT_EQ(text(efSpace).substr(0, 4), "1 , ");
+    // UTF-8 lines end in LF and show the character itself.
+    EXPECT_EQ(text(efTab, ExportEncoding::Utf8).find('\r'), std::string::npos);
+    EXPECT_NE(text(efTab, ExportEncoding::Utf8).find("2\t\xF0\xA0\xAE\xB7\t0\t"), std::string::npos);
+    EXPECT_NE(text(efTab).find("2\tU+20BB7\t0\t"), std::string::npos);
+}
+
+TEST_F(CompareTextTest, HeadersAreKeysInTabAndCaptionsElsewhere)
+{
+    CompareExportOptions options;
+    options.encoding = ExportEncoding::Sjis;
+    options.items.fill(false);
+    options.items[kcChar] = options.items[kcG2] = true;
+    options.format = efTab;
+    EXPECT_EQ(CompareExportText(options, table).substr(0, 9), "char\tg2\r\n");
+    options.format = efCsv;
+    EXPECT_EQ(CompareExportText(options, table).substr(0, 9), Utf8ToSjis("文字,G2\r\n"));
+    options.encoding = ExportEncoding::Utf8;
+    EXPECT_EQ(CompareExportText(options, table).substr(0, 10), "文字,G2\n");
+}
+
+TEST_F(CompareTextTest, JsonHasTheValuesAndTheNumberOnlyWhenAsked)
+{
+    CompareExportOptions options;
+    options.format = efJson;
+    options.items = KeynessJsonItems();
+    const std::string json = CompareExportText(options, table);
+    EXPECT_EQ(json.find("\"no\""), std::string::npos);
+    EXPECT_NE(json.find("\"study\": 1099511627776"), std::string::npos);
+    // No infinity in JSON: a character the reference never uses has no %DIFF.
+    EXPECT_NE(json.find("\"pct_diff\": null"), std::string::npos);
+    EXPECT_NE(json.find("\"label\": \"\xF0\xA0\xAE\xB7\""), std::string::npos);
+    options.items.fill(true);
+    EXPECT_NE(CompareExportText(options, table).find("\"no\": 2"), std::string::npos);
 }
 
 }  // namespace

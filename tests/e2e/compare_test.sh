@@ -75,6 +75,82 @@ check "--show kanji1,kanji2 keeps kanji (no character outside CP932)" $?
   | sed 's/U+20BB7/𠮷/' | cmp -s - <("$cli" compare "$work/study.kzs" "$work/reference.kzs")
 check "--encoding sjis is the same table in CP932 (a character outside CP932 as its code point)" $?
 
+# Every layout holds the values of the JSON: aligned, comma, space and csv (read by Python's csv) read
+# back, in UTF-8 and in CP932, and the aligned lines as wide as their columns.
+"$cli" compare "$work/study.kzs" "$work/reference.kzs" --format json --items no,char,study,reference,study_pm,reference_pm,g2,p,log_ratio,pct_diff,use >"$work/numbered.json"
+for layout in aligned comma space csv tab; do
+  for encoding in utf-8 sjis; do
+    "$cli" compare "$work/study.kzs" "$work/reference.kzs" --format $layout --encoding $encoding >"$work/layout-$layout-$encoding.txt"
+  done
+done
+"$cli" compare "$work/study.kzs" "$work/reference.kzs" --format csv --export "$work/exported.csv"
+check "--export writes the file" $?
+"$cli" compare "$work/study.kzs" "$work/reference.kzs" --format csv --export - | cmp -s - "$work/exported.csv"
+check "--export - is standard output" $?
+/usr/bin/python3 - "$work" <<'PY'
+import csv, io, json, re, sys
+work = sys.argv[1]
+numbered = json.load(open(f"{work}/numbered.json", encoding="utf-8"))
+plain = json.load(open(f"{work}/compare.json", encoding="utf-8"))
+# The row number is the only difference --items makes to JSON.
+assert [{k: v for k, v in row.items() if k != "no"} for row in numbered["rows"]] == plain["rows"]
+assert [row["no"] for row in numbered["rows"]] == list(range(1, len(plain["rows"]) + 1))
+
+def expected(row, cp932):
+    label = "U+20BB7" if cp932 and row["label"] == "\U00020BB7" else row["label"]
+    pct = "inf" if row["pct_diff"] is None else f"{row['pct_diff']:.2f}"
+    return [str(row["no"]), label, str(row["study"]), str(row["reference"]), f"{row['study_pm']:.2f}",
+            f"{row['reference_pm']:.2f}", f"{row['g2']:.4f}", row["p"], f"{row['log_ratio']:.4f}", pct, row["use"]]
+
+captions = ["No", "文字", "対象回数", "参照回数", "対象(ppm)", "参照(ppm)", "G2", "有意", "対数比", "%DIFF", "傾向"]
+keys = ["no", "char", "study", "reference", "study_pm", "reference_pm", "g2", "p", "log_ratio", "pct_diff", "use"]
+aligned = re.compile(r"^ *(\d+) +(\S+) +(\d+) +(\d+) +([\d.]+) +([\d.]+) +([\d.]+) *(\**) +(-?[\d.]+) +(-?[\d.]+|inf) +([-+=])$")
+widths = [7, 6, 10, 10, 12, 12, 12, 6, 9, 12, 5]
+for encoding, codec, end in (("utf-8", "utf-8", "\n"), ("sjis", "cp932", "\r\n")):
+    cp932 = encoding == "sjis"
+    for layout in ("aligned", "comma", "space", "csv", "tab"):
+        raw = open(f"{work}/layout-{layout}-{encoding}.txt", "rb").read()
+        text = raw.decode(codec)
+        assert text.endswith(end) and (cp932 or "\r" not in text), (layout, encoding)
+        if layout == "csv":
+            lines = list(csv.reader(io.StringIO(text, newline="")))
+        else:
+            lines = text[: -len(end)].split(end)
+        header, rows = lines[0], lines[1:]
+        assert len(rows) == len(numbered["rows"]), (layout, encoding)
+        if layout == "aligned":
+            assert header.split() == captions
+            # Widths count CP932 bytes (a character outside CP932 takes two places, as a full-width
+            # one does); a code point too wide for its field is kept apart by a space.
+            for line in text[: -len(end)].split(end):
+                places = len(line.replace("\U00020BB7", "XX").encode("cp932"))
+                assert places == sum(widths) + (2 if "U+20BB7" in line else 0), (line, encoding)
+            got = [list(aligned.match(line).groups()) for line in rows]
+        elif layout == "comma":
+            assert header.split(",") == captions
+            # The comma character stands bare in its field, so its row has one comma more.
+            got = [fields if len(fields) == 11 else [fields[0], ","] + fields[3:] for fields in (line.split(",") for line in rows)]
+        elif layout == "csv":
+            assert header == captions
+            got = rows
+        else:
+            assert header.split(" " if layout == "space" else "\t") == (keys if layout == "tab" else captions)
+            got = [line.split(" " if layout == "space" else "\t") for line in rows]
+        for fields, row in zip(got, numbered["rows"]):
+            assert fields == expected(row, cp932), (layout, encoding, fields, row)
+assert open(f"{work}/exported.csv", "rb").read() == open(f"{work}/layout-csv-utf-8.txt", "rb").read()
+PY
+check "aligned, comma, space, tab and csv hold the JSON's values in either encoding" $?
+"$cli" compare "$work/study.kzs" "$work/reference.kzs" --items char,g2 --format comma --no-header | head -n 1 \
+  | grep -qx '[^,]*,[0-9.]*'
+check "--items keeps the columns named" $?
+"$cli" compare "$work/study.kzs" "$work/reference.kzs" --items char,count >/dev/null 2>&1
+check "an unknown column is a usage error" $(( $? == 2 ? 0 : 1 ))
+"$cli" compare "$work/study.kzs" "$work/reference.kzs" --export "$work/study.kzs" >/dev/null 2>&1
+check "an export over a survey compared is refused" $(( $? == 2 ? 0 : 1 ))
+"$cli" compare "$work/study.kzs" "$work/reference.kzs" >/dev/null
+check "and leaves it whole" $?
+
 # What cannot be compared.
 "$cli" compare "$work/study.kzs" "$work/none.kzs" >/dev/null 2>"$work/err.txt"
 check "a missing survey gives 1" $(( $? == 1 ? 0 : 1 ))

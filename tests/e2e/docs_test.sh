@@ -68,7 +68,8 @@ no words for --jobs|--jobs||
 the merge command||mer|merge
 the compare command||comp|compare
 compare's sort keys|compare --sort||g2 ratio
-compare's layouts|compare a.kzs --format||tab json
+compare's layouts|compare a.kzs --format||aligned comma tab space csv json
+compare's columns|compare a.kzs --items|g2,l|g2,log_ratio
 a merge's options, none that reads files|merge|--s|--show --sort --stats --save
 ROWS
 

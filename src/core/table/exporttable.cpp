@@ -2,7 +2,9 @@
 #include "table/exporttable.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -14,18 +16,11 @@
 namespace kazoemi {
 namespace {
 
-constexpr const char* kLineEnd = "\r\n";
-
 // A cell as UTF-8, and the places it takes in a fixed-width line (its CP932 bytes: one per
 // half-width character, two per full-width one). In the character column a character CP932
 // cannot hold is itself (two places); a label that names no character (a code CP932 leaves
 // unassigned) is its bytes in hexadecimal, "<8240>", as the window shows it.
-struct Utf8Cell {
-    std::string text;
-    std::size_t places;
-};
-
-Utf8Cell ToUtf8Cell(const std::string& cell)
+LayoutCell ToLayoutCell(const std::string& cell)
 {
     if (std::optional<std::string> utf8 = SjisToUtf8Exact(cell)) {
         return {std::move(*utf8), cell.size()};
@@ -42,12 +37,12 @@ Utf8Cell ToUtf8Cell(const std::string& cell)
 }
 
 // The character column of a row in UTF-8: a character CP932 cannot hold as itself, else its label.
-Utf8Cell CharacterUtf8(const ResultTable& table, const ResultRow& row, std::int64_t index)
+LayoutCell CharacterUtf8(const ResultTable& table, const ResultRow& row, std::int64_t index)
 {
     if (row.entry != nullptr && row.entry->codePoint != 0) {
         return {CodePointUtf8(row.entry->codePoint), 2};
     }
-    return ToUtf8Cell(CellText(table, row, index, 2));
+    return ToLayoutCell(CellText(table, row, index, 2));
 }
 
 // The rows the export takes (indexes into table.rows, first..last inclusive); a selection is
@@ -107,7 +102,7 @@ nlohmann::ordered_json JsonValue(const ResultTable& table, const ResultRow& row,
     case kGridNewsRank:
         return row.kanji.newsRank != 0 ? nlohmann::ordered_json(row.kanji.newsRank) : nlohmann::ordered_json(nullptr);
     default:
-        return ToUtf8Cell(CellText(table, row, index, column)).text;
+        return ToLayoutCell(CellText(table, row, index, column)).text;
     }
 }
 
@@ -170,40 +165,35 @@ void AppendCsvField(std::string& out, const std::string& text)
 
 }  // namespace
 
-bool ExportIsCp932(const ExportOptions& options)
+std::string LayoutText(const TextLayout& layout, std::span<const TableColumn> columns, std::span<const bool> items,
+                       std::int64_t firstRow, std::int64_t lastRow,
+                       const std::function<std::string(std::int64_t, std::size_t)>& cellOf,
+                       const std::function<std::optional<LayoutCell>(std::int64_t)>& characterUtf8)
 {
-    return options.format != efJson && options.encoding == ExportEncoding::Sjis;
-}
-
-std::string ExportText(const ExportOptions& options, const ResultTable& table)
-{
-    const ExportFormat format = options.format;
-    if (format == efJson) {
-        return JsonText(options, table);
-    }
+    const ExportFormat format = layout.format;
     if (format < efAligned || (format > efSpace && format != efCsv)) {
         return std::string();  // no layout chosen: an empty file, not even a header
     }
-
-    const auto& columns = TableColumns();
-    const std::array<bool, kGridColumns> items = ExportedItems(options, table);
-    const RowRange rows = ExportedRows(options, table);
-    const bool utf8 = options.encoding != ExportEncoding::Sjis;
+    const bool utf8 = layout.encoding != ExportEncoding::Sjis;
     const char separator = format == efComma || format == efCsv ? ',' : format == efTab ? '\t' : ' ';
+    const std::size_t count = std::min(columns.size(), items.size());
     std::string out;
     const auto line = [&](auto textOf) {
         const std::size_t start = out.size();
-        for (int column = 0; column < kGridColumns; ++column) {
-            if (!items[static_cast<std::size_t>(column)]) {
+        for (std::size_t column = 0; column < count; ++column) {
+            if (!items[column]) {
                 continue;
             }
-            Utf8Cell cell = textOf(column);
+            LayoutCell cell = textOf(column);
             if (format == efAligned) {
-                const std::size_t width = columns[static_cast<std::size_t>(column)].width;
+                const TableColumn& descriptor = columns[column];
+                const std::size_t width = descriptor.width;
                 // The character and code fields hold at most four bytes of a CP932 character or
-                // code, but a code point ("U+20BB7", a character CP932 cannot hold) fills them:
-                // one space keeps it apart from the field before.
-                if ((column == 2 || column == 5 || column == 6 || column == kGridUnicode) && cell.places >= width) {
+                // code, but a code point ("U+20BB7", a character CP932 cannot hold) fills them: one
+                // space keeps it apart from the field before.
+                const bool keptApart = layout.everyFullFieldApart || descriptor.kind == ColumnKind::Character ||
+                                       descriptor.kind == ColumnKind::Code || descriptor.key == "unicode";
+                if (keptApart && cell.places >= width) {
                     out += ' ';
                 }
                 out.append(width > cell.places ? width - cell.places : 0, ' ');
@@ -223,33 +213,83 @@ std::string ExportText(const ExportOptions& options, const ResultTable& table)
         if (format != efAligned && out.size() > start) {
             out.pop_back();
         }
-        out += kLineEnd;
+        out += layout.lineEnd;
     };
 
-    if (options.encoding == ExportEncoding::Utf8Bom) {
+    if (layout.encoding == ExportEncoding::Utf8Bom) {
         out += "\xEF\xBB\xBF";
     }
-    if (options.header) {
-        line([&](int column) {
-            const std::string& caption = columns[static_cast<std::size_t>(column)].caption;
-            return utf8 ? ToUtf8Cell(caption) : Utf8Cell{caption, caption.size()};
+    if (layout.header) {
+        line([&](std::size_t column) {
+            if (layout.keysAsHeader) {
+                const std::string key(columns[column].key);
+                return LayoutCell{key, key.size()};
+            }
+            const std::string& caption = columns[column].caption;
+            return utf8 ? ToLayoutCell(caption) : LayoutCell{caption, caption.size()};
         });
     }
-    for (std::int64_t index = rows.first; index <= rows.last; ++index) {
-        const ResultRow& row = table.rows[static_cast<std::size_t>(index)];
-        line([&](int column) {
-            if (utf8 && column == 2) {
-                return CharacterUtf8(table, row, index);
+    for (std::int64_t index = firstRow; index <= lastRow; ++index) {
+        line([&](std::size_t column) {
+            if (utf8 && columns[column].kind == ColumnKind::Character) {
+                if (std::optional<LayoutCell> character = characterUtf8(index)) {
+                    return std::move(*character);
+                }
             }
-            std::string text = CellText(table, row, index, column);
+            std::string text = cellOf(index, column);
             if (utf8) {
-                return ToUtf8Cell(text);
+                return ToLayoutCell(text);
             }
             const std::size_t places = text.size();
-            return Utf8Cell{std::move(text), places};
+            return LayoutCell{std::move(text), places};
         });
     }
     return out;
+}
+
+bool ItemsFromKeys(std::string_view list, std::span<const TableColumn> columns, std::span<bool> items)
+{
+    std::fill(items.begin(), items.end(), false);
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string_view name = list.substr(start, comma - start);
+        const auto found = std::find_if(columns.begin(), columns.end(), [&](const TableColumn& c) { return c.key == name; });
+        const auto column = static_cast<std::size_t>(found - columns.begin());
+        if (found == columns.end() || column >= items.size()) {
+            return false;
+        }
+        items[column] = true;
+        start = comma + 1;
+    }
+    return true;
+}
+
+bool ExportIsCp932(const ExportOptions& options)
+{
+    return options.format != efJson && options.encoding == ExportEncoding::Sjis;
+}
+
+std::string ExportText(const ExportOptions& options, const ResultTable& table)
+{
+    const ExportFormat format = options.format;
+    if (format == efJson) {
+        return JsonText(options, table);
+    }
+    const std::array<bool, kGridColumns> items = ExportedItems(options, table);
+    const RowRange rows = ExportedRows(options, table);
+    TextLayout layout;
+    layout.format = format;
+    layout.encoding = options.encoding;
+    layout.header = options.header;
+    return LayoutText(
+        layout, TableColumns(), items, rows.first, rows.last,
+        [&](std::int64_t index, std::size_t column) {
+            return CellText(table, table.rows[static_cast<std::size_t>(index)], index, static_cast<int>(column));
+        },
+        [&](std::int64_t index) -> std::optional<LayoutCell> {
+            return CharacterUtf8(table, table.rows[static_cast<std::size_t>(index)], index);
+        });
 }
 
 void ExportTable(const std::string& path, const ExportOptions& options, const ResultTable& table)

@@ -4,7 +4,11 @@
 // own) or UTF-8, and JSON.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "table/gridcells.h"
 #include "table/resulttable.h"
@@ -67,6 +71,41 @@ void ExportTable(const std::string& path, const ExportOptions& options, const Re
 
 // The bytes of the export of `table`, rendered from its values; what ExportTable writes.
 std::string ExportText(const ExportOptions& options, const ResultTable& table);
+
+// The text layouts (aligned, comma, tab, space, CSV) of any table with column descriptors: the
+// result table and the compare table are written by this one writer.
+struct TextLayout {
+    ExportFormat format = efAligned;  // efJson or any other value than the five gives ""
+    ExportEncoding encoding = ExportEncoding::Sjis;
+    bool header = true;
+    bool keysAsHeader = false;   // the header line names the columns by their keys, not their captions
+    // Aligned: a field its text fills is kept apart from the one before by a space, whatever it
+    // holds. Without it only the character, the codes and Unicode are; a count that fills its
+    // field touches the one before, as the table's export always has it.
+    bool everyFullFieldApart = false;
+    const char* lineEnd = "\r\n";
+};
+
+// A cell of a text layout in its encoding, and the places it takes in an aligned line (the bytes
+// of its CP932 text: a full-width character takes two).
+struct LayoutCell {
+    std::string text;
+    std::size_t places;
+};
+
+// The header (when asked for) and rows firstRow..lastRow (indexes; none when lastRow < firstRow)
+// of the columns whose `items` are set, in column order. `cellOf(row, column)` gives a cell's
+// CP932 text; in UTF-8 a Character column's cell is `characterUtf8(row)` when it gives one (a
+// character CP932 cannot hold, as itself), else its CP932 text converted ("<8240>" for a code
+// CP932 leaves unassigned).
+std::string LayoutText(const TextLayout& layout, std::span<const TableColumn> columns, std::span<const bool> items,
+                       std::int64_t firstRow, std::int64_t lastRow,
+                       const std::function<std::string(std::int64_t, std::size_t)>& cellOf,
+                       const std::function<std::optional<LayoutCell>(std::int64_t)>& characterUtf8);
+
+// Sets `items` from a comma list of column keys ("char,count"), in the order of `columns`; false,
+// with `items` unspecified, when a name is no column's key.
+bool ItemsFromKeys(std::string_view list, std::span<const TableColumn> columns, std::span<bool> items);
 
 // True when ExportText gives CP932 text (the Shift_JIS encoding of a text layout), false when it
 // gives UTF-8.

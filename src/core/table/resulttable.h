@@ -49,6 +49,7 @@ enum class ColumnKind : std::uint8_t {
     Character,  // the character itself; text layouts show its label
     Code,       // a 16-bit code: four hexadecimal digits in text, an integer in JSON
     Text,       // text as shown (Unicode, ku-ten, KANJIDIC's list)
+    Real,       // a measure: fixed decimals in text ("inf" when infinite), a number in JSON (null when infinite)
 };
 
 // One column of the table. `key` names the column on the command line (--items), in JSON and in
