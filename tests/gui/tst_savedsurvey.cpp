@@ -314,8 +314,8 @@ void SavedSurveyTest::refusedFileChangesNothing_data()
                                   << QByteArray() << ToQString(SystemErrorText(ENOENT));
     QTest::newRow("a newer format")
         << QStringLiteral("newer.kzs") << QStringLiteral("newer") << QByteArray()
-        << Text("新しい版のかぞえみで保存された調査ファイルです（形式 3。"
-                "この版が読めるのは形式 2 までです）");
+        << Text("新しい版のかぞえみで保存された調査ファイルです（形式 4。"
+                "この版が読めるのは形式 3 までです）");
 }
 
 void SavedSurveyTest::refusedFileChangesNothing()
@@ -341,7 +341,8 @@ void SavedSurveyTest::refusedFileChangesNothing()
         // endian) says a later program wrote it.
         SaveSurvey(SurveyRecord{}, PathBytes(path));
         QByteArray file = ReadAll(path);
-        QVERIFY(file.size() > 64 && file[63] == kSurveyFileFormat);
+        // A survey of no file read through its markup is written as format 2.
+        QVERIFY(file.size() > 64 && file[63] == 2);
         file[63] = kSurveyFileFormat + 1;
         h.writeFile(QStringLiteral("elsewhere/") + name, file);
     }

@@ -10,10 +10,12 @@
 
 namespace kazoemi {
 
-// The format this program writes, and the newest it reads.
+// The newest format this program writes and reads.
+// Format 3 adds the table `markup`, what leaving out the markup of files read through it changed;
+// a survey with no such file is written as format 2, as before, which older programs read.
 // Format 2 carries a digest of its content and the characters themselves in `chars.char`;
 // format 1 files (no digest, the table's labels there) are read as well.
-inline constexpr int kSurveyFileFormat = 2;
+inline constexpr int kSurveyFileFormat = 3;
 
 // Writes `record` to `path`. The database is built in one transaction in a new file beside `path`
 // and then put in its place, so a failure at any point (a full disk, a crash) leaves `path` as it
