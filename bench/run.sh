@@ -33,6 +33,10 @@
 #      generated prose, with the ratio and whether the outputs are identical.
 #   8b. a 32 MiB generated work in Aozora Bunko's format surveyed by FileScanner as it is and
 #      through its markup (--text aozora), in turns within each iteration (BM_AozoraInTurns);
+#  11. the 2,000-file corpus as one .tar.gz, as one .zip and as 2,000 .zip files of one member:
+#      kazoemi-cli over each against the extracted files and against `tar xzf -O` / `unzip -p` to
+#      /dev/null, with one job and with one per core, and whether the tables are those of the
+#      extracted files.
 #  10. on the 2,000-file corpus: kazoemi-cli where for one common kana (の) and for one rare kanji
 #      (鬱) against a survey of the same files, with one job and with one per core, and their peak
 #      memory.
@@ -583,6 +587,62 @@ for jobs in ("1", cores):
         print(f"  {label + ' --jobs ' + jobs:34}{w:8.0f}   {w / s if s else 0:5.2f} x the survey")
 print(f"  {'peak memory, where の / survey':34}{where_mem:>8} / {survey_mem} KiB")
 PYEOF
+fi
+
+# --- 11. Archives ------------------------------------------------------------------------------------
+# The corpus of 2. as one .tar.gz and one .zip: a survey of each archive costs its decompression
+# plus the scan; `tar xzf -O` and `unzip -p` to /dev/null are the decompression alone.
+if command -v zip >/dev/null && command -v unzip >/dev/null; then
+  echo "run.sh: timing archives of the 2,000-file corpus ($runs runs each)..." >&2
+  (cd "$work/corpus" && find . -type f -name '*.txt' | LC_ALL=C sort | tar cf - -T - | gzip -6 >"$work/corpus.tar.gz")
+  (cd "$work/corpus" && find . -type f -name '*.txt' | LC_ALL=C sort | zip -q -6 "$work/corpus.zip" -@)
+  archiveTable() { "$cli" --jobs 1 --export - --format tab --items char,count,docs "$@" 2>/dev/null; }
+  archivesSame=DIFFERENT
+  if cmp -s <(archiveTable "$work/corpus.tar.gz") <(archiveTable "${files[@]}") &&
+    cmp -s <(archiveTable "$work/corpus.zip") <(archiveTable "${files[@]}"); then
+    archivesSame=identical
+  fi
+  # The corpus as 2,000 ZIP files of one member each, as Aozora Bunko gives its works.
+  mkdir "$work/zips"
+  python3 - "$work/zips" "${files[@]}" <<'PYEOF'
+import os, sys, zipfile
+for i, path in enumerate(sys.argv[2:]):
+    with zipfile.ZipFile(os.path.join(sys.argv[1], f"{i:04d}.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+        z.write(path, os.path.basename(path))
+PYEOF
+  : >"$work/archives.txt"
+  for ((r = 0; r < runs; ++r)); do
+    echo "zips1 $(elapsedMs "$cli" --jobs 1 -r "$work/zips")" >>"$work/archives.txt"
+    echo "zipsN $(elapsedMs "$cli" --jobs "$cores" -r "$work/zips")" >>"$work/archives.txt"
+    echo "untar $(elapsedMs tar xzf "$work/corpus.tar.gz" -O)" >>"$work/archives.txt"
+    echo "unzip $(elapsedMs unzip -p "$work/corpus.zip")" >>"$work/archives.txt"
+    echo "files1 $(elapsedMs cliFiles --jobs 1)" >>"$work/archives.txt"
+    echo "tgz1 $(elapsedMs "$cli" --jobs 1 "$work/corpus.tar.gz")" >>"$work/archives.txt"
+    echo "zip1 $(elapsedMs "$cli" --jobs 1 "$work/corpus.zip")" >>"$work/archives.txt"
+    echo "filesN $(elapsedMs cliFiles --jobs "$cores")" >>"$work/archives.txt"
+    echo "tgzN $(elapsedMs "$cli" --jobs "$cores" "$work/corpus.tar.gz")" >>"$work/archives.txt"
+    echo "zipN $(elapsedMs "$cli" --jobs "$cores" "$work/corpus.zip")" >>"$work/archives.txt"
+  done
+  python3 - "$work/archives.txt" "$cores" "$archivesSame" "$(stat -c %s "$work/corpus.tar.gz")" \
+    "$(stat -c %s "$work/corpus.zip")" <<'PYEOF'
+import statistics, sys
+
+path, cores, same, tgz, zipped = sys.argv[1:6]
+times = {}
+for line in open(path):
+    name, ms = line.split()
+    times.setdefault(name, []).append(int(ms))
+t = {name: statistics.median(v) for name, v in times.items()}
+print()
+print(f"Archives of the 2,000-file corpus (.tar.gz {int(tgz) / 2**20:.1f} MiB, .zip {int(zipped) / 2**20:.1f} MiB), "
+      f"median of {len(times['untar'])} runs, ms; tables {same} to the extracted files'")
+print(f"  {'':34}{'--jobs 1':>10}{'--jobs ' + cores:>10}")
+print(f"  {'extracted files':34}{t['files1']:10.0f}{t['filesN']:10.0f}")
+print(f"  {'.tar.gz':34}{t['tgz1']:10.0f}{t['tgzN']:10.0f}   tar xzf -O: {t['untar']:.0f}")
+print(f"  {'.zip':34}{t['zip1']:10.0f}{t['zipN']:10.0f}   unzip -p: {t['unzip']:.0f}")
+print(f"  {'2,000 .zip files of one member':34}{t['zips1']:10.0f}{t['zipsN']:10.0f}")
+PYEOF
+  rm -rf "$work/corpus.tar.gz" "$work/corpus.zip" "$work/zips"
 fi
 
 # --- 8. One large file on all cores (by hand: KAZOEMI_BIG=1) -----------------------------------------

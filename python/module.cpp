@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/archivesource.h"
 #include "engine/charcatalogue.h"
 #include "engine/inputencoding.h"
 #include "engine/surveyrecord.h"
@@ -181,12 +182,14 @@ public:
     {
         auto shown = std::make_unique<Shown>();
         RunView view(control, stopOnError);
-        Survey survey(*shown->catalogue, view);
+        // An archive among the paths stands for its members.
+        ArchiveOpener archives;
+        Survey survey(*shown->catalogue, view, kDefaultChunkSize, archives);
         survey.setJobs(jobs);
         survey.setInputEncoding(encoding);
         survey.setTextMode(text);
         survey.setKeepRecord(true);
-        survey.state().paths = std::move(paths);
+        survey.state().paths = archives.Expand(std::move(paths));
         survey.state().now = HeadingTimeNow;
         control.attach(&survey);
         try {

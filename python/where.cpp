@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/archivesource.h"
 #include "engine/inputencoding.h"
 #include "table/concordance.h"
 #include "table/kanjilevels.h"
@@ -42,13 +43,16 @@ std::vector<Occurrence> find(const std::vector<std::string>& paths, const CharMa
     std::string failure;
     {
         py::gil_scoped_release release;
+        // An archive among the paths stands for its members, as in a survey.
+        ArchiveOpener archives;
         RunConcordance(
-            paths, matcher, options, [&](Occurrence&& o) { found.push_back(std::move(o)); },
+            archives.Expand(paths), matcher, options, [&](Occurrence&& o) { found.push_back(std::move(o)); },
             [&](const ConcordanceProblem& p) {
                 if (p.outcome == FileOutcome::Processed && failure.empty()) {
                     failure = p.path + ": " + SjisToUtf8(p.error);
                 }
-            });
+            },
+            nullptr, archives);
     }
     if (!failure.empty()) {
         PyErr_SetString(PyExc_OSError, failure.c_str());

@@ -29,6 +29,7 @@ packages=(
   zsh  # checks the zsh completion in the tests
   gettext  # msgfmt: kazoemi-cli's message catalogues; xgettext, msgmerge, msgcmp: their upkeep and check
   libsqlite3-dev  # saved surveys
+  libarchive-dev  # ZIP and tar files, and compressed ones, as inputs
   nettle-dev pkgconf  # SHA-256 of a saved survey's content (nettle, found through pkg-config)
   libunistring-dev  # the check's suggestions: NFKC normalisation (GNU libunistring)
   libxml2-dev  # --text html and aozora: the text of HTML pages, through libxml2's HTML parser

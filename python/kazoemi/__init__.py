@@ -428,7 +428,9 @@ def _from_bytes(data: bytes) -> Survey:
 
 def survey(paths: Union[StrPath, Iterable[StrPath]], encoding: str = "sjis", jobs: Optional[int] = None,
            errors: str = "record", text: str = "plain") -> Survey:
-    """Surveys the files at `paths` in that order, as kazoemi-cli does.
+    """Surveys the files at `paths` in that order, as kazoemi-cli does. A ZIP or tar file (plain
+    or compressed) or a single compressed file (.gz, .bz2, .xz, .zst) among them stands for its
+    members, each a file of the survey whose path is the archive's, "/", and the member's.
 
     encoding: how the files are read, one of ENCODINGS ("sjis" by default; "auto" finds each
     file's), in any case and with or without "-" ("UTF8", "cp932" and "Shift_JIS" are fine).

@@ -66,7 +66,8 @@ int RunCheck(int argc, char** argv)
     const CharMatcher matcher = CheckMatcher(*rules);
     std::vector<std::string> paths;
     ConcordanceOptions options;
-    if (const std::optional<int> status = ResolveFindInput(input, matcher, paths, options.mode)) {
+    ArchiveOpener archives;
+    if (const std::optional<int> status = ResolveFindInput(input, matcher, paths, options.mode, archives)) {
         return *status;
     }
     options.context = context;
@@ -106,7 +107,7 @@ int RunCheck(int argc, char** argv)
                                     {o.left, false},
                                     {o.right, false}});
             },
-            [&](const ConcordanceProblem& p) { failed = ShowProblem(p) || failed; });
+            [&](const ConcordanceProblem& p) { failed = ShowProblem(p) || failed; }, nullptr, archives);
     } catch (const std::exception& e) {
         std::cerr << "kazoemi-cli: " << SjisToUtf8(e.what()) << '\n';
         failed = true;

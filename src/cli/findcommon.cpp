@@ -79,7 +79,7 @@ void AddFindOptions(CLI::App& app, FindInput& input)
 }
 
 std::optional<int> ResolveFindInput(FindInput& input, const CharMatcher& matcher, std::vector<std::string>& paths,
-                                    InputEncoding& mode)
+                                    InputEncoding& mode, ArchiveOpener& archives)
 {
     paths = input.files;
     if (input.recursive) {
@@ -103,6 +103,9 @@ std::optional<int> ResolveFindInput(FindInput& input, const CharMatcher& matcher
         std::cerr << "kazoemi-cli: " << _("no FILE and no --survey (see --help)") << '\n';
         return 2;
     }
+    // The archives among the FILEs stand for their members; a saved survey's members open through
+    // their archives.
+    paths = archives.Expand(std::move(paths));
     return std::nullopt;
 }
 

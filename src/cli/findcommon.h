@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/archivesource.h"
 #include "engine/inputencoding.h"
 #include "helptext.h"
 #include "table/concordance.h"
@@ -38,9 +39,9 @@ void AddFindOptions(CLI::App& app, FindInput& input);
 
 // The paths to read and how, from the command line and the saved survey (of its files, those that
 // may hold what `matcher` looks for); an exit status and a message on standard error when they
-// cannot be had.
+// cannot be had. The archives among the FILEs stand for their members, which `archives` then opens.
 std::optional<int> ResolveFindInput(FindInput& input, const CharMatcher& matcher, std::vector<std::string>& paths,
-                                    InputEncoding& mode);
+                                    InputEncoding& mode, ArchiveOpener& archives);
 
 // "kazoemi-cli: PATH: the survey's reason" for a file that was not read through.
 std::string ProblemLine(const ConcordanceProblem& problem);

@@ -26,6 +26,7 @@
 
 #include "engine/charcatalogue.h"
 #include "engine/inputencoding.h"
+#include "engine/archivesource.h"
 #include "engine/textmode.h"
 #include "engine/streamopener.h"
 #include "engine/surveyrun.h"
@@ -558,6 +559,9 @@ static int runCli(int argc, char** argv)
     if (outputAmongInputs) {
         return 2;
     }
+    // An archive stands for its members; the archive itself is the input an output must not be.
+    ArchiveOpener archives(opener);
+    paths = archives.Expand(std::move(paths));
 
     // Where the lines go as the run goes: the report to standard output unless only the table
     // (--export -) or the search result (--find) is wanted there, the progress log to --log.
@@ -580,7 +584,7 @@ static int runCli(int argc, char** argv)
     SurveySession session(*catalogue);
     session.setLevels(levels ? &*levels : nullptr);
     CliView view(reportOutput, encoding, std::move(progressOutputs), showCounter, table, HeadingTimeNow, logBlock);
-    Survey survey(*catalogue, view, kDefaultChunkSize, opener);
+    Survey survey(*catalogue, view, kDefaultChunkSize, archives);
     survey.setJobs(jobs);
     survey.setInputEncoding(inputEncoding);
     survey.setTextMode(textMode);

@@ -103,7 +103,8 @@ int RunWhere(int argc, char** argv)
     }
     std::vector<std::string> paths;
     ConcordanceOptions options;
-    if (const std::optional<int> status = ResolveFindInput(input, *matcher, paths, options.mode)) {
+    ArchiveOpener archives;
+    if (const std::optional<int> status = ResolveFindInput(input, *matcher, paths, options.mode, archives)) {
         return *status;
     }
     options.context = context;
@@ -133,7 +134,7 @@ int RunWhere(int argc, char** argv)
                                     {std::move(o.left), false},
                                     {std::move(o.right), false}});
             },
-            [&](const ConcordanceProblem& p) { failed = ShowProblem(p) || failed; });
+            [&](const ConcordanceProblem& p) { failed = ShowProblem(p) || failed; }, nullptr, archives);
     } catch (const std::exception& e) {
         std::cerr << "kazoemi-cli: " << SjisToUtf8(e.what()) << '\n';
         failed = true;

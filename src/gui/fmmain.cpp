@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "beeper.h"
@@ -342,7 +343,8 @@ void TFmMain::FormCreate()
     actions.rebuildResultTable = [this] { buildResultTable(); };
     actions.saveProgressLog = [this](const LineStore& lines) { WriteProgressLog(lines); };
     m_view = std::make_unique<WindowSurveyView>(controls, std::move(actions));
-    m_survey = std::make_unique<Survey>(*m_catalogue, *m_view, kDefaultChunkSize, *m_opener);
+    m_archives = std::make_unique<ArchiveOpener>(*m_opener);
+    m_survey = std::make_unique<Survey>(*m_catalogue, *m_view, kDefaultChunkSize, *m_archives);
     // Every run is kept for 保存: a few hundred bytes a file besides its progress lines, which the
     // memo holds as well.
     m_survey->setKeepRecord(true);
@@ -1019,13 +1021,19 @@ void TFmMain::SurveyPaths(const std::vector<std::string>& paths)
         }
         return;
     }
+    std::vector<std::string> listed = paths;
     if (ui->Ck_SubDir->isChecked()) {
         // A folder stands for the files below it; walking a large tree takes a moment.
         const BusyCursor busy(*m_view);
-        m_survey->state().paths = ExpandFolders(paths);
-    } else {
-        m_survey->state().paths = paths;
+        listed = ExpandFolders(paths);
     }
+    // An archive stands for its members; listing a compressed one decompresses it.
+    std::optional<BusyCursor> listing;
+    if (std::any_of(listed.begin(), listed.end(), [](const std::string& p) { return HasArchiveName(p); })) {
+        listing.emplace(*m_view);
+    }
+    m_survey->state().paths = m_archives->Expand(std::move(listed));
+    listing.reset();
     // Also an entry point of its own (files named on the command line): a failure that ends
     // the run is shown here rather than left to the event loop.
     guarded([this] { runSurvey(); });

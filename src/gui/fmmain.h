@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "apppaths.h"
+#include "engine/archivesource.h"
 #include "engine/charcatalogue.h"
 #include "engine/surveyrun.h"
 #include "table/displaylist.h"
@@ -243,6 +244,7 @@ private:
     FileDialogs* m_dialogs = nullptr;
     Beeper* m_beeper = nullptr;
     FileOpener* m_opener = nullptr;
+    std::unique_ptr<ArchiveOpener> m_archives;  // over m_opener: an archive dropped stands for its members
 
     AppPaths m_paths;
     QString m_helpPath;

@@ -41,11 +41,12 @@ check "the metainfo has a Japanese summary and a screenshot" $?
 desktop-file-validate "$r/share/applications/kazoemi.desktop"
 check "desktop-file-validate: the desktop entry is clean" $?
 
-# What they need: the libraries the programs link, what the window loads at run time, and the one
-# Python the module is built for (from the version of the Python it is built with up to the next).
+# What they need: the libraries the programs link, what they load at run time (the window its
+# platform plugin, both libarchive at the first archive), and the one Python the module is built
+# for (from the version of the Python it is built with up to the next).
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6 libqt6charts6 libsqlite3-0 \
-    qt6-qpa-plugins fonts-ipafont-gothic fonts-ipafont-mincho; do
+    qt6-qpa-plugins fonts-ipafont-gothic fonts-ipafont-mincho libarchive13; do
   check "kazoemi Depends names $needed" $(grep -q "$needed" <<<"$depends"; echo $?)
 done
 check "kazoemi does not need Python" $(! grep -q python3 <<<"$depends"; echo $?)

@@ -125,6 +125,7 @@ private slots:
 
     void dropReplacesThePathsAndRunsOneSurvey();
     void dropOfAJapaneseName();
+    void droppedArchiveStandsForItsMembers();
     void dropWithoutLocalFileShowsDropError();
     void dropDuringARunIsRefused();
     void manyFilesGiveTheWholeReportAndProgress();
@@ -210,6 +211,24 @@ void SurveyTest::dropOfAJapaneseName()
     QCOMPARE(Items(h.child<QListView>("Lb_InFiles")), QStringList{Text("日本語の文章.txt")});
     QCOMPARE(h.child<MemoView>("KeikaLog")->toPlainText(),
              QStringLiteral("---  1 / 1 --- ") + path + Text("\n・・・終了"));
+}
+
+void SurveyTest::droppedArchiveStandsForItsMembers()
+{
+    WindowHarness h;
+    // "あabc", CR LF, compressed with gzip.
+    const QString gz = h.writeFile(
+        QStringLiteral("note.txt.gz"),
+        QByteArray("\x1F\x8B\x08\x00\x00\x00\x00\x00\x02\x03\x6B\x5A\x90\x98\x94\xCC\xCB\x05\x00\x14\xB6\x6E\xB1\x07"
+                   "\x00\x00\x00",
+                   27));
+    h.dropFiles({gz});
+    const QString member = gz + QStringLiteral("/note.txt");
+    QCOMPARE(h.window().inputPaths(), Bytes({member}));
+    QCOMPARE(Items(h.child<QListView>("Lb_InFiles")), QStringList{QStringLiteral("note.txt")});
+    QCOMPARE(h.child<MemoView>("KeikaLog")->toPlainText(),
+             QStringLiteral("---  1 / 1 --- ") + member + Text("\n・・・終了"));
+    QVERIFY(h.child<MemoView>("LogWindow")->toPlainText().contains(Text("合計サイズ        ： 7\n")));
 }
 
 void SurveyTest::dropWithoutLocalFileShowsDropError()

@@ -2,6 +2,7 @@
 """kazoemi from Python gives what kazoemi-cli gives: the report, the log, the table, the figures;
 surveys merge, save, load and pickle without a difference."""
 
+import io
 import json
 import os
 import pickle
@@ -381,3 +382,48 @@ def test_few_descriptors_many_jobs_give_the_survey_of_one_job(tmp_path):
         assert (many.files()["outcome"] == "processed").all()
     """)
     subprocess.run([sys.executable, "-c", code, str(tmp_path)], check=True, timeout=120)
+
+
+def test_an_archive_stands_for_its_members(tmp_path, cli):
+    """A .tar.gz with folders, a ZIP with CP932 names (no UTF-8 flag, as Japanese Windows writes
+    them) and a .gz are their members, named ARCHIVE/MEMBER as in kazoemi-cli, and counted as the
+    extracted files are."""
+    import gzip
+    import tarfile
+    import zipfile
+    texts = {"d/a.txt": "ｶﾞ漢字テスト\r\n".encode("cp932"), "d/e/b.txt": b"ABC\n\x82",
+             "日本/表.txt": "表示\r\n".encode("cp932"), "n.txt": "かな".encode("cp932")}
+    plain = []
+    for i, data in enumerate(texts.values()):
+        plain.append(tmp_path / f"plain{i}")
+        plain[-1].write_bytes(data)
+    tgz = tmp_path / "t.tar.gz"
+    with tarfile.open(tgz, "w:gz") as t:
+        for name in ("d", "d/e"):
+            info = tarfile.TarInfo(name)
+            info.type = tarfile.DIRTYPE
+            t.addfile(info)
+        for name in ("d/a.txt", "d/e/b.txt"):
+            info = tarfile.TarInfo(name)
+            info.size = len(texts[name])
+            t.addfile(info, io.BytesIO(texts[name]))
+    z = tmp_path / "w.zip"
+    with zipfile.ZipFile(z, "w") as f:
+        class Cp932Name(zipfile.ZipInfo):
+            """The name's CP932 bytes, without the UTF-8 flag (zipfile writes UTF-8 with it)."""
+            def _encodeFilenameFlags(self):
+                return self.filename.encode("cp932"), self.flag_bits
+        f.writestr(Cp932Name("日本/表.txt"), texts["日本/表.txt"])
+    gz = tmp_path / "n.txt.gz"
+    gz.write_bytes(gzip.compress(texts["n.txt"]))
+
+    s = kazoemi.survey([tgz, z, gz], jobs=2)
+    names = [f"{tgz}/d/a.txt", f"{tgz}/d/e/b.txt", f"{z}/日本/表.txt", f"{gz}/n.txt"]
+    assert [os.fsdecode(p) for p in s.files()["path"]] == names
+    extracted = kazoemi.survey(plain, jobs=1)
+    assert s.table().equals(extracted.table())
+    assert list(s.files()["size"]) == list(extracted.files()["size"])
+    assert s.report() == cli(tgz, z, gz).decode()
+    # where reads the members again, through their archives.
+    found = s.where(chars="表")
+    assert list(found["path"]) == [f"{z}/日本/表.txt"]
