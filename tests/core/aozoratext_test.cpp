@@ -2,6 +2,8 @@
 // Counting the text of a file without its markup: Aozora Bunko's format in Shift_JIS and UTF-8,
 // its XHTML form, and any HTML page. The same work written in each form must give the same
 // characters; the counts of the work are worked out by hand below.
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "engine/aozoratext.h"
+#include "engine/archivesource.h"
 #include "engine/entrychars.h"
 #include "engine/filescan.h"
 #include "engine/htmltext.h"
@@ -381,6 +384,49 @@ TEST(Jisx0213, PositionsAsTheSystemDecodesThem)
     EXPECT_EQ(Jisx0213Chars(2, 1, 1), U"\U00020089");
     EXPECT_EQ(Jisx0213Chars(3, 1, 1), U"");
     EXPECT_EQ(Jisx0213Chars(1, 95, 1), U"");
+}
+
+// Aozora Bunko hands its works out as ZIP files of one text: the member is read through its
+// markup as the extracted file is.
+TEST(AozoraRun, WorkInAZipCountsAsTheExtractedWork)
+{
+    TempDir dir;
+    const std::string work = Utf8ToSjis(kWork);
+    const std::string zip = dir.path("yama.zip");
+    {
+        archive* a = archive_write_new();
+        ASSERT_EQ(archive_write_set_format_zip(a), ARCHIVE_OK);
+        ASSERT_EQ(archive_write_open_filename(a, zip.c_str()), ARCHIVE_OK);
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, "yama.txt");
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(work.size()));
+        ASSERT_EQ(archive_write_header(a, entry), ARCHIVE_OK);
+        ASSERT_EQ(archive_write_data(a, work.data(), work.size()), static_cast<la_ssize_t>(work.size()));
+        archive_entry_free(entry);
+        ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
+        archive_write_free(a);
+    }
+    const auto run = [](const std::vector<std::string>& paths, FileOpener& opener) {
+        RecordingView view;
+        auto catalogue = std::make_unique<CharCatalogue>();
+        Survey survey(*catalogue, view, kDefaultChunkSize, opener);
+        survey.state().paths = paths;
+        survey.state().now = testing::fixedTime;
+        survey.setTextMode(TextMode::Auto);
+        survey.setKeepRecord(true);
+        survey.SurveyFiles();
+        SurveyRecord record = *survey.takeRecord();
+        record.files[0].path.clear();
+        return record;
+    };
+    ArchiveOpener opener;
+    const std::vector<std::string> members = opener.Expand({zip});
+    ASSERT_EQ(members, std::vector<std::string>{zip + "/yama.txt"});
+    const SurveyRecord inZip = run(members, opener);
+    EXPECT_EQ(inZip.files[0].result.markup.kind, MarkupKind::Aozora);
+    EXPECT_EQ(inZip, run({dir.write("yama.txt", work)}, DefaultFileOpener()));
 }
 
 // A run in aozora mode with several jobs and files counted in parts gives the run of one job,
