@@ -129,21 +129,16 @@ bool AozoraText::Looks(std::string_view head, TextBytes bytes)
 {
     const Marks& marks = Marks::Of(bytes);
     head = head.substr(0, std::min<std::size_t>(head.size(), 64 << 10));
-    const std::size_t note = findMark(bytes, head, 0, marks.noteOpen);
-    if (note != std::string_view::npos || findMark(bytes, head, 0, marks.notationTitle) != std::string_view::npos) {
+    // Plain byte searches, which a file read as it is pays for at the speed of memchr: the marks
+    // are two or more double-byte characters (or a line start), which Shift_JIS text out of step
+    // with itself all but never spells, and a verdict only chooses the reader, which keeps in step.
+    constexpr auto npos = std::string_view::npos;
+    if (head.find(marks.noteOpen) != npos || head.find(marks.notationTitle) != npos ||
+        head.find("\n" + marks.source) != npos || head.starts_with(marks.source)) {
         return true;
     }
-    const std::size_t bar = findMark(bytes, head, 0, marks.bar);
-    if (bar != std::string_view::npos && findMark(bytes, head, bar, marks.rubyOpen) != std::string_view::npos) {
-        return true;
-    }
-    // A short work's source block is within its start.
-    for (std::size_t lf = head.find('\n'); lf != std::string_view::npos; lf = head.find('\n', lf + 1)) {
-        if (startsWith(head, lf + 1, marks.source)) {
-            return true;
-        }
-    }
-    return false;
+    const std::size_t bar = head.find(marks.bar);
+    return bar != npos && head.find(marks.rubyOpen, bar) != npos;
 }
 
 void AozoraText::Feed(std::string_view bytes, std::string& out)

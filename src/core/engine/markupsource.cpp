@@ -182,6 +182,12 @@ std::size_t MarkupSource::read(char* dst, std::size_t capacity)
     if (!m_begun) {
         begin();
     }
+    if (!m_aozora && !m_html && m_outAt == m_out.size()) {
+        // A file read as it is: past its start, straight from its source.
+        const std::size_t n = m_inner.read(dst, capacity);
+        m_fileBytes += static_cast<std::int64_t>(n);
+        return n;
+    }
     while (m_outAt == m_out.size() && !m_ended) {
         m_out.clear();
         m_outAt = 0;
