@@ -23,6 +23,9 @@
 #      and kazoemi.dask.survey on a LocalCluster, against kazoemi-cli (bench/surveybench.py; needs
 #      the build's Python module).
 #   7b. kazoemi-cli compare of a survey of half the 2,000-file corpus against one of all of it;
+#   7c. character n-grams: kazoemi-cli --ngrams 2 against the survey without, wall time and peak
+#      memory (/usr/bin/time), on the 2,000-file corpus with the default jobs and one job, and on
+#      one 1 GiB file of generated prose (unless KAZOEMI_BIG_REAL=0); the target is 2.5 times;
 #   9. the result table of the dictionary corpus (KANJIDIC read as EUC-JP, some 6,500 rows): built
 #      and exported in each layout, and Survey.table(); and kazoemi-cli's report over 20,000 small
 #      files written for a UTF-8 terminal against Shift-JIS (bench/tablebench.py, which also
@@ -40,6 +43,10 @@
 #  10. on the 2,000-file corpus: kazoemi-cli where for one common kana (の) and for one rare kanji
 #      (鬱) against a survey of the same files, with one job and with one per core, and their peak
 #      memory.
+#  12. the window (offscreen, bench/windowbench.cpp) against kazoemi-cli with its default jobs on
+#      the same input: a corpus of 20,000 small files (BM_WindowSurvey, drop to filled table) and
+#      one 1 GiB file of prose (BM_WindowSurvey, and BM_WindowEventLoopGap: the longest the
+#      window's event loop waits while the file is counted), with the window/CLI ratio.
 # Nothing here passes or fails; it is a measurement.
 #
 # Usage: bench/run.sh [BUILD_DIR]     (default: build-bench next to this folder's parent)
@@ -55,6 +62,8 @@
 #   KAZOEMI_WINDOW_MANY_RUNS   runs of the window and of kazoemi-cli over it (default 3)
 #   KAZOEMI_BIG          1 also times kazoemi-cli --jobs 1 against --jobs 2 on one 1 GiB file (7.)
 #   KAZOEMI_BIG_MIB      the size of that file in MiB (default 1024)
+#   KAZOEMI_WINDOW_VS_CLI  1 (default) runs 12., 0 skips it; KAZOEMI_WINDOW_VS_CLI_FILES the number of
+#                        small files there (default 20000)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -543,6 +552,57 @@ print(f"  {'median of ' + str(len(times)) + ' runs':34}{statistics.median(times)
 PYEOF
 fi
 
+# --- 7c. Character n-grams ------------------------------------------------------------------------
+if "$cli" --help 2>/dev/null | grep -q -- '--ngrams'; then
+  echo "run.sh: timing --ngrams 2 against the survey without ($runs runs each, interleaved)..." >&2
+  printf '%s\n' "${files[@]}" >"$work/ngram.list"
+  # Seconds and peak KiB of one run, as /usr/bin/time -f "%e s %M KB" gives them.
+  timed() {
+    /usr/bin/time -f '%e %M' -o "$work/ngram-time.txt" "$cli" "$@" >/dev/null 2>&1 || true
+    tail -n 1 "$work/ngram-time.txt"
+  }
+  : >"$work/ngram.times"
+  "$cli" --ngrams 2 --files-from "$work/ngram.list" >/dev/null 2>&1 || true  # warm the page cache
+  for ((r = 0; r < runs; ++r)); do
+    echo "corpus/plain/default $(timed --files-from "$work/ngram.list")" >>"$work/ngram.times"
+    echo "corpus/ngrams/default $(timed --ngrams 2 --files-from "$work/ngram.list")" >>"$work/ngram.times"
+    echo "corpus/plain/jobs1 $(timed --jobs 1 --files-from "$work/ngram.list")" >>"$work/ngram.times"
+    echo "corpus/ngrams/jobs1 $(timed --jobs 1 --ngrams 2 --files-from "$work/ngram.list")" >>"$work/ngram.times"
+  done
+  if [ "$bigReal" = 1 ] && [ "$(df -Pk "$work" | awk 'NR == 2 { print $4 }')" -gt $((3 * 1024 * 1024)) ]; then
+    echo "run.sh: writing a 1 GiB file of prose for the n-grams..." >&2
+    "$benchtool" big "$work/ngram-big.txt" 1024
+    "$benchtool" read "$work/ngram-big.txt" >/dev/null
+    for ((r = 0; r < 3; ++r)); do
+      echo "big/plain/default $(timed "$work/ngram-big.txt")" >>"$work/ngram.times"
+      echo "big/ngrams/default $(timed --ngrams 2 "$work/ngram-big.txt")" >>"$work/ngram.times"
+    done
+    rm -f "$work/ngram-big.txt"
+  fi
+  python3 - "$work/ngram.times" <<'PYEOF'
+import collections, statistics, sys
+seconds = collections.defaultdict(list)
+kib = collections.defaultdict(list)
+for line in open(sys.argv[1]):
+    name, s, k = line.split()
+    seconds[name].append(float(s))
+    kib[name].append(int(k))
+print()
+print("Character n-grams, kazoemi-cli --ngrams 2 against the survey without (median wall time, "
+      "peak memory; target at most 2.5 times)")
+for what, label in (("corpus", "2,000 files"), ("big", "one 1 GiB file")):
+    for jobs in ("default", "jobs1"):
+        plain, ngrams = f"{what}/plain/{jobs}", f"{what}/ngrams/{jobs}"
+        if plain not in seconds or ngrams not in seconds:
+            continue
+        p, n = statistics.median(seconds[plain]), statistics.median(seconds[ngrams])
+        ratio = f"{n / p:5.2f} x" if p > 0 else "    - "
+        jobsText = "default jobs" if jobs == "default" else "--jobs 1"
+        print(f"  {label + ', ' + jobsText:34}{p:7.2f} s {max(kib[plain]) / 1024:7.0f} MiB  ->"
+              f"{n:7.2f} s {max(kib[ngrams]) / 1024:7.0f} MiB   {ratio}")
+PYEOF
+fi
+
 # --- 9. The result table and the report for a terminal ---------------------------------------------
 if [ -r /usr/share/edict/kanjidic ] && [ "$filesFromOption" = 1 ]; then
   echo "run.sh: timing the result table and the UTF-8 report ($runs runs each)..." >&2
@@ -643,6 +703,77 @@ print(f"  {'.zip':34}{t['zip1']:10.0f}{t['zipN']:10.0f}   unzip -p: {t['unzip']:
 print(f"  {'2,000 .zip files of one member':34}{t['zips1']:10.0f}{t['zipsN']:10.0f}")
 PYEOF
   rm -rf "$work/corpus.tar.gz" "$work/corpus.zip" "$work/zips"
+fi
+
+# --- 12. The window against kazoemi-cli: many small files, one 1 GiB file ------------------------
+# Each input timed both ways, runs interleaved: kazoemi-cli with its default jobs (the process from
+# start to end) and the window in-process from the drop to its filled table (median of
+# BM_WindowSurvey's repetitions). The window's figure leaves out the program's start, which the
+# CLI's includes, so the ratio is if anything kind to the CLI.
+if [ -x "$windowBench" ] && [ "${KAZOEMI_WINDOW_VS_CLI:-1}" = 1 ] && [ "$jobsOption" = 1 ]; then
+  vsFiles=${KAZOEMI_WINDOW_VS_CLI_FILES:-20000}
+  echo "run.sh: the window against kazoemi-cli on $vsFiles files and on one 1 GiB file..." >&2
+  mkdir "$work/vs-many" "$work/vs-big"
+  "$benchtool" corpus "$work/vs-many" "$vsFiles" 119 >/dev/null
+  find "$work/vs-many" -type f -name '*.txt' | LC_ALL=C sort >"$work/vs-many.list"
+  "$benchtool" big "$work/vs-big/big.txt" 1024 >/dev/null
+  "$benchtool" read "$work/vs-big/big.txt" >/dev/null  # warm the page cache
+  (xargs cat <"$work/vs-many.list" >/dev/null)
+  vsCliMany() {
+    if [ "$filesFromOption" = 1 ]; then
+      "$cli" --files-from "$work/vs-many.list" >/dev/null
+    else
+      xargs "$cli" <"$work/vs-many.list" >/dev/null
+    fi
+  }
+  vsCliBig() { "$cli" "$work/vs-big/big.txt" >/dev/null; }
+  # The median real time, ms, of one benchmark of the window's, or "-".
+  vsWindow() {
+    local corpus=$1 filter=$2 out=$work/vs-window.json
+    KAZOEMI_BENCH_CORPUS=$corpus KAZOEMI_BENCH_BIGFILE="$work/vs-big/big.txt" QT_QPA_PLATFORM=offscreen \
+      "$windowBench" --benchmark_filter="$filter" --benchmark_repetitions=3 \
+      --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>&1 || true
+    python3 - "$out" "${3:-real_time}" <<'PYEOF'
+import json, statistics, sys
+try:
+    values = [b[sys.argv[2]] for b in json.load(open(sys.argv[1]))["benchmarks"]
+              if b.get("run_type") == "iteration" and not b.get("error_occurred")]
+    print(f"{statistics.median(values):.1f}" if values else "-")
+except (OSError, ValueError, KeyError):
+    print("-")
+PYEOF
+  }
+  vsCliMany; vsCliBig  # warm the program
+  : >"$work/vs.txt"
+  for ((r = 0; r < 3; ++r)); do
+    echo "cliMany $(elapsedMs vsCliMany)" >>"$work/vs.txt"
+    echo "cliBig $(elapsedMs vsCliBig)" >>"$work/vs.txt"
+  done
+  echo "windowMany $(vsWindow "$work/vs-many" '^BM_WindowSurvey/')" >>"$work/vs.txt"
+  echo "windowBig $(vsWindow "$work/vs-big" '^BM_WindowSurvey/')" >>"$work/vs.txt"
+  echo "gapBig $(vsWindow "$work/vs-big" '^BM_WindowEventLoopGap/' max_gap_ms)" >>"$work/vs.txt"
+  rm -rf "$work/vs-many" "$work/vs-big"
+  python3 - "$work/vs.txt" "$vsFiles" "$cores" <<'PYEOF'
+import statistics, sys
+
+path, files, cores = sys.argv[1:4]
+values = {}
+for line in open(path):
+    name, value = line.split()
+    if value != "-":
+        values.setdefault(name, []).append(float(value))
+m = {name: statistics.median(v) for name, v in values.items()}
+print()
+print(f"The window against kazoemi-cli (default jobs, {cores} cores), ms; window: drop to filled table")
+print(f"  {'':30}{'kazoemi-cli':>12}{'window':>10}{'window/CLI':>12}")
+for label, cli, window in ((f"{int(files):,} small files (119 MiB)", "cliMany", "windowMany"),
+                           ("one 1 GiB file of prose", "cliBig", "windowBig")):
+    c, w = m.get(cli), m.get(window)
+    ratio = f"{w / c:12.2f}" if c and w else f"{'-':>12}"
+    print(f"  {label:30}{c if c else float('nan'):12.0f}{w if w else float('nan'):10.0f}{ratio}   (target <= 1.2)")
+gap = m.get("gapBig")
+print(f"  {'longest event-loop gap, 1 GiB':30}{'':12}{gap if gap else float('nan'):10.1f}   ms (target < 50)")
+PYEOF
 fi
 
 # --- 8. One large file on all cores (by hand: KAZOEMI_BIG=1) -----------------------------------------

@@ -86,6 +86,7 @@ _kazoemi_cli()
         --format) words='aligned comma tab space json csv' ;;
         --export-encoding) words='sjis utf-8 utf-8-bom' ;;
         --by) words='char sjis jis' ;;
+        --ngrams) words='2 3' ;;
         --show | --items)
             local names='tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai'
             [[ $prev == --items ]] && names='no rank char count freq sjis jis cum docs unicode kuten level news'
@@ -107,11 +108,11 @@ _kazoemi_cli()
     if [[ $cur == -* ]]; then
         local options='--help --version --files-from --null --recursive --jobs --encoding --input-encoding --text --log
             --log-file --show --sort --order --ties --export --format --export-encoding --items --no-header --kanjidic --stats --find --by
-            --save -h -0 -r -j'
+            --ngrams --save -h -0 -r -j'
         # A merge takes no option that reads files.
         [[ ${COMP_WORDS[1]-} == merge ]] && options='--help --version --encoding --log --log-file --show --sort
             --order --ties --export --format --export-encoding --items --no-header --kanjidic --stats --find --by
-            --save -h'
+            --ngrams --save -h'
         [[ $sub == where ]] && options='--help --class --context --max --kanjidic --survey --input-encoding
             --recursive --jobs --format -h -r -j'
         [[ $sub == check ]] && options='--help --rules --context --survey --input-encoding --recursive --jobs

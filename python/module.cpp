@@ -37,6 +37,7 @@
 #include "table/keyness.h"
 #include "table/resulttable.h"
 #include "table/sortrank.h"
+#include "table/ngramtable.h"
 #include "table/surveysession.h"
 #include "table/tablestats.h"
 #include "util/datetimetext.h"
@@ -87,13 +88,13 @@ public:
     // cancels the run before its next file and raises KeyboardInterrupt within a fraction of a
     // second. With `stopOnError` the first file that cannot be opened or read ends the run and
     // raises UnreadableFile. Called with the GIL.
-    static std::unique_ptr<Result> run(std::vector<std::string> paths, InputEncoding encoding, TextMode text,
-                                       int jobs, bool stopOnError)
+    static std::unique_ptr<Result> run(std::vector<std::string> paths, InputEncoding encoding, int jobs,
+                                       bool stopOnError, int ngrams, TextMode text)
     {
         auto control = std::make_shared<RunControl>();
         std::packaged_task<std::unique_ptr<Result>()> task(
-            [control, paths = std::move(paths), encoding, text, jobs, stopOnError]() mutable {
-                return runHere(std::move(paths), encoding, text, jobs, stopOnError, *control);
+            [control, paths = std::move(paths), encoding, jobs, stopOnError, ngrams, text]() mutable {
+                return runHere(std::move(paths), encoding, jobs, stopOnError, ngrams, text, *control);
             });
         std::future<std::unique_ptr<Result>> done = task.get_future();
         std::thread worker(std::move(task));
@@ -177,8 +178,8 @@ public:
         bool m_stop;
     };
 
-    static std::unique_ptr<Result> runHere(std::vector<std::string> paths, InputEncoding encoding, TextMode text,
-                                           int jobs, bool stopOnError, RunControl& control)
+    static std::unique_ptr<Result> runHere(std::vector<std::string> paths, InputEncoding encoding, int jobs,
+                                           bool stopOnError, int ngrams, TextMode text, RunControl& control)
     {
         auto shown = std::make_unique<Shown>();
         RunView view(control, stopOnError);
@@ -186,6 +187,7 @@ public:
         ArchiveOpener archives;
         Survey survey(*shown->catalogue, view, kDefaultChunkSize, archives);
         survey.setJobs(jobs);
+        survey.setNgrams(ngrams);
         survey.setInputEncoding(encoding);
         survey.setTextMode(text);
         survey.setKeepRecord(true);
@@ -257,6 +259,62 @@ public:
             session.emplace(build(show, sortKey, order, ties, kanjidicPath));
         }
         return columns(session->table());
+    }
+
+    // The n-gram table's columns as arrays: rank (with its mask: none sorted by code), ngram (str),
+    // count, freq (the exact fraction of every n-gram counted), docs.
+    py::dict ngrams(int length, const std::string& show, int sortKey, int order, int ties,
+                    const std::string& kanjidicPath) const
+    {
+        bool byKanjiList = false;
+        const std::optional<DisplayFilter> filter = DisplayFilterFromNames(show, &byKanjiList);
+        if (!filter) {
+            throw py::value_error("unknown name in show='" + show + "'");
+        }
+        if (m_record.ngramLength != length) {
+            throw py::value_error(m_record.ngramLength == 0
+                                      ? std::string("the survey counted no n-grams (kazoemi.survey(..., ngrams=N))")
+                                      : "the survey counted " + std::to_string(m_record.ngramLength) + "-grams, not " +
+                                            std::to_string(length) + "-grams");
+        }
+        const auto catalogue = std::make_unique<CharCatalogue>();
+        NgramRows rows;
+        {
+            py::gil_scoped_release release;
+            NgramTable table;
+            LoadNgrams(m_record, table);
+            SortSettings sort;
+            sort.SortKey = sortKey;
+            sort.SortJyun = order;
+            sort.Doujyun = ties;
+            rows = BuildNgramRows(table, *catalogue, *filter, sort, byKanjiList ? kanjidic(kanjidicPath) : nullptr);
+        }
+        const auto n = static_cast<py::ssize_t>(rows.rows.size());
+        py::array_t<std::int64_t> rank(n), count(n), docs(n);
+        py::array_t<bool> noRank(n);
+        py::array_t<double> freq(n);
+        auto rankV = rank.mutable_unchecked<1>();
+        auto countV = count.mutable_unchecked<1>();
+        auto docsV = docs.mutable_unchecked<1>();
+        auto noRankV = noRank.mutable_unchecked<1>();
+        auto freqV = freq.mutable_unchecked<1>();
+        py::list text;
+        for (py::ssize_t i = 0; i < n; ++i) {
+            const NgramRow& row = rows.rows[static_cast<std::size_t>(i)];
+            rankV(i) = row.rank;
+            noRankV(i) = !rows.ranked;
+            countV(i) = row.count;
+            docsV(i) = row.docs;
+            freqV(i) = rows.total == 0 ? 0.0 : static_cast<double>(row.count) / static_cast<double>(rows.total);
+            text.append(py::str(NgramUtf8(row.key, rows.length, *catalogue)));
+        }
+        py::dict out;
+        out["rank"] = py::make_tuple(rank, noRank);
+        out["ngram"] = text;
+        out["count"] = count;
+        out["freq"] = freq;
+        out["docs"] = docs;
+        return out;
     }
 
     // The grid row (1..) `word` is found in, 0 when it is not, -1 when the word is rejected.
@@ -605,6 +663,9 @@ PYBIND11_MODULE(_kazoemi, m)
              py::arg("header"), py::arg("show"), py::arg("sort"), py::arg("order"), py::arg("ties"),
              py::arg("kanjidic"))
         .def("stats", &Result::stats, py::arg("show"), py::arg("kanjidic"))
+        .def("ngrams", &Result::ngrams, py::arg("length"), py::arg("show"), py::arg("sort"), py::arg("order"),
+             py::arg("ties"), py::arg("kanjidic"))
+        .def("ngram_length", [](const Result& r) { return r.record().ngramLength; })
         .def("compare", &Result::compare, py::arg("reference"), py::arg("show"), py::arg("sort"), py::arg("min_g2"),
              py::arg("kanjidic"))
         .def("__eq__", [](const Result& a, const Result& b) { return a.record() == b.record(); }, py::is_operator())
@@ -631,17 +692,22 @@ PYBIND11_MODULE(_kazoemi, m)
     m.def(
         "survey",
         // `text`: the TextMode's value (0 plain, 1 aozora, 2 html, 3 auto).
-        [](std::vector<std::string> paths, const std::string& encoding, int jobs, bool stopOnError, int text) {
+        [](std::vector<std::string> paths, const std::string& encoding, int jobs, bool stopOnError, int ngrams,
+           int text) {
             for (const std::string& path : paths) {
                 checkedPath(path);
+            }
+            if (ngrams != 0 && (ngrams < kMinNgram || ngrams > kMaxNgram)) {
+                throw py::value_error("ngrams must be 2 or 3, not " + std::to_string(ngrams));
             }
             if (text < 0 || text > static_cast<int>(TextMode::Auto)) {
                 throw py::value_error("text: 0 to 3");
             }
-            return Result::run(std::move(paths), encodingNamed(encoding), static_cast<TextMode>(text), jobs,
-                               stopOnError);
+            return Result::run(std::move(paths), encodingNamed(encoding), jobs, stopOnError, ngrams,
+                               static_cast<TextMode>(text));
         },
-        py::arg("paths"), py::arg("encoding"), py::arg("jobs"), py::arg("stop_on_error") = false, py::arg("text") = 0);
+        py::arg("paths"), py::arg("encoding"), py::arg("jobs"), py::arg("stop_on_error") = false,
+        py::arg("ngrams") = 0, py::arg("text") = 0);
     m.def(
         "load",
         [](const std::string& path) {

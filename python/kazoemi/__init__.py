@@ -242,6 +242,35 @@ class Survey:
             "kanjidic": _kanjidic(kanjidic),
         }
 
+    def ngrams(self, n: int, show: Union[str, Iterable[str], None] = None, sort: str = "count",
+               order: str = "desc", ties: str = "dense", kanjidic: Optional[StrPath] = None) -> pandas.DataFrame:
+        """The table of the character n-grams the survey counted (kazoemi.survey(..., ngrams=n))
+        as a pandas DataFrame, one row per run of n characters within a line whose every character
+        `show` shows; show, sort, order, ties and kanjidic as table() takes them (sorted by count,
+        ties in code order).
+
+        Columns: rank (missing when sorted by code), ngram (the characters), count, freq (the
+        exact fraction of every n-gram counted, shown or not), docs (files holding it). A survey
+        that counted no n-grams of length n raises ValueError.
+        """
+        pd = _pandas()
+        if isinstance(n, bool) or not isinstance(n, int):
+            raise TypeError(f"n must be int, not {type(n).__name__}")
+        arrays = self._result.ngrams(length=n, **self._table_args(show, sort, order, ties, kanjidic))
+        rank, no_rank = arrays["rank"]
+        return pd.DataFrame({
+            "rank": pd.arrays.IntegerArray(rank, no_rank),
+            "ngram": pd.array(arrays["ngram"], dtype="string"),
+            "count": pd.array(arrays["count"], dtype="int64"),
+            "freq": pd.array(arrays["freq"], dtype="float64"),
+            "docs": pd.array(arrays["docs"], dtype="int64"),
+        })
+
+    @property
+    def ngram_length(self) -> Optional[int]:
+        """The length of the n-grams the survey counted (2 or 3), None when it counted none."""
+        return self._result.ngram_length() or None
+
     def stats(self, show: Union[str, Iterable[str], None] = None,
               kanjidic: Optional[StrPath] = None) -> dict[str, Any]:
         """The figures of kazoemi-cli --stats over the characters shown: tokens, distinct,
@@ -427,7 +456,7 @@ def _from_bytes(data: bytes) -> Survey:
 
 
 def survey(paths: Union[StrPath, Iterable[StrPath]], encoding: str = "sjis", jobs: Optional[int] = None,
-           errors: str = "record", text: str = "plain") -> Survey:
+           errors: str = "record", ngrams: Optional[int] = None, text: str = "plain") -> Survey:
     """Surveys the files at `paths` in that order, as kazoemi-cli does. A ZIP or tar file (plain
     or compressed) or a single compressed file (.gz, .bz2, .xz, .zst) among them stands for its
     members, each a file of the survey whose path is the archive's, "/", and the member's.
@@ -447,6 +476,7 @@ def survey(paths: Union[StrPath, Iterable[StrPath]], encoding: str = "sjis", job
     why, OSError with errno None for a FIFO or a device, or a file that changed. Empty files and
     files that are no text are error files either way. A path holding NUL raises ValueError,
     memory running out MemoryError.
+    ngrams: 2 or 3 counts the character n-grams too (Survey.ngrams), as kazoemi-cli --ngrams does.
 
     Ctrl-C (or a Jupyter interrupt) ends the survey before its next file with KeyboardInterrupt.
     """
@@ -461,9 +491,11 @@ def survey(paths: Union[StrPath, Iterable[StrPath]], encoding: str = "sjis", job
         raise TypeError(f"encoding must be str, not {type(encoding).__name__}")
     jobs = _kazoemi.default_jobs() if jobs is None else _count("jobs", jobs)
     stop = _choice("errors", errors, ("record", "raise")) == 1
+    if ngrams is not None and (isinstance(ngrams, bool) or not isinstance(ngrams, int)):
+        raise TypeError(f"ngrams must be int or None, not {type(ngrams).__name__}")
     mode = _choice("text", text, TEXT_MODES)
     try:
-        return Survey(_kazoemi.survey(names, encoding, jobs, stop, mode))
+        return Survey(_kazoemi.survey(names, encoding, jobs, stop, ngrams or 0, mode))
     except _kazoemi.UnreadableFile as e:
         path, reason = e.args
         raise OSError(_ERRNO_OF_TEXT.get(reason), reason, os.fsdecode(path)) from None

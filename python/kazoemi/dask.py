@@ -27,8 +27,8 @@ class ClusterLostError(RuntimeError):
     survey was done; nothing of it is returned."""
 
 
-def _survey_partition(paths: list[StrPath], encoding: str, jobs: int) -> Survey:
-    return kazoemi.survey(paths, encoding=encoding, jobs=jobs)
+def _survey_partition(paths: list[StrPath], encoding: str, jobs: int, ngrams: Optional[int] = None) -> Survey:
+    return kazoemi.survey(paths, encoding=encoding, jobs=jobs, ngrams=ngrams)
 
 
 def _merge_pair(first: Survey, second: Survey) -> Survey:
@@ -36,7 +36,7 @@ def _merge_pair(first: Survey, second: Survey) -> Survey:
 
 
 def survey(paths: Iterable[StrPath], client: Optional[Any] = None, files_per_task: Optional[int] = None,
-           encoding: str = "sjis", jobs: int = 1, retries: int = 2) -> Survey:
+           encoding: str = "sjis", jobs: int = 1, retries: int = 2, ngrams: Optional[int] = None) -> Survey:
     """Surveys `paths` on Dask workers; the result equals kazoemi.survey(paths, encoding) (report,
     log, table, stats), but for the date in the report heading, which is when it ends (or
     SOURCE_DATE_EPOCH, as kazoemi.survey takes it).
@@ -45,6 +45,7 @@ def survey(paths: Iterable[StrPath], client: Optional[Any] = None, files_per_tas
     started for the call and closed after it. files_per_task: paths per partition (by default
     enough for two partitions per worker thread). jobs: files each task reads at once.
     retries: how often Dask runs a failed task again (a worker lost) before the survey fails.
+    ngrams: 2 or 3 counts the character n-grams too, on every worker (Survey.ngrams).
     """
     from distributed import Client, LocalCluster
 
@@ -53,7 +54,7 @@ def survey(paths: Iterable[StrPath], client: Optional[Any] = None, files_per_tas
         cluster = LocalCluster(  # type: ignore[no-untyped-call]
             threads_per_worker=1, processes=True, dashboard_address=None)
         with cluster, Client(cluster) as local:  # type: ignore[no-untyped-call]
-            return survey(paths, local, files_per_task, encoding, jobs, retries)
+            return survey(paths, local, files_per_task, encoding, jobs, retries, ngrams)
 
     if files_per_task is None:
         threads = sum(client.nthreads().values()) or 1
@@ -66,7 +67,7 @@ def survey(paths: Iterable[StrPath], client: Optional[Any] = None, files_per_tas
 
     # Every partition is a task of its own (pure=False: the same paths may hold other files by
     # the next call), then merged pairwise, neighbours with neighbours, so the order holds.
-    level = [client.submit(_survey_partition, part, encoding, jobs, pure=False, retries=retries)
+    level = [client.submit(_survey_partition, part, encoding, jobs, ngrams, pure=False, retries=retries)
              for part in partitions]
     while len(level) > 1:
         merged = [client.submit(_merge_pair, level[i], level[i + 1], pure=False, retries=retries)

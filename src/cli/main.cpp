@@ -36,6 +36,7 @@
 #include "table/displaylist.h"
 #include "table/exporttable.h"
 #include "table/kanjilevels.h"
+#include "table/ngramtable.h"
 #include "table/sortrank.h"
 #include "table/surveysession.h"
 #include "table/tablestats.h"
@@ -411,6 +412,16 @@ static int runCli(int argc, char** argv)
                  "Print figures of the table after the rest: characters, distinct characters, and how few "
                  "make 50, 80, 90, 95 and 99% of them");
 
+    int ngrams = 0;
+    app.add_option("--ngrams", ngrams,
+                   merge ? "Export and search the table of the surveys' character n-grams instead of the characters "
+                           "(N is the length the surveys were saved with)"
+                         : "Also count every run of N characters within a line (a line end, a broken byte or a "
+                           "control code ends a run) with the files holding each, and export and search that "
+                           "table instead of the characters")
+        ->check(CLI::Range(kMinNgram, kMaxNgram))
+        ->option_text("2|3");
+
     app.add_option("--find", findWord,
                    "Find a character in the table; print only the result and, when found, the row")
         ->option_text("WORD");
@@ -478,7 +489,14 @@ static int runCli(int argc, char** argv)
     // A word typed on the command line arrives in the terminal's encoding, UTF-8; it means what
     // it means in the window's search box.
     std::optional<SearchTarget> target;
-    if (app.count("--find") > 0) {
+    std::optional<NgramKey> ngramTarget;
+    if (app.count("--find") > 0 && ngrams != 0) {
+        ngramTarget = NgramKeyOfWord(findWord, ngrams);
+        if (!ngramTarget) {
+            std::cerr << "kazoemi-cli: " << SjisToUtf8(SearchErrorText()) << '\n';
+            return 2;
+        }
+    } else if (app.count("--find") > 0) {
         target = SearchTargetOf(findBy, findWord);
         if (!target) {
             std::cerr << "kazoemi-cli: " << SjisToUtf8(SearchErrorText()) << '\n';
@@ -528,6 +546,11 @@ static int runCli(int argc, char** argv)
             std::cerr << "kazoemi-cli: " << SjisToUtf8(e.what()) << '\n';
             return 1;
         }
+        if (ngrams != 0 && merged->ngramLength != ngrams) {
+            const std::string refusal = Format(_("the surveys hold no %d-grams"), ngrams);
+            std::cerr << "kazoemi-cli: " << Format(_("%s (see --help)"), refusal.c_str()) << '\n';
+            return 2;
+        }
         files.clear();
     }
 
@@ -576,7 +599,7 @@ static int runCli(int argc, char** argv)
     if (!table.logFile.empty()) {
         progressOutputs.push_back(&logBlock);
     }
-    LineOutput* reportOutput = exportToStdout || target ? nullptr : &stdoutOutput;
+    LineOutput* reportOutput = exportToStdout || target || ngramTarget ? nullptr : &stdoutOutput;
     // The "file i / n" line on a terminal, unless the report itself goes there as the run goes:
     // it shows the progress then, and the counter would land in the middle of its lines.
     const bool showCounter = isatty(STDERR_FILENO) == 1 && !(reportOutput != nullptr && isatty(STDOUT_FILENO) == 1);
@@ -588,6 +611,7 @@ static int runCli(int argc, char** argv)
     survey.setJobs(jobs);
     survey.setInputEncoding(inputEncoding);
     survey.setTextMode(textMode);
+    survey.setNgrams(ngrams);
     view.survey = &survey;
     view.session = &session;
     survey.state().paths = std::move(paths);
@@ -664,6 +688,44 @@ static int runCli(int argc, char** argv)
 
     session.setSummary({static_cast<std::int64_t>(survey.state().paths.size()), survey.processedFiles(),
                         survey.state().used.totalCount});
+    // With --ngrams the n-gram table is the one exported and searched, under the same options.
+    std::optional<NgramRows> ngramRows;
+    if ((ngramTarget || !exportPath.empty()) && survey.ngrams().length() == ngrams && survey.processedFiles() > 0) {
+        ngramRows = BuildNgramRows(survey.ngrams(), *catalogue, table.filter, table.sort, levels ? &*levels : nullptr);
+        exportOptions.summary = {static_cast<std::int64_t>(survey.state().paths.size()), survey.processedFiles(),
+                                 ngramRows->total};
+    }
+    if (ngramTarget && ngramRows) {
+        const std::int64_t row = FindNgramRow(*ngramRows, *ngramTarget);
+        writeTableText((row > 0 ? FoundText(row) : NotFoundText()) + "\r\n", encoding);
+        if (row > 0) {
+            ExportOptions rowOptions = exportOptions;
+            rowOptions.format = efAligned;
+            rowOptions.encoding = ExportEncoding::Sjis;
+            rowOptions.allRows = false;
+            rowOptions.firstRow = static_cast<int>(row);
+            rowOptions.lastRow = static_cast<int>(row);
+            writeTableText(NgramExportText(rowOptions, *ngramRows, *catalogue), encoding);
+        }
+    }
+    if (ngrams != 0 && !exportPath.empty()) {
+        if (!ngramRows || ngramRows->rows.empty()) {
+            std::cerr << "kazoemi-cli: " << SjisToUtf8(NoExportDataText()) << '\n';
+            status = 1;
+        } else if (exportToStdout && ExportIsCp932(exportOptions) && app.count("--export-encoding") == 0) {
+            writeTableText(NgramExportText(exportOptions, *ngramRows, *catalogue), encoding);
+        } else if (exportToStdout) {
+            std::cout << NgramExportText(exportOptions, *ngramRows, *catalogue);
+        } else {
+            try {
+                ExportNgrams(exportPath, exportOptions, *ngramRows, *catalogue);
+            } catch (const SystemError& e) {
+                std::cerr << "kazoemi-cli: " << exportPath << ": " << SjisToUtf8(e.what()) << '\n';
+                status = 1;
+            }
+        }
+        exportPath.clear();  // the character table is not written besides
+    }
     if (target && !session.empty()) {
         // Only the result: the status text and, when found, the row as the aligned export shows it.
         const SearchAnswer answer = session.find(*target);

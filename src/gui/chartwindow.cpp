@@ -9,7 +9,11 @@
 #include <QChartView>
 #include <QDir>
 #include <QFileInfo>
+#include <QEvent>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QLabel>
@@ -17,6 +21,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSvgGenerator>
 #include <QTabWidget>
@@ -29,6 +35,7 @@
 #include <string_view>
 
 #include "filedialogs.h"
+#include "japanesereason.h"
 #include "messageboxes.h"
 #include "qtsjis.h"
 #include "table/exporttable.h"
@@ -55,6 +62,10 @@ QString RowText(const CharEntry& entry)
     }
     return ToQString(entry.label());
 }
+
+// What the top chart needs besides its bars and the value axis's labels: that axis's title and
+// ticks on the left, the chart's margins on both sides, in pixels.
+constexpr int kTopChartFrame = 130;
 
 double Percent(std::int64_t part, std::int64_t whole)
 {
@@ -102,7 +113,15 @@ ChartWindow::ChartWindow(FileDialogs& dialogs, MessageBoxes& boxes, const QFont&
     countRow->addWidget(m_topCount);
     countRow->addStretch();
     topLayout->addLayout(countRow);
-    topLayout->addWidget(m_top);
+    // Many characters scroll sideways rather than squeeze their labels together.
+    m_topScroll = new QScrollArea;
+    m_topScroll->setObjectName(QStringLiteral("TopScroll"));
+    m_topScroll->setFrameShape(QFrame::NoFrame);
+    m_topScroll->setWidgetResizable(true);
+    m_topScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_topScroll->setWidget(m_top);
+    m_topScroll->viewport()->installEventFilter(this);
+    topLayout->addWidget(m_topScroll);
 
     m_tabs->addTab(m_coverage, QStringLiteral("累積カバー率"));
     m_tabs->addTab(topPage, QStringLiteral("上位の文字"));
@@ -130,6 +149,14 @@ ChartWindow::ChartWindow(FileDialogs& dialogs, MessageBoxes& boxes, const QFont&
 }
 
 ChartWindow::~ChartWindow() = default;
+
+bool ChartWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_topScroll != nullptr && watched == m_topScroll->viewport() && event->type() == QEvent::Resize) {
+        layOutTopChart();
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 QChartView* ChartWindow::chartView(Page page) const
 {
@@ -250,8 +277,6 @@ void ChartWindow::buildTopChart()
     counts->setLabelColor(Qt::black);
     auto* series = new QBarSeries;
     series->append(counts);
-    // Counts over each bar while they have room to be read.
-    series->setLabelsVisible(shown <= 30);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     series->setLabelsPrecision(15);
     chart->addSeries(series);
@@ -265,9 +290,38 @@ void ChartWindow::buildTopChart()
     y->setTitleText(QStringLiteral("出現回数"));
     addAxis(chart, x, Qt::AlignBottom);
     addAxis(chart, y, Qt::AlignLeft);
-    if (shown > 40) {
-        x->setLabelsAngle(-90);
+    m_topLabelWidth = 0;
+    const QFontMetrics metrics(m_font);
+    for (const QString& character : characters) {
+        // The ink as well as the advance: some glyphs of a proportional font reach past their advance.
+        m_topLabelWidth = std::max({m_topLabelWidth, metrics.horizontalAdvance(character),
+                                    metrics.boundingRect(character).width()});
     }
+    m_topCountWidth = metrics.horizontalAdvance(QString::number(most));
+    layOutTopChart();
+}
+
+void ChartWindow::layOutTopChart()
+{
+    QChart* chart = m_top->chart();
+    auto* series = chart->series().isEmpty() ? nullptr : qobject_cast<QBarSeries*>(chart->series().first());
+    QBarCategoryAxis* axis = nullptr;
+    for (QAbstractAxis* candidate : chart->axes(Qt::Horizontal)) {
+        axis = qobject_cast<QBarCategoryAxis*>(candidate);
+    }
+    if (series == nullptr || axis == nullptr) {
+        return;
+    }
+    const int shown = static_cast<int>(axis->count());
+    // Each character keeps a slot as wide as the widest label and a little room: a label is one or
+    // two characters, upright, never cut to "..." nor turned. When the slots do not fit the page,
+    // the chart grows wider than it and the page scrolls sideways.
+    const int slot = m_topLabelWidth + 16;
+    const int room = std::max(0, m_topScroll->viewport()->width() - kTopChartFrame);
+    // The value axis's labels grow with the largest count, and take that from the bars' room.
+    m_top->setMinimumWidth(kTopChartFrame + m_topCountWidth + shown * slot);
+    // Counts over the bars while each has room to be read.
+    series->setLabelsVisible(shown > 0 && std::max(room, shown * slot) / std::max(shown, 1) > m_topCountWidth + 6);
 }
 
 void ChartWindow::buildCategoriesChart(const HalfWidthTally& h, const FullWidthTally& f)
@@ -334,6 +388,25 @@ void ChartWindow::buildCategoriesChart(const HalfWidthTally& h, const FullWidthT
     addAxis(chart, values, Qt::AlignLeft);
 }
 
+void ChartWindow::renderAtSize(QChartView& view, QPainter& painter, const QSize& size)
+{
+    // The chart is laid out afresh at the picture's size, so that its labels and axes are placed
+    // for that size rather than the picture being a stretched copy of the screen; then it goes
+    // back to the size the view gives it.
+    QChart* chart = view.chart();
+    const QSizeF shown = chart->size();
+    const auto layOut = [chart](const QSizeF& to) {
+        chart->resize(to);
+        if (QGraphicsLayout* layout = chart->layout()) {
+            layout->activate();
+        }
+    };
+    layOut(QSizeF(size));
+    const QRectF drawn(chart->pos(), chart->size());
+    view.scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), drawn, Qt::IgnoreAspectRatio);
+    layOut(shown);
+}
+
 bool ChartWindow::saveCurrentChart(bool svg)
 {
     const auto page = static_cast<Page>(m_tabs->currentIndex());
@@ -352,6 +425,11 @@ bool ChartWindow::saveCurrentChart(bool svg)
     m_lastSaveFolder = QFileInfo(path).absolutePath();
 
     QChartView* view = chartView(page);
+    // The picture's size: the chart as it is shown, unless the user wants another.
+    const std::optional<QSize> size = m_dialogs.pictureSize(this, view->size());
+    if (!size || size->isEmpty()) {
+        return false;
+    }
     // Drawn in memory, then handed to the program's one writer: a failed save leaves an older
     // picture of the same name as it was, and a FIFO or a device chosen in the dialog is refused.
     QBuffer picture;
@@ -360,19 +438,26 @@ bool ChartWindow::saveCurrentChart(bool svg)
     if (svg) {
         QSvgGenerator generator;
         generator.setOutputDevice(&picture);
-        generator.setSize(view->size());
-        generator.setViewBox(view->rect());
+        generator.setSize(*size);
+        generator.setViewBox(QRect(QPoint(0, 0), *size));
         generator.setTitle(view->chart()->title());
         QPainter painter;
         if (!painter.begin(&generator)) {
             error = picture.errorString();
         } else {
-            view->render(&painter);
+            renderAtSize(*view, painter, *size);
             painter.end();
         }
     } else {
+        QImage image(*size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            renderAtSize(*view, painter, *size);
+        }
         QImageWriter writer(&picture, "png");
-        if (!writer.write(view->grab().toImage())) {
+        if (!writer.write(image)) {
             error = writer.errorString();
         }
     }
@@ -387,7 +472,7 @@ bool ChartWindow::saveCurrentChart(bool svg)
     }
     if (!error.isEmpty()) {
         // The file's name as well as the system's text, as an export failure is shown.
-        m_boxes.show(path + QLatin1Char('\n') + error, ToQString(ExportErrorTitle()), mkError);
+        m_boxes.show(path + QLatin1Char('\n') + ToQString(JapaneseReason(ToSjis(error))), ToQString(ExportErrorTitle()), mkError);
         return false;
     }
     return true;

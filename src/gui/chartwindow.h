@@ -15,6 +15,8 @@
 class QAbstractAxis;
 class QChart;
 class QChartView;
+class QPainter;
+class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 
@@ -48,6 +50,9 @@ public:
     // Brings `page` to the front.
     void showPage(Page page);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // One row of the table: its character as shown and its count.
     struct RankedChar {
@@ -57,6 +62,11 @@ private:
 
     void buildCoverageChart(const DisplayList& list);
     void buildTopChart();
+    // The top chart's width for its labels: each label whole and apart from the next, the chart
+    // made wider than its page (which then scrolls) when they do not fit it.
+    void layOutTopChart();
+    // Draws the chart of `view` into `painter` laid out at `size` pixels.
+    static void renderAtSize(QChartView& view, QPainter& painter, const QSize& size);
     void buildCategoriesChart(const HalfWidthTally& half, const FullWidthTally& full);
     // A new chart in the label font, replacing the one `view` shows.
     QChart* newChart(QChartView* view, const QString& title);
@@ -71,6 +81,9 @@ private:
     QChartView* m_top = nullptr;
     QChartView* m_categories = nullptr;
     QSpinBox* m_topCount = nullptr;
+    QScrollArea* m_topScroll = nullptr;
+    int m_topLabelWidth = 0;  // the widest character label of the top chart, pixels
+    int m_topCountWidth = 0;  // the widest count over its bars, pixels
     // The rows of the last list, the most frequent first (equal counts in code order), kept so
     // that the top chart can follow the spin box without the list.
     std::vector<RankedChar> m_ranked;

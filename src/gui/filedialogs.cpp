@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "filedialogs.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 
 namespace kazoemi {
 
@@ -27,6 +32,32 @@ QStringList NameFiltersFromEntries(const QStringList& entries)
                        QLatin1Char(')');
     }
     return filters;
+}
+
+QStringList PatternsOfNameFilter(const QString& filter)
+{
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open) {
+        return {};
+    }
+    return filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+std::optional<QString> QtFileDialogs::openFolder(QWidget* parent, const QString& folder)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setWindowTitle(QStringLiteral("フォルダーを開く"));
+    if (!folder.isEmpty()) {
+        dialog.setDirectory(folder);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().first();
 }
 
 std::optional<OpenChoice> QtFileDialogs::openFiles(QWidget* parent, const QStringList& nameFilters,
@@ -94,8 +125,8 @@ std::optional<QString> QtFileDialogs::saveSurvey(QWidget* parent, const QString&
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({SurveyNameFilter()});
     dialog.setDefaultSuffix(QLatin1String(kSurveySuffix));
-    // Unlike an export, which is made again from the table in a moment, a survey put in the place
-    // of another may stand for hours of reading: the dialog asks before replacing a file.
+    // The window asks before a file is replaced, after its own checks of the name.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!initialPath.isEmpty()) {
         dialog.selectFile(initialPath);
     }
@@ -103,6 +134,36 @@ std::optional<QString> QtFileDialogs::saveSurvey(QWidget* parent, const QString&
         return std::nullopt;
     }
     return dialog.selectedFiles().first();
+}
+
+std::optional<QSize> QtFileDialogs::pictureSize(QWidget* parent, const QSize& proposed)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("画像の大きさ"));
+    auto* form = new QFormLayout(&dialog);
+    const auto side = [&dialog](int value) {
+        auto* box = new QSpinBox(&dialog);
+        box->setRange(kLeastPictureSide, kLargestPictureSide);
+        box->setSuffix(QStringLiteral(" ピクセル"));
+        box->setValue(value);
+        return box;
+    };
+    QSpinBox* width = side(proposed.width());
+    QSpinBox* height = side(proposed.height());
+    width->setObjectName(QStringLiteral("Sp_PictureWidth"));
+    height->setObjectName(QStringLiteral("Sp_PictureHeight"));
+    form->addRow(QStringLiteral("幅(&W)"), width);
+    form->addRow(QStringLiteral("高さ(&H)"), height);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("保存"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return QSize(width->value(), height->value());
 }
 
 }  // namespace kazoemi

@@ -15,11 +15,18 @@ HelpWindow::HelpWindow(QWidget* parent) : QTextBrowser(parent)
     resize(640, 560);
 }
 
-void HelpWindow::showPage(const QString& path)
+void HelpWindow::showPage(const QString& path, const QString& anchor)
 {
-    const QUrl url = QUrl::fromLocalFile(path);
+    QUrl url = QUrl::fromLocalFile(path);
+    if (!anchor.isEmpty()) {
+        url.setFragment(anchor);
+    }
     if (source() != url) {
         setSource(url);
+    }
+    if (!anchor.isEmpty()) {
+        // Also when the page was already there at this section but scrolled away from it.
+        scrollToAnchor(anchor);
     }
     show();
     raise();

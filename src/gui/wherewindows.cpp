@@ -19,6 +19,7 @@
 #include "engine/charwalker.h"
 #include "table/textcheck.h"
 #include "util/sjistext.h"
+#include "windowplacement.h"
 
 namespace kazoemi {
 namespace {
@@ -371,6 +372,7 @@ OccurrenceWindow* WhereWindows::keep(OccurrenceWindow* window)
     window->setAttribute(Qt::WA_DeleteOnClose);
     std::erase_if(m_windows, [](const QPointer<OccurrenceWindow>& w) { return w.isNull(); });
     m_windows.emplace_back(window);
+    PlaceOnOwnersScreen(*window, m_grid.window());
     window->show();
     return window;
 }

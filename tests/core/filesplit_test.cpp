@@ -12,13 +12,16 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/charcatalogue.h"
 #include "engine/filescan.h"
+#include "engine/charwalker.h"
 #include "engine/filesplit.h"
+#include "engine/ngramcounter.h"
 #include "failingopener.h"
 #include "scantestutil.h"
 #include "util/sjistext.h"
@@ -349,6 +352,7 @@ struct FileSurvey {
     std::map<char32_t, std::pair<std::int64_t, std::int64_t>> outside;  // code point: count, docs
     std::vector<std::string> log;
     std::string failure;  // what memory running out threw, or why the file is an error file
+    NgramCounts ngrams;   // when the setup counts them
 
     bool operator==(const FileSurvey&) const = default;
 };
@@ -369,6 +373,7 @@ struct Setup {
     InputEncoding encoding;
     std::size_t chunk;
     int jobs;  // 1: one pass
+    int ngrams = 0;
 };
 
 // The file surveyed as the run with one job does (ScanFile), and as the read-ahead does
@@ -381,6 +386,7 @@ std::pair<FileSurvey, FileSurvey> survey(const std::string& path, const Setup& s
         auto catalogue = std::make_unique<CharCatalogue>();
         FileScanner scanner(*catalogue, setup.chunk, opener, setup.encoding);
         scanner.SetJobs(setup.jobs, 1);
+        scanner.SetNgrams(setup.ngrams);
         try {
             const ScanResult r = scanner.ScanFile(path, s.half, s.full, [&s](const std::string& line) { s.log.push_back(line); });
             s.outcome = r.outcome;
@@ -389,6 +395,7 @@ std::pair<FileSurvey, FileSurvey> survey(const std::string& path, const Setup& s
             s.lookalike = r.lookalike;
             s.outsideCp932 = r.outsideCp932;
             s.failure = r.reason;
+            s.ngrams = scanner.fileNgrams();
         } catch (const std::exception& e) {
             s.failure = e.what();
         }
@@ -399,6 +406,7 @@ std::pair<FileSurvey, FileSurvey> survey(const std::string& path, const Setup& s
         auto catalogue = std::make_unique<CharCatalogue>();
         FileScanner scanner(*catalogue, setup.chunk, opener, setup.encoding);
         scanner.SetJobs(setup.jobs, 1);
+        scanner.SetNgrams(setup.ngrams);
         ScannedFile file;
         scanner.CountFile(path, file);
         s.log = file.log;
@@ -417,11 +425,37 @@ std::pair<FileSurvey, FileSurvey> survey(const std::string& path, const Setup& s
             s.failure = file.result.reason;
             if (s.outcome == FileOutcome::Processed) {
                 file.counts.AddTo(*catalogue, s.half, s.full);
+                s.ngrams = file.counts.ngrams;
             }
         }
         readCatalogue(*catalogue, s);
     }
     return result;
+}
+
+// The n-grams of the characters the walk hands over, counted here as plainly as can be.
+NgramCounts walkedNgrams(const std::string& path, InputEncoding mode, int length)
+{
+    std::map<NgramKey, std::int64_t> counts;
+    std::vector<std::uint32_t> run;
+    CharWalker walker(mode);
+    walker.Walk(path, [&](std::span<const PackedChar> batch) {
+        for (const PackedChar c : batch) {
+            const std::uint32_t member = NgramMember(c);
+            if (member == 0) {
+                run.clear();
+                continue;
+            }
+            run.push_back(member);
+            if (run.size() > static_cast<std::size_t>(length)) {
+                run.erase(run.begin());
+            }
+            if (run.size() == static_cast<std::size_t>(length)) {
+                ++counts[NgramKeyOf(run)];
+            }
+        }
+    });
+    return NgramCounts(counts.begin(), counts.end());
 }
 
 // ---- The cases -------------------------------------------------------------------------------
@@ -474,13 +508,21 @@ TEST_P(FileSplitTest, PartsGiveWhatOnePassGives)
         const std::string bytes = c.start + makeText(c.form, seed, size, clean, c.asciiStart);
         const std::string path = dir.write("text.txt", bytes);
 
+        // Without n-grams, bigrams and trigrams by turns: the n-grams are the walk's, in one pass
+        // and in parts.
+        const int ngrams = static_cast<int>(seed % 3) == 0 ? 0 : static_cast<int>(seed % 3) + 1;
         CountingOpener onePassOpener(DefaultFileOpener());
-        const auto [onePass, onePassAhead] = survey(path, {c.read, c.chunk, 1}, onePassOpener);
+        const auto [onePass, onePassAhead] = survey(path, {c.read, c.chunk, 1, ngrams}, onePassOpener);
         CountingOpener partsOpener(DefaultFileOpener());
-        const auto [parts, partsAhead] = survey(path, {c.read, c.chunk, jobs}, partsOpener);
+        const auto [parts, partsAhead] = survey(path, {c.read, c.chunk, jobs, ngrams}, partsOpener);
 
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(jobs) + " jobs");
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(jobs) + " jobs, n-grams " +
+                     std::to_string(ngrams));
         ASSERT_EQ(onePass.outcome, FileOutcome::Processed);
+        if (ngrams != 0) {
+            EXPECT_FALSE(onePass.ngrams.empty());
+            EXPECT_EQ(onePass.ngrams, walkedNgrams(path, c.read, ngrams));
+        }
         EXPECT_EQ(onePassAhead, onePass);
         EXPECT_EQ(parts, onePass);
         EXPECT_EQ(partsAhead, onePass);

@@ -132,6 +132,35 @@ TEST_F(ExpandFoldersTest, OtherPathsStayInPlaceAroundTheFolders)
                      p("one.txt")}));
 }
 
+// The file types of the open dialog choose among the files below a folder, by name and without
+// regard to case; a path named directly is kept whatever its name.
+TEST_F(ExpandFoldersTest, PatternsChooseTheFilesBelowAFolder)
+{
+    for (const char* f : {"t/a.txt", "t/B.TXT", "t/c.doc", "t/sub/d.txt", "t/sub/e.md", "t/readme", "t/x.txt.bak"}) {
+        file(f);
+    }
+    file("named.doc");
+    struct Case {
+        Paths patterns;
+        Paths expected;
+    };
+    const Case cases[] = {
+        {{"*.txt"}, under({"named.doc", "t/B.TXT", "t/a.txt", "t/sub/d.txt"})},
+        {{"*.txt", "*.md"}, under({"named.doc", "t/B.TXT", "t/a.txt", "t/sub/d.txt", "t/sub/e.md"})},
+        {{"read?e"}, under({"named.doc", "t/readme"})},
+        {{"[bc]*"}, under({"named.doc", "t/B.TXT", "t/c.doc"})},
+        {{"*.none"}, under({"named.doc"})},
+        {{"*.doc", "*"}, under({"named.doc", "t/B.TXT", "t/a.txt", "t/c.doc", "t/readme", "t/sub/d.txt",
+                                "t/sub/e.md", "t/x.txt.bak"})},
+        {{}, under({"named.doc", "t/B.TXT", "t/a.txt", "t/c.doc", "t/readme", "t/sub/d.txt", "t/sub/e.md",
+                    "t/x.txt.bak"})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExpandFolders({p("named.doc"), p("t")}, c.patterns), c.expected)
+            << (c.patterns.empty() ? std::string("no patterns") : c.patterns.front());
+    }
+}
+
 TEST_F(ExpandFoldersTest, EmptyFolderStandsForNothing)
 {
     folder("empty/inner");

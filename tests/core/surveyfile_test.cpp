@@ -79,7 +79,7 @@ struct RunShown {
     std::optional<SurveyRecord> record;
 };
 
-RunShown survey(const std::vector<std::string>& paths, InputEncoding encoding, int jobs = 1,
+RunShown survey(const std::vector<std::string>& paths, InputEncoding encoding, int jobs = 1, int ngrams = 0,
                 TextMode text = TextMode::Plain)
 {
     RecordingView view;
@@ -88,6 +88,7 @@ RunShown survey(const std::vector<std::string>& paths, InputEncoding encoding, i
     s.setInputEncoding(encoding);
     s.setTextMode(text);
     s.setJobs(jobs);
+    s.setNgrams(ngrams);
     s.setKeepRecord(true);
     s.state().paths = paths;
     s.state().now = fixedTime;
@@ -139,14 +140,19 @@ TEST(SurveyMerge, ShardsGiveTheWholeRun)
         {{0, 2}, {2, 5}, {5, 8}},
         {{0, 0}, {0, 3}, {3, 3}, {3, 7}, {7, 8}, {8, 8}},
     };
-    for (const InputEncoding mode : {InputEncoding::Sjis, InputEncoding::Auto, InputEncoding::Utf8}) {
-        const RunShown whole = survey(files, mode);
+    // Without n-grams, and with bigrams and trigrams, which the shards count and save too.
+    for (const auto& [mode, ngrams] : {std::pair{InputEncoding::Sjis, 0}, std::pair{InputEncoding::Auto, 0},
+                                       std::pair{InputEncoding::Utf8, 0}, std::pair{InputEncoding::Sjis, 2},
+                                       std::pair{InputEncoding::Auto, 3}, std::pair{InputEncoding::Utf8, 2}}) {
+        const RunShown whole = survey(files, mode, 1, ngrams);
         ASSERT_TRUE(whole.record);
         ASSERT_GT(whole.shown.used.totalCount, 0);
+        EXPECT_EQ(whole.record->ngramLength, ngrams);
+        EXPECT_EQ(whole.record->ngrams.empty(), ngrams == 0);
         for (const auto& split : splits) {
             std::vector<SurveyRecord> shards;
             for (const auto& [from, to] : split) {
-                const RunShown shard = survey(slice(files, from, to), mode, 2);
+                const RunShown shard = survey(slice(files, from, to), mode, 2, ngrams);
                 ASSERT_TRUE(shard.record);
                 // Through the file, as shards travel between machines.
                 const std::string saved = dir.path("shard.kzs");
@@ -155,7 +161,8 @@ TEST(SurveyMerge, ShardsGiveTheWholeRun)
                 EXPECT_EQ(shards.back(), *shard.record);
             }
             const SurveyRecord merged = MergeRecords(shards, fixedTime());
-            const std::string what = std::string(EncodingName(mode)) + ", " + std::to_string(split.size()) + " shards";
+            const std::string what = std::string(EncodingName(mode)) + ", " + std::to_string(split.size()) +
+                                     " shards, n-grams " + std::to_string(ngrams);
             EXPECT_EQ(merged, *whole.record) << what;
             const RunShown played = replay(merged);
             EXPECT_EQ(played.shown, whole.shown) << what;
@@ -173,6 +180,17 @@ TEST(SurveyMerge, IsAssociative)
     const SurveyRecord c = *survey(slice(files, 5, 8), InputEncoding::Auto).record;
     const std::tm t = fixedTime();
     EXPECT_EQ(MergeRecords(MergeRecords(a, b, t), c, t), MergeRecords(a, MergeRecords(b, c, t), t));
+
+    // With n-grams, whose docs add up file by file; runs that counted other n-grams, or none, do
+    // not merge with them.
+    const SurveyRecord a2 = *survey(slice(files, 0, 2), InputEncoding::Auto, 1, 2).record;
+    const SurveyRecord b2 = *survey(slice(files, 2, 6), InputEncoding::Auto, 1, 2).record;
+    const SurveyRecord c2 = *survey(slice(files, 5, 8), InputEncoding::Auto, 1, 2).record;
+    EXPECT_EQ(MergeRecords(MergeRecords(a2, b2, t), c2, t), MergeRecords(a2, MergeRecords(b2, c2, t), t));
+    const SurveyRecord c3 = *survey(slice(files, 5, 8), InputEncoding::Auto, 1, 3).record;
+    EXPECT_THROW(MergeRecords(a2, c3, t), MergeError);
+    EXPECT_THROW(MergeRecords(a2, c, t), MergeError);
+    EXPECT_THROW(MergeRecords(c, a2, t), MergeError);
 }
 
 TEST(SurveyMerge, ModesThatMerge)
@@ -313,6 +331,54 @@ void sql(const std::string& path, const std::string& statements)
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
+}
+
+// A saved survey's n-grams prove themselves as its characters do: each damage is refused with
+// what it is.
+TEST(SurveyFile, RefusesDamagedNgrams)
+{
+    TempDir dir;
+    const std::vector<std::string> files{dir.write("a.txt", "\x82\xA0\x82\xA2\x82\xA0\nabc\n")};
+    const SurveyRecord record = *survey(files, InputEncoding::Sjis, 1, 2).record;
+    ASSERT_EQ(record.ngramLength, 2);
+    const std::string outsideKey = std::to_string((std::int64_t{0x61} << 21) | (0x10000 + 0x20BB7));
+    const std::string tabKey = std::to_string((std::int64_t{0x61} << 21) | 0x09);
+    struct Case {
+        const char* name;
+        std::string damage;
+        std::string message;  // what the refusal holds, after "調査ファイルが壊れています（"
+    };
+    const Case cases[] = {
+        {"a key of three characters", "UPDATE ngrams SET key = key << 21 WHERE key = (SELECT MIN(key) FROM ngrams);",
+         "ngrams.key が n-gram の鍵ではありません"},
+        {"a tab in a key", "INSERT INTO ngrams VALUES (" + tabKey + ", 1, 1);", "ngrams.key が n-gram の鍵ではありません"},
+        {"a character CP932 cannot hold in a Shift_JIS survey", "INSERT INTO ngrams VALUES (" + outsideKey + ", 1, 1);",
+         "ngrams.key の文字が Shift_JIS の調査にありません"},
+        {"more files than the survey has", "UPDATE ngrams SET docs = 2, count = 5;",
+         "ngrams.docs が count か処理ファイル数を超えます"},
+        {"no count", "UPDATE ngrams SET count = 0;", "ngrams.count が 0 です"},
+        {"a length of four", "UPDATE survey SET ngram_length = 4;", "survey.ngram_length が 2 でも 3 でもありません"},
+        {"a count changed", "UPDATE ngrams SET count = count + 1;", "内容が survey.digest と合いません"},
+        {"the table gone", "DROP TABLE ngrams;", "no such table"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.path("damaged.kzs");
+        std::filesystem::remove(path);
+        SaveSurvey(record, path);
+        sql(path, c.damage);
+        try {
+            LoadSurvey(path);
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (const SystemError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind(Utf8ToSjis("調査ファイルが壊れています"), 0), 0u) << c.name;
+            EXPECT_NE(what.find(Utf8ToSjis(c.message)), std::string::npos) << c.name << ": " << SjisToUtf8(what);
+        }
+    }
+    // Undamaged, it is the record it was.
+    const std::string path = dir.path("whole.kzs");
+    SaveSurvey(record, path);
+    EXPECT_EQ(LoadSurvey(path), record);
 }
 
 TEST(SurveyFile, RefusesWhatItCannotRead)
@@ -586,7 +652,7 @@ TEST(SurveyFile, MarkupOfFilesReadThroughItIsKept)
         dir.write("page.html", "<html><body><p>A&amp;B &#x20089;</p><script>x</script></body></html>\n"),
         dir.write("plain.txt", Utf8ToSjis("山《やま》\r\n")),
     };
-    const RunShown run = survey(files, InputEncoding::Sjis, 1, TextMode::Auto);
+    const RunShown run = survey(files, InputEncoding::Sjis, 1, 0, TextMode::Auto);
     ASSERT_TRUE(run.record);
     ASSERT_EQ(run.record->files[0].result.markup.kind, MarkupKind::Aozora);
     ASSERT_EQ(run.record->files[1].result.markup.kind, MarkupKind::Html);

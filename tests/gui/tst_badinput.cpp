@@ -79,9 +79,9 @@ void BadInputTest::dropNamesTheProblem_data()
     const QString openError = Text("エラー  ==> ファイルのオープンエラーです");
     const QString notRegular = Text("通常のファイルではありません");
     QTest::newRow("missing path") << QStringLiteral("missing") << QByteArray() << openError << 0
-                                  << QStringLiteral("No such file or directory");
+                                  << Text("ファイルまたはフォルダーがありません");
     QTest::newRow("directory") << QStringLiteral("folder") << QByteArray() << openError << 0
-                               << QStringLiteral("Is a directory");
+                               << Text("フォルダーです");
     QTest::newRow("fifo without a writer") << QStringLiteral("fifo") << QByteArray() << openError << 0 << notRegular;
     QTest::newRow("endless device") << QStringLiteral("device") << QByteArray() << openError << 0 << notRegular;
     QTest::newRow("empty file") << QStringLiteral("file") << QByteArray() << Text("エラー  ==> ファイルが空です") << 0
@@ -200,7 +200,7 @@ void BadInputTest::oneDropOfEverythingReachesTheLastFile()
     QCOMPARE(h.window().displayList().Count, 3);  // g, o, d
     // The first reason, and how many more files could not be opened.
     QCOMPARE(h.child<QLabel>("SBar")->text(),
-             Text("・・・調査終了　") + paths.first() + Text(": No such file or directory（ほか 3 件）"));
+             Text("・・・調査終了　") + paths.first() + Text(": ファイルまたはフォルダーがありません（ほか 3 件）"));
 }
 
 QTEST_MAIN(BadInputTest)

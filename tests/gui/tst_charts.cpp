@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLineSeries>
 #include <QPushButton>
@@ -122,6 +124,47 @@ void CheckChartsFollowTable(WindowHarness& h, ChartWindow& chart)
     QCOMPARE(Values(*bars->barSets().first()), counts);
 }
 
+// 221 different characters (ひらがな, カタカナ and the full-width letters), the k-th of them k + 1
+// times: more than the top chart can show, each with a label of its own.
+QByteArray ManyCharacters()
+{
+    QByteArray bytes;
+    int k = 0;
+    const auto add = [&](int first, int last, int skip) {
+        for (int code = first; code <= last; ++code) {
+            if (code == skip) {
+                continue;
+            }
+            ++k;
+            for (int i = 0; i < k; ++i) {
+                bytes.append(static_cast<char>(code >> 8)).append(static_cast<char>(code & 0xFF));
+            }
+        }
+    };
+    add(0x829F, 0x82F1, 0);
+    add(0x8340, 0x8396, 0x837F);
+    add(0x8260, 0x8279, 0);
+    add(0x8281, 0x829A, 0);
+    return bytes;
+}
+
+// The labels of the category axis of `view` as they are drawn: the scene's text items that show
+// one of its categories, with the rectangles they cover on the scene.
+QList<QRectF> CategoryLabelRects(QChartView* view, const QStringList& categories, QStringList* texts)
+{
+    QList<QRectF> rects;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (text == nullptr || !text->isVisible() || !categories.contains(text->toPlainText())) {
+            continue;
+        }
+        // Bar counts are drawn by the series, not as text items; the value axis shows digits only.
+        rects << text->sceneBoundingRect();
+        *texts << text->toPlainText();
+    }
+    return rects;
+}
+
 }  // namespace
 
 class ChartsTest : public QObject {
@@ -136,6 +179,10 @@ private slots:
     void followsEachRebuild();
     void savesTheChartInFront_data();
     void savesTheChartInFront();
+    void topChartLabelsDoNotOverlap_data();
+    void topChartLabelsDoNotOverlap();
+    void savesAtTheChosenSize_data();
+    void savesAtTheChosenSize();
 };
 
 // No table yet: a beep, and no window.
@@ -307,6 +354,115 @@ void ChartsTest::savesTheChartInFront()
         const QImage image(path, "PNG");
         QVERIFY(!image.isNull());
         QVERIFY(image.width() > 0 && image.height() > 0);
+    }
+}
+
+void ChartsTest::topChartLabelsDoNotOverlap_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("10 characters") << 10 << QSize(860, 640);
+    QTest::newRow("40 characters") << 40 << QSize(860, 640);
+    QTest::newRow("the most the spin box allows") << -1 << QSize(860, 640);
+    QTest::newRow("40 characters in a narrow window") << 40 << QSize(420, 400);
+}
+
+// At any number of characters the top chart shows every one's label whole, and no two labels
+// cover each other (upright, turned on their side, or spread over a chart that scrolls).
+void ChartsTest::topChartLabelsDoNotOverlap()
+{
+    QFETCH(int, count);
+    QFETCH(QSize, window);
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("many.txt"), ManyCharacters())});
+    h.child<QPushButton>("Bt_Graph")->click();
+    ChartWindow* chart = h.window().chartWindow();
+    QVERIFY(chart != nullptr);
+    chart->showPage(ChartWindow::TopPage);
+    chart->resize(window);
+    auto* topN = chart->findChild<QSpinBox*>(QStringLiteral("Sp_TopN"));
+    topN->setValue(count < 0 ? topN->maximum() : count);
+    const int shown = topN->value();
+    QVERIFY(shown <= 221);
+    QChartView* view = chart->chartView(ChartWindow::TopPage);
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    const QStringList categories = CategoryAxis(view)->categories();
+    QCOMPARE(categories.size(), shown);
+
+    QStringList texts;
+    const QList<QRectF> rects = CategoryLabelRects(view, categories, &texts);
+    texts.sort();
+    QStringList expected = categories;
+    expected.sort();
+    QCOMPARE(texts, expected);
+    const QRectF scene = view->sceneRect();
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        QVERIFY2(scene.contains(rects[i]), qPrintable(texts[i]));
+        for (qsizetype j = i + 1; j < rects.size(); ++j) {
+            // Text items carry a little margin round their glyphs; the glyphs may not meet.
+            const QRectF a = rects[i].adjusted(2, 2, -2, -2);
+            const QRectF b = rects[j].adjusted(2, 2, -2, -2);
+            QVERIFY2(!a.intersects(b), qPrintable(QStringLiteral("label %1 over label %2 at %3 characters")
+                                                      .arg(i).arg(j).arg(shown)));
+        }
+    }
+}
+
+void ChartsTest::savesAtTheChosenSize_data()
+{
+    QTest::addColumn<bool>("svg");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("PNG larger than shown") << false << QSize(1600, 900);
+    QTest::newRow("PNG smaller than shown") << false << QSize(400, 300);
+    QTest::newRow("SVG") << true << QSize(1200, 500);
+}
+
+// The size dialog proposes the chart as shown; the picture is written at the size chosen there,
+// and a cancelled size dialog writes nothing.
+void ChartsTest::savesAtTheChosenSize()
+{
+    QFETCH(bool, svg);
+    QFETCH(QSize, size);
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("counted.txt"), kCounted)});
+    h.child<QPushButton>("Bt_Graph")->click();
+    ChartWindow* chart = h.window().chartWindow();
+    QVERIFY(chart != nullptr);
+    chart->showPage(ChartWindow::CategoriesPage);
+    QPushButton* save = chart->findChild<QPushButton*>(svg ? QStringLiteral("Bt_SaveSvg") : QStringLiteral("Bt_SavePng"));
+
+    const QString cancelled = h.folder() + QStringLiteral("/cancelled.png");
+    h.dialogs.saveAnswer = cancelled;
+    h.dialogs.cancelPictureSize = true;
+    save->click();
+    QCOMPARE(h.dialogs.pictureSizeCalls, 1);
+    QCOMPARE(h.dialogs.lastPictureSizeProposed, chart->chartView(ChartWindow::CategoriesPage)->size());
+    QVERIFY(!QFileInfo::exists(cancelled));
+
+    const QString path = h.folder() + (svg ? QStringLiteral("/sized.svg") : QStringLiteral("/sized.png"));
+    h.dialogs.saveAnswer = path;
+    h.dialogs.cancelPictureSize = false;
+    h.dialogs.pictureSizeAnswer = size;
+    save->click();
+    QVERIFY(h.boxes.shown.isEmpty());
+    if (svg) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains(QStringLiteral("viewBox=\"0 0 %1 %2\"").arg(size.width()).arg(size.height())),
+                 qPrintable(text.left(600)));
+    } else {
+        const QImage image(path, "PNG");
+        QCOMPARE(image.size(), size);
+        // Drawn, not blank: the bars' colour is in it.
+        bool bars = false;
+        for (int y = 0; y < image.height() && !bars; y += 2) {
+            for (int x = 0; x < image.width() && !bars; x += 2) {
+                bars = image.pixelColor(x, y) == QColor(0x20, 0x9f, 0xdf);
+            }
+        }
+        QVERIFY(bars);
     }
 }
 

@@ -114,11 +114,14 @@ private slots:
     void loadedSurveyShowsWhatTheRunShowed_data();
     void loadedSurveyShowsWhatTheRunShowed();
     void headingIsTheSurveys();
+    void ngramSettingGoesIntoTheSavedSurvey();
     void saveIsOffUntilARunHasFinished();
     void saveProposesTheSurveysOwnFile();
     void refusedFileChangesNothing_data();
     void refusedFileChangesNothing();
     void failedSaveIsShownAndKeepsTheSurvey();
+    void saveAsksBeforeReplacingAFile_data();
+    void saveAsksBeforeReplacingAFile();
     void dialogsShowSavedSurveys();
 };
 
@@ -162,7 +165,7 @@ void SavedSurveyTest::loadedSurveyShowsWhatTheRunShowed()
     QCOMPARE(afterRun.files, listed);
     // Why the missing file could not be opened is said by the run that met it; a saved survey
     // keeps no reasons, so the loaded one shows the rest of the status line.
-    const QString reason = QStringLiteral("　") + files.last() + QStringLiteral(": No such file or directory");
+    const QString reason = QStringLiteral("　") + files.last() + Text(": ファイルまたはフォルダーがありません");
     QVERIFY(afterRun.status.contains(reason));
     afterRun.status.remove(reason);
     QVERIFY(!afterRun.rows.isEmpty());
@@ -205,6 +208,37 @@ void SavedSurveyTest::loadedSurveyShowsWhatTheRunShowed()
     QCOMPARE(loaded.window().inputPaths(), std::vector<std::string>{PathBytes(c)});
     QCOMPARE(WhatTheWindowShows(loaded).files, QStringList{QStringLiteral("c.txt")});
     QVERIFY(!WhatTheWindowShows(loaded).report.contains(QStringLiteral("a.txt")));
+}
+
+// The n-gram setting of the 設定 page makes the run count them; the saved survey keeps them, and
+// the report and table stay what they are without.
+void SavedSurveyTest::ngramSettingGoesIntoTheSavedSurvey()
+{
+    std::vector<SurveyRecord> records;
+    for (const int item : {0, 1, 2}) {
+        WindowHarness h;
+        h.child<QComboBox>("Cb_NGram")->setCurrentIndex(item);
+        h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kFileA)});
+        const QString saved = h.folder() + QStringLiteral("/a.kzs");
+        h.dialogs.saveSurveyAnswer = saved;
+        h.child<QToolButton>("Sp_SaveSurvey")->click();
+        records.push_back(LoadSurvey(PathBytes(saved)));
+    }
+    QCOMPARE(records[0].ngramLength, 0);
+    QVERIFY(records[0].ngrams.empty());
+    QCOMPARE(records[1].ngramLength, 2);
+    QVERIFY(!records[1].ngrams.empty());
+    QCOMPARE(records[2].ngramLength, 3);
+    for (SurveyRecord& r : records) {
+        r.ngramLength = 0;
+        r.ngrams.clear();
+        r.heading = records[0].heading;
+        for (FileRecord& f : r.files) {
+            f.path.clear();  // each window has a folder of its own
+        }
+    }
+    QVERIFY(records[1] == records[0]);
+    QVERIFY(records[2] == records[0]);
 }
 
 // The report's heading has the date of the survey, not of the load: a survey written elsewhere
@@ -311,11 +345,11 @@ void SavedSurveyTest::refusedFileChangesNothing_data()
     QTest::newRow("a folder") << QStringLiteral("folder.kzs") << QStringLiteral("folder")
                               << QByteArray() << notASurvey;
     QTest::newRow("no such file") << QStringLiteral("missing.kzs") << QStringLiteral("missing")
-                                  << QByteArray() << ToQString(SystemErrorText(ENOENT));
+                                  << QByteArray() << Text("ファイルまたはフォルダーがありません");
     QTest::newRow("a newer format")
         << QStringLiteral("newer.kzs") << QStringLiteral("newer") << QByteArray()
-        << Text("新しい版のかぞえみで保存された調査ファイルです（形式 4。"
-                "この版が読めるのは形式 3 までです）");
+        << Text("新しい版のかぞえみで保存された調査ファイルです（形式 5。"
+                "この版が読めるのは形式 4 までです）");
 }
 
 void SavedSurveyTest::refusedFileChangesNothing()
@@ -341,8 +375,7 @@ void SavedSurveyTest::refusedFileChangesNothing()
         // endian) says a later program wrote it.
         SaveSurvey(SurveyRecord{}, PathBytes(path));
         QByteArray file = ReadAll(path);
-        // A survey of no file read through its markup is written as format 2.
-        QVERIFY(file.size() > 64 && file[63] == 2);
+        QVERIFY(file.size() > 64 && file[63] == kSurveyFileFormatWithoutNgrams);
         file[63] = kSurveyFileFormat + 1;
         h.writeFile(QStringLiteral("elsewhere/") + name, file);
     }
@@ -364,6 +397,47 @@ void SavedSurveyTest::refusedFileChangesNothing()
     QCOMPARE(h.dialogs.lastSaveSurveyInitial, h.folder() + QStringLiteral("/a.kzs"));
 }
 
+void SavedSurveyTest::saveAsksBeforeReplacingAFile_data()
+{
+    QTest::addColumn<QString>("answer");  // what the dialog gives: the suffix is added to a bare name
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("yes: replaced") << QStringLiteral("old.kzs") << true;
+    QTest::newRow("no: kept") << QStringLiteral("old.kzs") << false;
+    QTest::newRow("a bare name that is an existing survey's with the suffix") << QStringLiteral("old") << false;
+}
+
+// 保存 over an existing file asks first, as an export does, about the name that will be written
+// (the suffix added): Yes replaces it with the survey, No leaves it as it was. A new name asks
+// nothing.
+void SavedSurveyTest::saveAsksBeforeReplacingAFile()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, replace);
+    WindowHarness h;
+    h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kFileA)});
+    const QString fresh = h.folder() + QStringLiteral("/fresh.kzs");
+    h.dialogs.saveSurveyAnswer = fresh;
+    h.child<QToolButton>("Sp_SaveSurvey")->click();
+    QVERIFY(h.boxes.shown.isEmpty());
+    const QByteArray survey = ReadAll(fresh);
+    QVERIFY(!survey.isEmpty());
+
+    const QString old = h.writeFile(QStringLiteral("old.kzs"), QByteArray("old survey"));
+    h.dialogs.saveSurveyAnswer = h.folder() + QLatin1Char('/') + answer;
+    h.boxes.answer = replace ? MsgAnswer::Yes : MsgAnswer::No;
+    h.child<QToolButton>("Sp_SaveSurvey")->click();
+    QCOMPARE(h.boxes.shown.size(), 1);
+    QCOMPARE(h.boxes.shown[0].kind, mkYesNo);
+    QCOMPARE(h.boxes.shown[0].text, old + Text(" は既にあります。置き換えますか？"));
+    QCOMPARE(h.boxes.shown[0].title, Text("保存"));
+    if (replace) {
+        QCOMPARE(LoadSurvey(PathBytes(old)).files.size(), std::size_t{1});
+        QCOMPARE(h.child<QLabel>("SBar")->text(), Text("・・・調査結果を保存しました"));
+    } else {
+        QCOMPARE(ReadAll(old), QByteArray("old survey"));
+    }
+}
+
 void SavedSurveyTest::failedSaveIsShownAndKeepsTheSurvey()
 {
     WindowHarness h;
@@ -371,18 +445,11 @@ void SavedSurveyTest::failedSaveIsShownAndKeepsTheSurvey()
     const Shown before = WhatTheWindowShows(h);
 
     const QString path = h.folder() + QStringLiteral("/no folder/s.kzs");
-    std::string why;
-    try {
-        SaveSurvey(SurveyRecord{}, PathBytes(path));
-    } catch (const SystemError& error) {
-        why = error.what();
-    }
-    QVERIFY(!why.empty());
-
     h.dialogs.saveSurveyAnswer = path;
     h.child<QToolButton>("Sp_SaveSurvey")->click();
     QCOMPARE(h.boxes.shown.size(), 1);
-    QCOMPARE(h.boxes.shown[0].text, path + QLatin1Char('\n') + ToQString(why));
+    // The system's reason in Japanese.
+    QCOMPARE(h.boxes.shown[0].text, path + QLatin1Char('\n') + Text("ファイルまたはフォルダーがありません"));
     QCOMPARE(h.boxes.shown[0].title, Text("保存エラー"));
     QCOMPARE(h.boxes.shown[0].kind, mkError);
     QCOMPARE(WhatTheWindowShows(h), before);
@@ -409,7 +476,7 @@ void SavedSurveyTest::dialogsShowSavedSurveys()
     QTemporaryDir dir;
     QStringList saveFilters;
     QString suffix;
-    bool confirms = false;
+    bool confirms = true;
     QFileDialog::AcceptMode saveMode = QFileDialog::AcceptOpen;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -426,7 +493,8 @@ void SavedSurveyTest::dialogsShowSavedSurveys()
     QVERIFY(!dialogs.saveSurvey(nullptr, dir.filePath(QStringLiteral("a.kzs"))).has_value());
     QCOMPARE(saveFilters, QStringList{Text("かぞえみ調査 (*.kzs)")});
     QCOMPARE(suffix, QStringLiteral("kzs"));
-    QVERIFY(confirms);
+    // The window asks before a file is replaced (saveAsksBeforeReplacingAFile), not the dialog.
+    QVERIFY(!confirms);
     QCOMPARE(saveMode, QFileDialog::AcceptSave);
 
     QStringList openFilters;

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QStyleOptionTab>
@@ -32,19 +33,25 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <string_view>
 
 #include "apppaths.h"
+#include "chartwindow.h"
 #include "helpwindow.h"
+#include "japanesereason.h"
 #include "memoview.h"
 #include "messageboxes.h"
 #include "qtsjis.h"
 #include "resulttablemodel.h"
 #include "shell/appsettings.h"
 #include "startup.h"
+#include "util/systemerror.h"
+#include "windowplacement.h"
 #include "windowtestkit.h"
 
 using namespace kazoemi;
@@ -98,6 +105,7 @@ int SavedValue(const AppSettings& s, const QString& key)
         {QStringLiteral("Hani"), [&] { return s.Hani; }},
         {QStringLiteral("InputCode"), [&] { return s.InputCode; }},
         {QStringLiteral("ExportCode"), [&] { return s.ExportCode; }},
+        {QStringLiteral("NGram"), [&] { return s.NGram; }},
         {QStringLiteral("TextMode"), [&] { return s.TextMode; }},
         {QStringLiteral("Item0"), [&] { return s.Item[0]; }},
         {QStringLiteral("Item2"), [&] { return s.Item[2]; }},
@@ -158,6 +166,15 @@ private slots:
     void addFilterEntry_data();
     void addFilterEntry();
     void helpWindow();
+    void f1OpensTheHelpAtTheFocusedArea_data();
+    void f1OpensTheHelpAtTheFocusedArea();
+    void everyTextShownIsJapanese();
+    void systemReasonsInJapanese_data();
+    void systemReasonsInJapanese();
+    void fitInside_data();
+    void fitInside();
+    void secondaryWindowsOpenOnTheScreen_data();
+    void secondaryWindowsOpenOnTheScreen();
     void missingHelpFile();
     void accelerators();
     void replaceExtension_data();
@@ -281,6 +298,8 @@ void ShellTest::settingsOutOfRange_data()
     QTest::newRow("layout 6: no item") << "Keisiki" << "6" << "Cb_Keisiki" << -1 << -1;
     QTest::newRow("export code 2: UTF-8 with a byte-order mark") << "ExportCode" << "2" << "Cb_ExportCode" << 2 << 2;
     QTest::newRow("export code 3: no item") << "ExportCode" << "3" << "Cb_ExportCode" << -1 << -1;
+    QTest::newRow("n-grams 2: of three characters") << "NGram" << "2" << "Cb_NGram" << 2 << 2;
+    QTest::newRow("n-grams 3: no item") << "NGram" << "3" << "Cb_NGram" << -1 << -1;
     QTest::newRow("range -1: no item") << "Hani" << "-1" << "Cb_Hani" << -1 << -1;
     // The list shows the automatic choice first; the file numbers Shift_JIS 0 and it 1.
     QTest::newRow("input code 1: the first item") << "InputCode" << "1" << "Cb_InputCode" << 0 << 1;
@@ -900,6 +919,290 @@ void ShellTest::helpWindow()
     }
     // Destroying the main window closes the help window.
     QVERIFY(!help);
+}
+
+void ShellTest::f1OpensTheHelpAtTheFocusedArea_data()
+{
+    QTest::addColumn<QByteArray>("focus");  // object name; empty: nothing of the window has it
+    QTest::addColumn<int>("page");          // of Pc_Page, and below it of PageControl2
+    QTest::addColumn<int>("sidePage");
+    QTest::addColumn<QString>("anchor");
+    QTest::newRow("the report") << QByteArray("LogWindow") << 0 << -1 << QStringLiteral("fileinfo");
+    QTest::newRow("the input-file list") << QByteArray("Lb_InFiles") << 0 << -1 << QStringLiteral("fileinfo");
+    QTest::newRow("the grid") << QByteArray("SgList") << 1 << 0 << QStringLiteral("table");
+    QTest::newRow("a display condition") << QByteArray("Ck_Kana") << 1 << 0 << QStringLiteral("display");
+    QTest::newRow("the search field") << QByteArray("Ed_Goku") << 1 << 1 << QStringLiteral("search");
+    QTest::newRow("the export format") << QByteArray("Cb_Keisiki") << 1 << 2 << QStringLiteral("export");
+    QTest::newRow("the progress log") << QByteArray("KeikaLog") << 2 << -1 << QStringLiteral("log");
+    QTest::newRow("the filter entries") << QByteArray("Cb_Filter") << 3 << -1 << QStringLiteral("settings");
+    QTest::newRow("no focus: the page in front") << QByteArray() << 2 << -1 << QStringLiteral("log");
+    QTest::newRow("the 比較 page") << QByteArray("Sg_Hikaku") << 4 << -1 << QStringLiteral("compare");
+    QTest::newRow("the chart window") << QByteArray("Sp_TopN") << 1 << 0 << QStringLiteral("chart");
+    QTest::newRow("an occurrence window") << QByteArray("Lb_Occurrences") << 1 << 0 << QStringLiteral("where");
+}
+
+// F1 opens the program's help page at the section about the area with the keyboard focus, in the
+// main window or in one of the windows it opens; every section named exists on the page.
+void ShellTest::f1OpensTheHelpAtTheFocusedArea()
+{
+    QFETCH(QByteArray, focus);
+    QFETCH(int, page);
+    QFETCH(int, sidePage);
+    QFETCH(QString, anchor);
+    WindowHarness h;
+    QFile page0(QStringLiteral(KAZOEMI_HELP_PAGE));
+    QVERIFY(page0.open(QIODevice::ReadOnly));
+    const QByteArray html = page0.readAll();
+    QVERIFY2(html.contains("id=\"" + anchor.toLatin1() + "\""), qPrintable(anchor));
+    h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kFileA)});
+    h.window().showPage(page, sidePage);
+    QWidget* target = nullptr;
+    if (focus == "Sp_TopN") {
+        h.child<QPushButton>("Bt_Graph")->click();
+        target = h.window().chartWindow()->findChild<QWidget*>(QString::fromLatin1(focus));
+    } else if (focus == "Lb_Occurrences") {
+        QVERIFY(h.window().whereWindows().ShowOccurrences(0));
+        target = h.window().whereWindows().lastWindow()->findChild<QWidget*>(QString::fromLatin1(focus));
+    } else if (!focus.isEmpty()) {
+        target = h.window().findChild<QWidget*>(QString::fromLatin1(focus));
+    }
+    QWidget* active = target != nullptr ? target->window() : &h.window();
+    h.writeFile(QStringLiteral("kazoemi.html"), html);
+    active->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(active));
+    if (target != nullptr) {
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+    } else {
+        h.window().setFocus();
+    }
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : active, Qt::Key_F1);
+    HelpWindow* help = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<HelpWindow*>(widget); window != nullptr && window->isVisible()) {
+            help = window;
+        }
+    }
+    QVERIFY(help != nullptr);
+    QCOMPARE(help->source().fragment(), anchor);
+    QCOMPARE(help->source().toLocalFile(), h.folder() + QStringLiteral("/kazoemi.html"));
+    QVERIFY(h.boxes.shown.isEmpty());
+}
+
+namespace {
+
+// A text only of ASCII with a word that is no name kept as it is (formats, encodings, column
+// codes, the dictionary's name) is English a Japanese user was left to read.
+bool EnglishOnly(const QString& text)
+{
+    static const QSet<QString> kNames{
+        QStringLiteral("Ascii"), QStringLiteral("Unicode"), QStringLiteral("JIS"),   QStringLiteral("No"),
+        QStringLiteral("PNG"),   QStringLiteral("SVG"),     QStringLiteral("JSON"),  QStringLiteral("CSV"), QStringLiteral("HTML"),
+        QStringLiteral("UTF"),   QStringLiteral("Shift"),   QStringLiteral("BOM"),   QStringLiteral("EUC"),
+        QStringLiteral("JP"),    QStringLiteral("ISO"),     QStringLiteral("KANJIDIC"), QStringLiteral("TAB"),
+        QStringLiteral("SPC"),   QStringLiteral("WSP"),     QStringLiteral("LE"),    QStringLiteral("BE"),
+        QStringLiteral("txt"),   QStringLiteral("kzs"),     QStringLiteral("U"),     QStringLiteral("S"),
+        QStringLiteral("FF"),    QStringLiteral("DIFF"),  // %DIFF, the keyness measure's own name
+    };
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            return false;
+        }
+    }
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    for (auto match = word.globalMatch(text); match.hasNext();) {
+        if (!kNames.contains(match.next().captured())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every text the windows of the program show now: captions, tooltips, titles, list items and
+// headers, each with the object that shows it.
+QStringList EnglishTextsShown()
+{
+    QStringList english;
+    const auto check = [&english](const QObject* owner, const QString& text) {
+        if (EnglishOnly(text)) {
+            english << owner->objectName() + QStringLiteral(": ") + text;
+        }
+    };
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) {
+            continue;
+        }
+        check(top, top->windowTitle());
+        QList<QWidget*> widgets = top->findChildren<QWidget*>();
+        widgets << top;
+        for (QWidget* widget : widgets) {
+            // L_Copy is the copyright line, kept in the words it is registered in.
+            if (widget->objectName() == QLatin1String("L_Copy")) {
+                continue;
+            }
+            check(widget, widget->toolTip());
+            if (auto* label = qobject_cast<QLabel*>(widget)) {
+                check(widget, label->text());
+            } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+                check(widget, button->text().remove(QLatin1Char('&')));
+            } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+                check(widget, group->title());
+            } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+                for (int i = 0; i < tabs->count(); ++i) {
+                    check(widget, tabs->tabText(i));
+                }
+            } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+                for (int i = 0; i < combo->count(); ++i) {
+                    check(widget, combo->itemText(i));
+                }
+            } else if (auto* header = qobject_cast<QHeaderView*>(widget); header != nullptr && header->model() != nullptr) {
+                for (int i = 0; i < header->count(); ++i) {
+                    check(widget, header->model()->headerData(i, header->orientation()).toString());
+                }
+            }
+        }
+        for (QAction* action : top->findChildren<QAction*>()) {
+            check(action, action->text().remove(QLatin1Char('&')));
+            check(action, action->toolTip().remove(QLatin1Char('&')));
+        }
+    }
+    return english;
+}
+
+}  // namespace
+
+// The window's main ways through, in Japanese: every caption, tooltip, title and menu item of the
+// windows then open, the status line, and every box that came up on the way (a drop without
+// names, a file that does not exist, a survey saved into a missing folder, an export there).
+void ShellTest::everyTextShownIsJapanese()
+{
+    WindowHarness h;
+    QStringList english = EnglishTextsShown();
+    h.sendDrop({QUrl(QStringLiteral("https://example.com/a.txt"))});
+    QTRY_COMPARE(h.boxes.shown.size(), 1);
+    h.dropFiles({h.writeFile(QStringLiteral("a.txt"), kFileA), h.folder() + QStringLiteral("/missing.txt")});
+    english << EnglishTextsShown();
+    const QString missingFolder = h.folder() + QStringLiteral("/no folder/");
+    h.dialogs.saveSurveyAnswer = missingFolder + QStringLiteral("s.kzs");
+    h.child<QToolButton>("Sp_SaveSurvey")->click();
+    h.dialogs.saveAnswer = missingFolder + QStringLiteral("out.txt");
+    h.child<QPushButton>("Bt_Syuturyoku")->click();
+    QCOMPARE(h.boxes.shown.size(), 3);
+    for (int page = 0; page < 4; ++page) {
+        h.window().showPage(page);
+        english << EnglishTextsShown();
+    }
+    h.openSecondaryWindows();
+    english << EnglishTextsShown();
+    for (const auto& box : h.boxes.shown) {
+        for (const QString& line : box.text.split(QLatin1Char('\n'))) {
+            // The names of files stand as they are; what is said about them may not be English.
+            if (!line.startsWith(h.folder()) || line.contains(QLatin1String(": "))) {
+                const QString said = line.startsWith(h.folder()) ? line.mid(line.indexOf(QLatin1String(": ")) + 2) : line;
+                if (EnglishOnly(said)) {
+                    english << QStringLiteral("box: ") + line;
+                }
+            }
+        }
+        if (EnglishOnly(box.title)) {
+            english << QStringLiteral("box title: ") + box.title;
+        }
+    }
+    english.removeDuplicates();
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(QLatin1Char('\n'))));
+    // The reason a file could not be opened, on the status line, is said in Japanese.
+    QVERIFY2(h.child<QLabel>("SBar")->text().isEmpty() || !EnglishOnly(h.child<QLabel>("SBar")->text()),
+             qPrintable(h.child<QLabel>("SBar")->text()));
+}
+
+void ShellTest::systemReasonsInJapanese_data()
+{
+    QTest::addColumn<QByteArray>("reason");  // CP932, as the core gives it
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a full disk") << QByteArray(SystemErrorText(ENOSPC).c_str())
+                                 << Text("ディスクの空き容量が足りません");
+    QTest::newRow("after a name") << QByteArray("/tmp/x: ") + QByteArray(SystemErrorText(ENOENT).c_str())
+                                  << Text("/tmp/x: ファイルまたはフォルダーがありません");
+    QTest::newRow("one the window does not know") << QByteArray("Unknown error")
+                                                  << Text("システムのエラー：Unknown error");
+    QTest::newRow("Japanese already") << Sjis("通常のファイルではありません") << Text("通常のファイルではありません");
+    QTest::newRow("nothing") << QByteArray() << QString();
+}
+
+// A reason from the system reaches the user in Japanese: the common ones translated, any other
+// behind a Japanese lead.
+void ShellTest::systemReasonsInJapanese()
+{
+    QFETCH(QByteArray, reason);
+    QFETCH(QString, shown);
+    QCOMPARE(ToQString(JapaneseReason(reason.toStdString())), shown);
+}
+
+void ShellTest::fitInside_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QSize>("least");
+    QTest::addColumn<QRect>("fitted");
+    // A free area of 640 x 400 that does not start at the origin (a panel above, a second screen).
+    QTest::newRow("inside: unchanged") << QRect(110, 60, 300, 200) << QSize() << QRect(110, 60, 300, 200);
+    QTest::newRow("over the right and bottom edges: moved in")
+        << QRect(600, 380, 300, 200) << QSize() << QRect(440, 230, 300, 200);
+    QTest::newRow("above and left: moved in") << QRect(-50, 0, 300, 200) << QSize() << QRect(100, 30, 300, 200);
+    QTest::newRow("larger than the area: shrunk to it")
+        << QRect(200, 100, 876, 688) << QSize() << QRect(100, 30, 640, 400);
+    QTest::newRow("least larger than the area: the corner stays on it")
+        << QRect(500, 300, 900, 700) << QSize(700, 450) << QRect(100, 30, 700, 450);
+}
+
+// A frame is made to fit a free area: moved onto it, shrunk to it, never below its least size.
+void ShellTest::fitInside()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QSize, least);
+    QFETCH(QRect, fitted);
+    QCOMPARE(FitInside(frame, QRect(100, 30, 640, 400), least), fitted);
+}
+
+void ShellTest::secondaryWindowsOpenOnTheScreen_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::newRow("main window at the top left") << QByteArray();
+    // A window opened beside the main one would run off the right and the bottom.
+    QTest::newRow("main window near the bottom right")
+        << QByteArray("[Opt]\r\nTop=300\r\nLeft=500\r\nWidth=300\r\nHeight=300\r\n");
+}
+
+// The chart, help and occurrence windows are larger than the offscreen screen (800 x 600): each
+// opens shrunk to the free area of the main window's screen, with room for its frame, whatever
+// the main window's corner. A window moved by the user and shown again stays where it was put.
+void ShellTest::secondaryWindowsOpenOnTheScreen()
+{
+    QFETCH(QByteArray, ini);
+    WindowHarness h(QString(), false);
+    if (!ini.isEmpty()) {
+        h.writeSettings(ini);
+    }
+    h.show();
+    const QRect screen = h.window().screen()->availableGeometry();
+    const std::vector<QWidget*> windows = h.openSecondaryWindows();
+    const char* names[] = {"chart", "help", "occurrences"};
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        QWidget* window = windows[i];
+        QVERIFY2(window != nullptr, names[i]);
+        QVERIFY2(window->isVisible(), names[i]);
+        const QRect framed(window->pos(), window->size() + QSize(16, 48));
+        QVERIFY2(screen.contains(framed), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(QLatin1String(names[i]))
+                                                         .arg(framed.x()).arg(framed.y())
+                                                         .arg(framed.width()).arg(framed.height())));
+        QVERIFY2(window->width() >= window->minimumWidth() && window->height() >= 200, names[i]);
+    }
+    QWidget* chart = windows[0];
+    chart->resize(300, 250);
+    chart->move(screen.topLeft() + QPoint(5, 7));
+    const QSize put = chart->size();  // as small as the chart's layout allows
+    h.child<QPushButton>("Bt_Graph")->click();
+    QCOMPARE(chart->pos(), screen.topLeft() + QPoint(5, 7));
+    QCOMPARE(chart->size(), put);
 }
 
 void ShellTest::missingHelpFile()

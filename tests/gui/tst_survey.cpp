@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QMenu>
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -144,6 +146,8 @@ private slots:
     void fileListClickShowsThatFilesReport();
     void sharedNamesShowTheirFolder();
     void openDialogSurveysTheChosenFiles();
+    void filePatternsChooseTheFilesOfAFolder_data();
+    void filePatternsChooseTheFilesOfAFolder();
     void cancelledOpenChangesNothing();
     void nameFiltersFromEntries_data();
     void nameFiltersFromEntries();
@@ -178,7 +182,7 @@ void SurveyTest::dropReplacesThePathsAndRunsOneSurvey()
     QCOMPARE(h.window().windowTitle(), Text("ことば勘定帳　かぞえみ"));
     QCOMPARE(Items(h.child<QListView>("Lb_InFiles")),
              QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
-    QCOMPARE(h.child<QLabel>("L_FilesTitle")->text(), Text("入力ファイル一覧  3 file"));
+    QCOMPARE(h.child<QLabel>("L_FilesTitle")->text(), Text("入力ファイル一覧  3 件"));
 
     const QString report = h.child<MemoView>("LogWindow")->toPlainText();
     QVERIFY(report.startsWith(QString(60, QLatin1Char('*')) + QLatin1Char('\n')));
@@ -243,7 +247,7 @@ void SurveyTest::dropWithoutLocalFileShowsDropError()
 
     QCOMPARE(h.boxes.shown.size(), 1);
     QCOMPARE(h.boxes.shown[0].text, Text("ファイル名を受け取れませんでした"));
-    QCOMPARE(h.boxes.shown[0].title, QStringLiteral("Drop Error"));
+    QCOMPARE(h.boxes.shown[0].title, Text("ドロップエラー"));
     QCOMPARE(h.boxes.shown[0].kind, mkError);
     QCOMPARE(h.window().completedRuns(), 1);
     QCOMPARE(h.window().inputPaths(), Bytes({a}));
@@ -724,6 +728,67 @@ void SurveyTest::cancelledOpenChangesNothing()
     QCOMPARE(h.window().LastFilterIndex(), 1);
 }
 
+void SurveyTest::filePatternsChooseTheFilesOfAFolder_data()
+{
+    QTest::addColumn<bool>("drop");         // a drop of the folder (and a named file) instead of 開く's folder
+    QTest::addColumn<int>("filterIndex");   // the file type chosen in 開く before, 0 for none yet
+    QTest::addColumn<QStringList>("expected");
+    const QStringList text{QStringLiteral("tree/A.TXT"), QStringLiteral("tree/a.txt"), QStringLiteral("tree/sub/c.txt")};
+    QTest::newRow("開く: the first type until one is chosen") << false << 0 << text;
+    QTest::newRow("開く: the type chosen") << false << 2 << QStringList{QStringLiteral("tree/b.c")};
+    QTest::newRow("開く: every file")
+        << false << 3
+        << QStringList{QStringLiteral("tree/A.TXT"), QStringLiteral("tree/a.txt"), QStringLiteral("tree/b.c"),
+                       QStringLiteral("tree/d.md"), QStringLiteral("tree/sub/c.txt")};
+    QTest::newRow("a drop: a named file stays whatever its name")
+        << true << 0 << (QStringList(text) << QStringLiteral("named.md"));
+    QTest::newRow("a drop: the type chosen")
+        << true << 2 << QStringList{QStringLiteral("tree/b.c"), QStringLiteral("named.md")};
+}
+
+// The file types of 設定 choose the files of a folder, one chosen with 開く's フォルダーを開く (with
+// or without the sub-folder setting) or dropped with it ticked: those of the type last chosen in
+// 開く, the first type until then. A file named itself is always surveyed.
+void SurveyTest::filePatternsChooseTheFilesOfAFolder()
+{
+    QFETCH(bool, drop);
+    QFETCH(int, filterIndex);
+    QFETCH(QStringList, expected);
+    WindowHarness h(QString(), false);
+    h.writeSettings("[Filters]\r\n0=" + Sjis("テキスト (*.txt)|*.txt") + "\r\n1=C (*.c)|*.c\r\n");
+    h.show();
+    QDir folder(h.folder());
+    for (const char* name : {"tree/a.txt", "tree/A.TXT", "tree/b.c", "tree/d.md", "tree/sub/c.txt", "named.md"}) {
+        QVERIFY(folder.mkpath(QFileInfo(folder.filePath(QString::fromLatin1(name))).path()));
+        h.writeFile(QString::fromLatin1(name), kFileA);
+    }
+    if (filterIndex > 0) {
+        h.dialogs.openAnswer = OpenChoice{{folder.filePath(QStringLiteral("named.md"))}, filterIndex};
+        h.child<QToolButton>("Sp_OpenFile")->click();
+        QVERIFY(h.waitUntilIdle());
+        QCOMPARE(h.window().LastFilterIndex(), filterIndex);
+    }
+    const int runs = h.window().completedRuns();
+    if (drop) {
+        h.child<QCheckBox>("Ck_SubDir")->setChecked(true);
+        h.dropFiles({folder.filePath(QStringLiteral("tree")), folder.filePath(QStringLiteral("named.md"))});
+    } else {
+        h.child<QCheckBox>("Ck_SubDir")->setChecked(false);
+        h.dialogs.openFolderAnswer = folder.filePath(QStringLiteral("tree"));
+        auto* item = h.window().findChild<QAction*>(QStringLiteral("PM_OpenFolder"));
+        QVERIFY(item != nullptr);
+        QVERIFY(h.child<QToolButton>("Sp_OpenFile")->menu()->actions().contains(item));
+        item->trigger();
+        QCOMPARE(h.dialogs.openFolderCalls, 1);
+    }
+    QVERIFY(h.waitForRuns(runs + 1));
+    QStringList paths;
+    for (const QString& path : expected) {
+        paths << folder.filePath(path);
+    }
+    QCOMPARE(h.window().inputPaths(), Bytes(paths));
+}
+
 void SurveyTest::nameFiltersFromEntries_data()
 {
     QTest::addColumn<QStringList>("entries");
@@ -1046,7 +1111,7 @@ void SurveyTest::inputEncodingOfEachFile()
     QCOMPARE(Items(h.child<QListView>("Lb_InFiles")), listed);
     // Why the missing file is an error file comes first after the end of the run.
     QString told = status;
-    told.insert(Text("・・・調査終了").size(), QStringLiteral("　") + missing + QStringLiteral(": No such file or directory"));
+    told.insert(Text("・・・調査終了").size(), QStringLiteral("　") + missing + Text(": ファイルまたはフォルダーがありません"));
     QCOMPARE(h.child<QLabel>("SBar")->text(), told);
     const QString report = h.child<MemoView>("LogWindow")->toPlainText();
     QCOMPARE(report.contains(Text("文字コード")), !reportLine.isEmpty());

@@ -151,6 +151,8 @@ private slots:
     void messageBoxTitleAsGivenOverTheWindow();
     void windowResizesAndMaximizes();
     void everyControlIsOnTheScreen();
+    void secondaryWindowsOpenOnTheScreen_data();
+    void secondaryWindowsOpenOnTheScreen();
 
 private:
     // Starts the window with the settings in `folder`, waits until the window manager has framed
@@ -308,6 +310,46 @@ void WindowPlaceTest::everyControlIsOnTheScreen()
             QWidget* shown = scrolled != nullptr ? static_cast<QScrollArea*>(scrolled)->viewport() : button;
             QVERIFY2(onScreen(shown), qPrintable(button->objectName()));
         }
+    }
+    QVERIFY(h.window().close());
+}
+
+void WindowPlaceTest::secondaryWindowsOpenOnTheScreen_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::newRow("main window at the top left") << QByteArray("[Opt]\r\nTop=0\r\nLeft=0\r\n");
+    // Opened beside the main window, the larger windows would run off the right and the bottom.
+    QTest::newRow("main window near the bottom right")
+        << QByteArray("[Opt]\r\nTop=340\r\nLeft=600\r\nWidth=500\r\nHeight=360\r\n");
+}
+
+// The chart, help and occurrence windows, framed by the window manager, lie within the free area
+// of the screen the main window is on (gui.windowplace_scale2 runs this on a 1280 x 800 screen at
+// scale 2, smaller than every one of them).
+void WindowPlaceTest::secondaryWindowsOpenOnTheScreen()
+{
+    QFETCH(QByteArray, ini);
+    QTemporaryDir folder;
+    WriteSettings(folder.path(), ini);
+    WindowHarness h(folder.path(), false);
+    h.show();
+    QVERIFY(!SettledFrame(h.window()).isEmpty());
+    const qreal scale = h.window().devicePixelRatioF();
+    const QRect screen = h.window().screen()->availableGeometry();
+    const std::vector<QWidget*> windows = h.openSecondaryWindows();
+    const char* names[] = {"chart", "help", "occurrences"};
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        QVERIFY2(windows[i] != nullptr, names[i]);
+        const QRect native = SettledFrame(*windows[i]);
+        QVERIFY2(!native.isEmpty(), names[i]);
+        // The X server counts device pixels; the screen is given in the window's.
+        const QRect frame(QPoint(qFloor(native.x() / scale), qFloor(native.y() / scale)),
+                          QSize(qCeil(native.width() / scale), qCeil(native.height() / scale)));
+        QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 on %6x%7")
+                                                        .arg(QLatin1String(names[i]))
+                                                        .arg(frame.x()).arg(frame.y())
+                                                        .arg(frame.width()).arg(frame.height())
+                                                        .arg(screen.width()).arg(screen.height())));
     }
     QVERIFY(h.window().close());
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "windowtestkit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -8,6 +9,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include "chartwindow.h"
+#include "helpwindow.h"
 #include "util/sjistext.h"
 
 namespace kazoemi::testkit {
@@ -52,6 +55,22 @@ std::optional<QString> FakeFileDialogs::saveSurvey(QWidget*, const QString& init
     ++saveSurveyCalls;
     lastSaveSurveyInitial = initialPath;
     return saveSurveyAnswer;
+}
+
+std::optional<QString> FakeFileDialogs::openFolder(QWidget*, const QString&)
+{
+    ++openFolderCalls;
+    return openFolderAnswer;
+}
+
+std::optional<QSize> FakeFileDialogs::pictureSize(QWidget*, const QSize& proposed)
+{
+    ++pictureSizeCalls;
+    lastPictureSizeProposed = proposed;
+    if (cancelPictureSize) {
+        return std::nullopt;
+    }
+    return pictureSizeAnswer.value_or(proposed);
 }
 
 QByteArray Sjis(const char* utf8)
@@ -112,6 +131,26 @@ void WindowHarness::show()
 {
     m_window->show();
     QCoreApplication::processEvents();
+}
+
+std::vector<QWidget*> WindowHarness::openSecondaryWindows()
+{
+    dropFiles({writeFile(QStringLiteral("secondary.txt"), QByteArray("abcab\x82\xA0"))});
+    writeFile(QStringLiteral("kazoemi.html"), QByteArray("<html><body><p>help</p></body></html>"));
+    std::vector<QWidget*> windows;
+    m_window->findChild<QAbstractButton*>(QStringLiteral("Bt_Graph"))->click();
+    windows.push_back(m_window->chartWindow());
+    m_window->findChild<QAbstractButton*>(QStringLiteral("Sp_Help"))->click();
+    QWidget* help = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<HelpWindow*>(top) != nullptr && top->isVisible()) {
+            help = top;
+        }
+    }
+    windows.push_back(help);
+    windows.push_back(m_window->whereWindows().ShowOccurrences(0) ? m_window->whereWindows().lastWindow() : nullptr);
+    QCoreApplication::processEvents();
+    return windows;
 }
 
 QString WindowHarness::writeFile(const QString& name, const QByteArray& bytes)

@@ -46,12 +46,15 @@ class FakeFileDialogs : public FileDialogs {
 public:
     std::optional<OpenChoice> openFiles(QWidget* parent, const QStringList& nameFilters,
                                         int filterIndex) override;
+    std::optional<QString> openFolder(QWidget* parent, const QString& folder) override;
     std::optional<QString> saveFile(QWidget* parent, const QString& initialPath) override;
     std::optional<QString> openSurvey(QWidget* parent, const QString& folder) override;
     std::optional<QString> saveSurvey(QWidget* parent, const QString& initialPath) override;
+    std::optional<QSize> pictureSize(QWidget* parent, const QSize& proposed) override;
 
     // What the next dialog answers; nothing means the user cancels.
     std::optional<OpenChoice> openAnswer;
+    std::optional<QString> openFolderAnswer;
     std::optional<QString> saveAnswer;
     std::optional<QString> openSurveyAnswer;
     std::optional<QString> saveSurveyAnswer;
@@ -59,12 +62,18 @@ public:
     int openCalls = 0;
     QStringList lastFilters;
     int lastFilterIndex = 0;
+    int openFolderCalls = 0;
     int saveCalls = 0;
     QString lastSaveInitial;
     int openSurveyCalls = 0;
     QString lastOpenSurveyFolder;
     int saveSurveyCalls = 0;
     QString lastSaveSurveyInitial;
+    // The picture size: the one proposed unless a size is given here; cancelled when told.
+    std::optional<QSize> pictureSizeAnswer;
+    bool cancelPictureSize = false;
+    int pictureSizeCalls = 0;
+    QSize lastPictureSizeProposed;
 };
 
 class CountingBeeper : public Beeper {
@@ -124,6 +133,10 @@ public:
     bool waitUntilIdle();
 
     void show();
+    // Surveys a small file and opens the secondary windows over it: the chart window (グラフ), the
+    // help window (ヘルプ, from a small page written for it) and the occurrences of the table's
+    // first row. Gives them in that order; null for one that did not open.
+    std::vector<QWidget*> openSecondaryWindows();
 
     FakeMessageBoxes boxes;
     FakeFileDialogs dialogs;

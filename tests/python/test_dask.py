@@ -72,3 +72,11 @@ def test_a_lost_scheduler_is_said_so(corpus):
     with pytest.raises(kazoemi.dask.ClusterLostError, match="scheduler or the workers"):
         kazoemi.dask.survey(corpus, client=_LostClient(), files_per_task=2)
 
+
+
+def test_dask_counts_ngrams_as_local(client, corpus):
+    local = kazoemi.survey(corpus, encoding="auto", ngrams=2)
+    remote = kazoemi.dask.survey(corpus, client=client, files_per_task=2, encoding="auto", ngrams=2)
+    same(remote, local)
+    assert remote == local
+    pd.testing.assert_frame_equal(remote.ngrams(2), local.ngrams(2))

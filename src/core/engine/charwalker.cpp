@@ -64,8 +64,9 @@ class CharWalker::Decoder {
 public:
     static constexpr std::size_t kBatchSlack = 16;
 
-    explicit Decoder(InputEncoding encoding)
+    explicit Decoder(InputEncoding encoding, std::uint32_t isoState = Iso2022JpDecoder::Ascii)
         : m_encoding(encoding),
+          m_isoState(isoState),
           m_tables(encoding == InputEncoding::Sjis || encoding == InputEncoding::Ascii
                        ? nullptr
                        : &Cp932Tables::Get())
@@ -239,10 +240,10 @@ private:
     }
 
     InputEncoding m_encoding;
+    std::uint32_t m_isoState;
     const Cp932Tables* m_tables;  // nullptr: read by the Shift-JIS rules
     PackedChar* m_out = nullptr;
     PendingBytes m_pending;
-    std::uint32_t m_isoState = Iso2022JpDecoder::Ascii;
     unsigned m_lead = 0;  // a Shift-JIS lead byte cut at the end of a piece
     unsigned m_kana = 0;  // a half-width kana not yet handed over
 };
@@ -340,6 +341,27 @@ WalkResult CharWalker::walkSource(const Opener& open, const Visit& visit)
     decoder.End();
     handOver();
     return {FileOutcome::Processed, m_mode == InputEncoding::Sjis ? InputEncoding::Sjis : encoding, std::string()};
+}
+
+CharDecoder::CharDecoder(InputEncoding encoding, std::uint32_t isoState)
+    : m_decoder(std::make_unique<CharWalker::Decoder>(encoding, isoState))
+{
+}
+
+CharDecoder::~CharDecoder() = default;
+
+PackedChar* CharDecoder::Feed(const unsigned char* p, const unsigned char* end, PackedChar* out)
+{
+    m_decoder->Start(out);
+    m_decoder->Feed(p, end);
+    return m_decoder->cursor();
+}
+
+PackedChar* CharDecoder::End(PackedChar* out)
+{
+    m_decoder->Start(out);
+    m_decoder->End();
+    return m_decoder->cursor();
 }
 
 }  // namespace kazoemi

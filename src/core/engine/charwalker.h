@@ -107,6 +107,7 @@ public:
 
 private:
     class Decoder;
+    friend class CharDecoder;
     using Opener = std::function<OpenResult()>;
     // `open` opens the input from its start; it is called again when the encoding takes more than
     // the first piece to decide.
@@ -119,6 +120,30 @@ private:
     std::vector<PackedChar> m_batch;
     ByteCounter m_counter;  // for the encoding decision of the automatic choice
     DecodingCounter m_detect{m_counter};
+};
+
+// The walk's decoding on its own, for counters that follow the characters of a file as the scan
+// reads it (NgramCounter): the pieces of one file, or of a part of it that starts just after a
+// line feed, in a known encoding, to the packed characters the walk would hand over. A byte-order
+// mark is the caller's to pass over.
+class CharDecoder {
+public:
+    // Room the output needs beyond one character per byte fed.
+    static constexpr std::size_t kSlack = 16;
+
+    // ISO-2022-JP starts in `isoState` (a part starts in the state the text before it leaves).
+    explicit CharDecoder(InputEncoding encoding, std::uint32_t isoState = 0);
+    ~CharDecoder();
+    CharDecoder(const CharDecoder&) = delete;
+    CharDecoder& operator=(const CharDecoder&) = delete;
+
+    // Decodes [p, end) into `out`; returns one past the last character written.
+    PackedChar* Feed(const unsigned char* p, const unsigned char* end, PackedChar* out);
+    // The end of the file or part: what waits is handed over.
+    PackedChar* End(PackedChar* out);
+
+private:
+    std::unique_ptr<CharWalker::Decoder> m_decoder;
 };
 
 }  // namespace kazoemi

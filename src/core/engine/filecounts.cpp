@@ -91,6 +91,7 @@ void FileCounts::Add(const FileCounts& other)
         }
     }
     m_outside.resize(kept);
+    AddNgramCounts(ngrams, other.ngrams);
 }
 
 std::int64_t FileCounts::outsideTotal() const

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/charcatalogue.h"
+#include "engine/ngramcounter.h"
 #include "engine/tallies.h"
 
 namespace kazoemi {
@@ -34,6 +35,10 @@ public:
     // The characters CP932 cannot hold, by code point, and how many there are in all.
     const std::vector<std::pair<char32_t, std::int64_t>>& outside() const { return m_outside; }
     std::int64_t outsideTotal() const;
+
+    // The file's n-grams, when the survey counts them (see NgramCounter); the catalogue has no
+    // place for them, so AddTo leaves them to the caller.
+    NgramCounts ngrams;
 
     struct Entry {
         std::int32_t index;  // into CharCatalogue::entries()

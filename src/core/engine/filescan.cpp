@@ -77,9 +77,20 @@ ScanResult FileScanner::ScanFile(const std::string& path, HalfWidthTally& half,
 {
     try {
         const ScanResult result = readAndCount(path, log, nullptr);
+        m_fileNgrams.clear();
         if (result.outcome == FileOutcome::Processed && m_wasSplit) {
             m_splitCounts.AddTo(m_catalogue, half, full);
+            std::swap(m_fileNgrams, m_splitCounts.ngrams);
+            if (m_ngramTotals != nullptr) {
+                m_ngramTotals->AddFile(m_fileNgrams);
+                m_fileNgrams.clear();
+            }
         } else if (result.outcome == FileOutcome::Processed) {
+            if (m_ngramTotals != nullptr) {
+                m_ngrams.AddTo(*m_ngramTotals);
+            } else {
+                m_ngrams.TakeCounts(m_fileNgrams);
+            }
             m_counter.FoldInto(m_catalogue, half, full);
             if (m_fileEncoding != InputEncoding::Sjis) {
                 half.invalid += m_decoding.invalidBytes();
@@ -111,8 +122,18 @@ void FileScanner::CountFile(const std::string& path, ScannedFile& out, const std
         out.result = readAndCount(path, [&out](const std::string& line) { out.log.push_back(line); }, cancel);
         if (out.result.outcome == FileOutcome::Processed && m_wasSplit) {
             std::swap(out.counts, m_splitCounts);  // both keep their memory
+            if (m_ngramTotals != nullptr) {
+                m_ngramTotals->AddFile(out.counts.ngrams);
+                out.counts.ngrams.clear();
+            }
         } else if (out.result.outcome == FileOutcome::Processed) {
             m_counter.TakeCounts(out.counts);
+            if (m_ngramTotals != nullptr) {
+                m_ngrams.AddTo(*m_ngramTotals);
+                out.counts.ngrams.clear();
+            } else {
+                m_ngrams.TakeCounts(out.counts.ngrams);
+            }
             if (m_fileEncoding != InputEncoding::Sjis) {
                 out.counts.AddDecoded(m_decoding.invalidBytes(), m_decoding.outside());
             }
@@ -208,6 +229,7 @@ ScanResult FileScanner::readOpened(ByteSource& source, const LineSink& log, cons
     // Counts reach the catalogue and the tallies only after the last chunk: when a read fails half
     // way (SystemError), nothing of this file has been counted. The next scan starts afresh.
     m_counter.Begin();
+    m_ngrams.Begin(InputEncoding::Sjis);
     std::int64_t size = 0;
     while (filled > 0) {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
@@ -216,6 +238,7 @@ ScanResult FileScanner::readOpened(ByteSource& source, const LineSink& log, cons
         }
         size += static_cast<std::int64_t>(filled);
         m_counter.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled, log);
+        m_ngrams.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled);
         if (size == static_cast<std::int64_t>(filled) && filled == m_buffer.size() && m_jobs > 1) {
             // The first chunk is counted (and checked): the rest may go in parts.
             if (std::optional<ScanResult> split = countSplit(source, size, InputEncoding::Sjis, log, cancel)) {
@@ -228,6 +251,7 @@ ScanResult FileScanner::readOpened(ByteSource& source, const LineSink& log, cons
         }
     }
     m_counter.End(log);
+    m_ngrams.End(InputEncoding::Sjis);
     ScanResult result{FileOutcome::Processed, size};
     result.lookalike = m_watch.Finish();
     return result;
@@ -242,6 +266,7 @@ ScanResult FileScanner::readDecoded(ByteSource& source, std::size_t filled, cons
     // The lines go on through m_ownLog, which holds them instead once the file is counted in parts.
     m_ownLog.Pass(log);
     m_decoding.Begin(m_fileEncoding, m_ownLog.sink());
+    m_ngrams.Begin(m_fileEncoding);
     std::int64_t size = 0;
     bool text = true;
     bool triedSplit = false;
@@ -251,6 +276,12 @@ ScanResult FileScanner::readDecoded(ByteSource& source, std::size_t filled, cons
         }
         size += static_cast<std::int64_t>(filled);
         text = m_decoding.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled);
+        if (m_ngrams.on() && text) {
+            m_ngrams.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled);
+            if (m_decoding.settled()) {
+                m_ngrams.Settle(m_decoding.encoding());
+            }
+        }
         if (!triedSplit && text && filled == m_buffer.size() && m_jobs > 1 && m_decoding.settled()) {
             // The encoding is known and the text check over: the rest may go in parts.
             triedSplit = true;
@@ -269,6 +300,7 @@ ScanResult FileScanner::readDecoded(ByteSource& source, std::size_t filled, cons
         LogFileError(log, notTextError);
         return {FileOutcome::NotText, 0};
     }
+    m_ngrams.End(m_decoding.encoding());
     ScanResult result{FileOutcome::Processed, size};
     result.encoding = m_decoding.encoding();
     for (const auto& [codePoint, count] : m_decoding.outside()) {

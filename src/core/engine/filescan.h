@@ -31,6 +31,7 @@
 #include "engine/inputencoding.h"
 #include "engine/linesink.h"
 #include "engine/markupsource.h"
+#include "engine/ngramcounter.h"
 #include "engine/tallies.h"
 #include "engine/textmode.h"
 #include "util/systemerror.h"
@@ -144,6 +145,19 @@ public:
     int jobs() const { return m_jobs; }
     std::int64_t splitBytes() const { return m_splitBytes; }
 
+    // The n-grams of the next files, of `length` characters (2 or 3; 0, the default: none). They
+    // come with the counts (ScannedFile::counts), or after ScanFile in fileNgrams(), the same for
+    // any chunk size and any parts.
+    void SetNgrams(int length) { m_ngrams.SetLength(length); }
+    int ngrams() const { return m_ngrams.length(); }
+    // The n-grams of the file ScanFile processed last; empty after one it did not process.
+    const NgramCounts& fileNgrams() const { return m_fileNgrams; }
+    // Where the n-grams of every file processed from now on are added, on the thread that counts
+    // it, instead of being handed over (fileNgrams() and ScannedFile::counts stay empty); nullptr,
+    // the default: handed over. A survey gives each of its threads a table of its own, which
+    // spares the thread that takes the files in order one addition per distinct n-gram of each.
+    void SetNgramTotals(NgramTable* totals) { m_ngramTotals = totals; }
+
 private:
     // Opens, checks and counts the file into m_counter; the counts are left there for the caller
     // (with what decoding adds in m_decoding). A failed open or read, or a file that changed, is
@@ -184,6 +198,9 @@ private:
     ByteCounter m_counter;
     DecodingCounter m_decoding{m_counter};
     LookalikeWatch m_watch;
+    NgramCounter m_ngrams;
+    NgramCounts m_fileNgrams;
+    NgramTable* m_ngramTotals = nullptr;
 
     int m_jobs = 1;
     std::int64_t m_splitBytes = kDefaultSplitBytes;

@@ -160,6 +160,7 @@ std::optional<ScanResult> FileScanner::countSplit(ByteSource& source, std::int64
                 return std::nullopt;
             }
             part.own = std::make_unique<PartCounters>(m_buffer.size());
+            part.own->ngrams.SetLength(m_ngrams.length());
         }
     }
     // The first part goes on with the scanner's own counters; its lines from here on are held
@@ -226,12 +227,25 @@ std::optional<ScanResult> FileScanner::countSplit(ByteSource& source, std::int64
         std::rethrow_exception(m_parts[failed]->failure);
     }
 
+    // The parts' n-grams are joined apart from the rest, in pairs, so that each is copied a few
+    // times rather than once for every part after it.
+    std::vector<NgramCounts> ngrams(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        std::swap(ngrams[j], m_parts[j]->counts.ngrams);
+    }
     m_splitCounts = m_parts[0]->counts;
     std::int64_t total = m_parts[0]->end;
     for (std::size_t j = 1; j < count; ++j) {
         m_splitCounts.Add(m_parts[j]->counts);
         total += m_parts[j]->end - m_parts[j]->begin;
     }
+    for (std::size_t step = 1; step < count; step *= 2) {
+        for (std::size_t j = 0; j + step < count; j += 2 * step) {
+            AddNgramCounts(ngrams[j], ngrams[j + step]);
+            NgramCounts().swap(ngrams[j + step]);
+        }
+    }
+    m_splitCounts.ngrams = std::move(ngrams[0]);
     m_wasSplit = true;
     ScanResult result{FileOutcome::Processed, total};
     if (m_encoding == InputEncoding::Sjis) {
@@ -309,12 +323,14 @@ void FileScanner::countPart(FilePart& part, ByteSource& source, bool first, Inpu
     ByteCounter& counter = first ? m_counter : part.own->counter;
     DecodingCounter& decoding = first ? m_decoding : part.own->decoding;
     PartLog& log = first ? m_ownLog : part.log;
+    NgramCounter& ngrams = first ? m_ngrams : part.own->ngrams;
     if (!first) {
         if (direct) {
             counter.Begin();
         } else {
             decoding.BeginPart(encoding, log.sink(), part.isoState);
         }
+        ngrams.BeginPart(encoding, part.isoState);
     }
     // Reads end where one pass's chunks end, so that a failed read takes back the lines of the
     // same chunk as in one pass.
@@ -352,6 +368,7 @@ void FileScanner::countPart(FilePart& part, ByteSource& source, bool first, Inpu
         } else {
             decoding.Feed(bytes, n);
         }
+        ngrams.Feed(bytes, n);
         at += static_cast<std::int64_t>(n);
         if (static_cast<std::int64_t>(n) < want) {
             break;  // the end of the file
@@ -366,6 +383,8 @@ void FileScanner::countPart(FilePart& part, ByteSource& source, bool first, Inpu
         counter.TakeCounts(part.counts);
         part.counts.AddDecoded(decoding.invalidBytes(), decoding.outside());
     }
+    ngrams.End(encoding);
+    ngrams.TakeCounts(part.counts.ngrams);
 }
 
 void FileScanner::watchParts(ByteSource& source, std::size_t parts)

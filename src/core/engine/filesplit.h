@@ -26,6 +26,7 @@
 #include "engine/inputencoding.h"
 #include "engine/iso2022jpdecoder.h"
 #include "engine/linesink.h"
+#include "engine/ngramcounter.h"
 
 namespace kazoemi {
 
@@ -132,6 +133,7 @@ struct PartCounters {
     std::unique_ptr<char[]> buffer;
     ByteCounter counter;
     DecodingCounter decoding{counter};
+    NgramCounter ngrams;
 };
 
 // One part of a file counted in parts. The first part counts with the scanner's own counters; the

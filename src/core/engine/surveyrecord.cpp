@@ -46,6 +46,31 @@ std::vector<CharTotal> mergedTotals(const std::vector<CharTotal>& a, const std::
     return out;
 }
 
+std::vector<NgramRecordTotal> mergedNgrams(const std::vector<NgramRecordTotal>& a,
+                                           const std::vector<NgramRecordTotal>& b)
+{
+    std::vector<NgramRecordTotal> out;
+    out.reserve(std::max(a.size(), b.size()));
+    auto i = a.begin();
+    auto j = b.begin();
+    while (i != a.end() || j != b.end()) {
+        if (j == b.end() || (i != a.end() && i->key < j->key)) {
+            out.push_back(*i++);
+        } else if (i == a.end() || j->key < i->key) {
+            out.push_back(*j++);
+        } else {
+            NgramRecordTotal sum = *i;
+            if (!AddCount(sum.count, j->count) || !AddCount(sum.docs, j->docs)) {
+                throw tooLargeError();
+            }
+            out.push_back(sum);
+            ++i;
+            ++j;
+        }
+    }
+    return out;
+}
+
 // Adds the files of `next` after those of `into`, and its totals to `into`'s.
 void appendRecord(SurveyRecord& into, const SurveyRecord& next)
 {
@@ -58,6 +83,11 @@ void appendRecord(SurveyRecord& into, const SurveyRecord& next)
     into.files.insert(into.files.end(), next.files.begin(), next.files.end());
     into.chars = mergedTotals(into.chars, next.chars);
     into.outside = mergedTotals(into.outside, next.outside);
+    if (next.ngramLength != into.ngramLength) {
+        // The merge would hold n-grams of only some of its files.
+        throw MergeError(Utf8ToSjis("数えた n-gram の長さが違う調査は合わせられません"));
+    }
+    into.ngrams = mergedNgrams(into.ngrams, next.ngrams);
 }
 
 // Playing the merge back adds up its files' sizes and tallies, and the table adds up every
@@ -152,7 +182,25 @@ std::optional<CountedTallies> TalliesOfCounts(const SurveyRecord& record)
 bool SurveyRecord::operator==(const SurveyRecord& other) const
 {
     return mode == other.mode && sameTime(heading, other.heading) && files == other.files &&
-           chars == other.chars && outside == other.outside;
+           chars == other.chars && outside == other.outside && ngramLength == other.ngramLength &&
+           ngrams == other.ngrams;
+}
+
+void RecordNgrams(const NgramTable& table, SurveyRecord& record)
+{
+    record.ngramLength = table.length();
+    record.ngrams.clear();
+    for (const auto& [key, total] : table.sorted()) {
+        record.ngrams.push_back({key, total.count, total.docs});
+    }
+}
+
+void LoadNgrams(const SurveyRecord& record, NgramTable& table)
+{
+    table.Reset(record.ngramLength);
+    for (const NgramRecordTotal& total : record.ngrams) {
+        table.AddTotal(total.key, {total.count, total.docs});
+    }
 }
 
 void RecordCounts(const CharCatalogue& catalogue, SurveyRecord& record)

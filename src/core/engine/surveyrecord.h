@@ -15,6 +15,7 @@
 #include "engine/charcatalogue.h"
 #include "engine/filescan.h"
 #include "engine/inputencoding.h"
+#include "engine/ngramcounter.h"
 #include "engine/tallies.h"
 
 namespace kazoemi {
@@ -43,6 +44,15 @@ struct CharTotal {
     bool operator==(const CharTotal&) const = default;
 };
 
+// An n-gram's totals over the run, by its key (see NgramCounter).
+struct NgramRecordTotal {
+    NgramKey key = 0;
+    std::int64_t count = 0;
+    std::int64_t docs = 0;
+
+    bool operator==(const NgramRecordTotal&) const = default;
+};
+
 struct SurveyRecord {
     // How the run read its files: Shift_JIS mode, or any other choice (Auto after a merge of runs
     // that read in different encodings other than Shift_JIS).
@@ -54,6 +64,10 @@ struct SurveyRecord {
     std::vector<CharTotal> chars;
     // Every character CP932 cannot hold counted at least once, in ascending code point.
     std::vector<CharTotal> outside;
+    // The length of the n-grams the run counted (2 or 3), or 0 when it counted none; each n-gram
+    // counted at least once, by key ascending.
+    int ngramLength = 0;
+    std::vector<NgramRecordTotal> ngrams;
 
     bool operator==(const SurveyRecord& other) const;
 };
@@ -87,6 +101,10 @@ void RecordCounts(const CharCatalogue& catalogue, SurveyRecord& record);
 // std::invalid_argument for a code the catalogue has no entry for.
 void LoadCounts(const SurveyRecord& record, CharCatalogue& catalogue);
 
+// The survey's n-grams, as a record keeps them, and back.
+void RecordNgrams(const NgramTable& table, SurveyRecord& record);
+void LoadNgrams(const SurveyRecord& record, NgramTable& table);
+
 // Why two records cannot be merged; what() is CP932 text.
 class MergeError : public std::runtime_error {
 public:
@@ -94,7 +112,8 @@ public:
 };
 
 // The record of one run over the files of `first` followed by those of `second`: files in that
-// order, counts and document counts summed, with `heading` as its date. Associative, so shards of
+// order, counts and document counts summed (the n-grams' too: runs that counted n-grams of
+// different lengths, or counted them and did not, do not merge), with `heading` as its date. Associative, so shards of
 // a run can be merged in any tree. Runs in Shift_JIS mode write other reports than runs in any
 // other mode, so those two never merge (MergeError); two runs in different other modes merge to
 // Auto, whose reports are alike. A count, document count or total of the merge that would pass

@@ -113,7 +113,13 @@ bool Survey::SurveyFiles()
     m_runEncoding = m_replay != nullptr ? m_replay->mode : m_encoding;
     if (m_replay != nullptr) {
         LoadCounts(*m_replay, m_catalogue);
+        LoadNgrams(*m_replay, m_ngrams);
+    } else {
+        m_ngrams.Reset(m_ngramLength);
     }
+    m_scanner.SetNgrams(m_ngrams.length());
+    m_scanner.SetNgramTotals(&m_ngrams);
+    m_threadNgrams.clear();
     m_scanner.SetInputEncoding(m_runEncoding);
     m_scanner.SetTextMode(m_textMode);
     // A large file met while no other file is read ahead is counted in parts by the jobs.
@@ -141,6 +147,9 @@ bool Survey::SurveyFiles()
         m_finished = true;
     } catch (...) {
         failure = std::current_exception();
+        // The read-ahead threads may have counted files past the end.
+        m_ngrams.Reset(m_ngrams.length());
+        m_threadNgrams.clear();
     }
     keepFirstFailure(failure, [this] { closeRun(); });
     m_cancel.store(false, std::memory_order_relaxed);  // asked for this run, which is over
@@ -174,6 +183,9 @@ void Survey::scanFiles()
             ahead.emplace(m_state.paths, m_jobs, m_scanner, [this] {
                 auto scanner = std::make_unique<FileScanner>(m_catalogue, m_chunkSize, m_opener, m_runEncoding);
                 scanner->SetTextMode(m_textMode);
+                scanner->SetNgrams(m_ngrams.length());
+                m_threadNgrams.push_back(std::make_unique<NgramTable>());
+                scanner->SetNgramTotals(m_threadNgrams.back().get());
                 return scanner;
             });
         } catch (const std::system_error&) {
@@ -258,6 +270,12 @@ void Survey::scanFiles()
         }
         m_view.StepProgress();
     }
+    // Every file is taken: the read-ahead threads are done, and what they counted is the run's.
+    ahead.reset();
+    for (const std::unique_ptr<NgramTable>& counted : m_threadNgrams) {
+        m_ngrams.Add(*counted);
+    }
+    m_threadNgrams.clear();
 }
 
 void Survey::closeRun()
@@ -332,6 +350,7 @@ std::optional<SurveyRecord> Survey::record() const
     record.heading = m_state.heading;
     record.files = m_records;
     RecordCounts(m_catalogue, record);
+    RecordNgrams(m_ngrams, record);
     return record;
 }
 
@@ -347,6 +366,7 @@ std::optional<SurveyRecord> Survey::takeRecord()
     m_records.clear();
     m_recording = false;
     RecordCounts(m_catalogue, record);
+    RecordNgrams(m_ngrams, record);
     return record;
 }
 

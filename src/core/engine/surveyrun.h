@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -135,6 +136,14 @@ public:
     // WriteMarkupReport).
     void setTextMode(TextMode mode) { m_textMode = mode; }
     TextMode textMode() const { return m_textMode; }
+    // Whether the next runs count n-grams, and of how many characters (2 or 3; 0, the default:
+    // none). A played-back record brings its own.
+    void setNgrams(int length) { m_ngramLength = length; }
+    int ngramLength() const { return m_ngramLength; }
+    // The n-grams of the last run (length() 0 when it counted none; none of a run that ended
+    // early, whose read-ahead threads may have counted files past its end).
+    const NgramTable& ngrams() const { return m_ngrams; }
+
     // What the last run read in: inputEncoding() then, or a played-back record's mode.
     InputEncoding runEncoding() const { return m_runEncoding; }
 
@@ -160,6 +169,9 @@ private:
     FileScanner m_scanner;
     SurveyState m_state;
     int m_jobs = 1;
+    int m_ngramLength = 0;
+    NgramTable m_ngrams;  // also where the run's own scanner adds each file's
+    std::vector<std::unique_ptr<NgramTable>> m_threadNgrams;  // the read-ahead threads' scanners'
     InputEncoding m_encoding = InputEncoding::Sjis;
     InputEncoding m_runEncoding = InputEncoding::Sjis;
     TextMode m_textMode = TextMode::Plain;

@@ -64,6 +64,8 @@ struct AppSettings {
     std::int32_t TextMode = 0;
     // The export's text: 0 Shift_JIS, 1 UTF-8, 2 UTF-8 with a byte-order mark (ExportEncoding).
     std::int32_t ExportCode = 0;
+    // The character n-grams a survey also counts: 0 none, 1 of two characters, 2 of three.
+    std::int32_t NGram = 0;
     // The export items of the added columns: cumulative frequency, documents, Unicode, ku-ten,
     // KANJIDIC's list (区分) and newspaper rank (新聞順位).
     bool Ruiseki = false;
@@ -207,6 +209,7 @@ inline constexpr SettingKey kSettingKeys[] = {
     {kSettingsOpt, "InputCode", &AppSettings::InputCode, SettingControl::ComboData, "Cb_InputCode"},
     {kSettingsOpt, "TextMode", &AppSettings::TextMode, SettingControl::ComboIndex, "Cb_TextMode"},
     {kSettingsOpt, "ExportCode", &AppSettings::ExportCode, SettingControl::ComboIndex, "Cb_ExportCode"},
+    {kSettingsOpt, "NGram", &AppSettings::NGram, SettingControl::ComboIndex, "Cb_NGram"},
     {kSettingsOpt, "Ruiseki", &AppSettings::Ruiseki, SettingControl::CheckBox, "Ck_Ruiseki"},
     {kSettingsOpt, "Bunsyo", &AppSettings::Bunsyo, SettingControl::CheckBox, "Ck_Bunsyo"},
     {kSettingsOpt, "Unicode", &AppSettings::Unicode, SettingControl::CheckBox, "Ck_Unicode"},

@@ -81,7 +81,7 @@ CREATE TABLE outside (
 );
 )sql";
 
-// Format 3: a row for each file read through its markup.
+// Format 4: a row for each file read through its markup.
 constexpr const char* kMarkupSchema = R"sql(
 CREATE TABLE markup (
   file_seq INTEGER PRIMARY KEY REFERENCES files (seq),
@@ -104,6 +104,28 @@ bool hasMarkup(const SurveyRecord& record)
 {
     return std::any_of(record.files.begin(), record.files.end(),
                        [](const FileRecord& f) { return f.result.markup.kind != MarkupKind::None; });
+}
+
+// What format 3 adds: the n-grams' length in `survey`, after `heading`, and their totals, each
+// n-gram by its key (its members packed, see NgramCounter).
+constexpr const char* kNgramLengthColumn = "  ngram_length INTEGER NOT NULL,\n";
+constexpr const char* kNgramSchema = R"sql(
+CREATE TABLE ngrams (
+  key INTEGER PRIMARY KEY,
+  count INTEGER NOT NULL,
+  docs INTEGER NOT NULL
+);
+)sql";
+
+std::string schemaOf(const SurveyRecord& record)
+{
+    std::string schema = kSchema;
+    if (record.ngramLength != 0) {
+        const std::string heading = "  heading TEXT NOT NULL,\n";
+        schema.insert(schema.find(heading) + heading.size(), kNgramLengthColumn);
+        schema += kNgramSchema;
+    }
+    return schema;
 }
 
 constexpr std::array<std::pair<FileOutcome, const char*>, 4> kOutcomes{{
@@ -471,6 +493,13 @@ public:
     void digestRow(ContentDigest& digest, int columns) const
     {
         for (int i = 0; i < columns; ++i) {
+            digestColumn(digest, i);
+        }
+    }
+    // Adds the value of column `i` of the current row to `digest`, as it is stored.
+    void digestColumn(ContentDigest& digest, int i) const
+    {
+        {
             const Value& v = m_values[static_cast<std::size_t>(i)];
             switch (v.type) {
             case SQLITE_NULL:
@@ -606,6 +635,9 @@ void digestSurveyRow(ContentDigest& digest, const SurveyRecord& record, const st
     digest.text(program);
     digest.text(EncodingOptionName(record.mode));
     digest.text(headingText(record.heading));
+    if (record.ngramLength != 0) {
+        digest.integer(record.ngramLength);
+    }
     digest.endTable();
 }
 
@@ -613,7 +645,7 @@ void digestSurveyRow(ContentDigest& digest, const SurveyRecord& record, const st
 // in last, with the digest), files, log, chars, outside.
 void writeRecord(Database& db, const SurveyRecord& record)
 {
-    db.exec(kSchema);
+    db.exec(schemaOf(record).c_str());
     ContentDigest digest;
     const std::string program = std::string("kazoemi ") + KAZOEMI_VERSION;
     digestSurveyRow(digest, record, program);
@@ -718,6 +750,25 @@ void writeRecord(Database& db, const SurveyRecord& record)
             out.run();
         }
         digest.endTable();
+    }
+    if (record.ngramLength != 0) {
+        Statement ngram(db, "INSERT INTO ngrams VALUES (?, ?, ?)");
+        ngram.digestInto(digest);
+        for (const NgramRecordTotal& total : record.ngrams) {
+            ngram.bind(1, static_cast<std::int64_t>(total.key));
+            ngram.bind(2, total.count);
+            ngram.bind(3, total.docs);
+            ngram.run();
+        }
+        digest.endTable();
+        Statement s(db, "INSERT INTO survey VALUES (1, ?, ?, ?, ?, ?)");
+        s.bindText(1, program);
+        s.bindText(2, EncodingOptionName(record.mode));
+        s.bindText(3, headingText(record.heading));
+        s.bind(4, std::int64_t{record.ngramLength});
+        s.bindText(5, digest.hex());
+        s.run();
+        return;
     }
     Statement s(db, "INSERT INTO survey VALUES (1, ?, ?, ?, ?)");
     s.bindText(1, program);
@@ -841,14 +892,15 @@ void checkTotals(const SurveyRecord& record)
 
 // The count and docs of a character's row (columns 2 and 3): at least 1 each, docs no more than the
 // count and than the processed files.
-CharTotal characterTotal(const Statement& row, std::int64_t code, std::int64_t processed)
+CharTotal characterTotal(const Statement& row, std::int64_t code, std::int64_t processed, int countColumn = 2)
 {
-    CharTotal total{static_cast<std::uint32_t>(code), row.count(2), row.count(3)};
+    const int docsColumn = countColumn + 1;
+    CharTotal total{static_cast<std::uint32_t>(code), row.count(countColumn), row.count(docsColumn)};
     if (total.count < 1 || total.docs < 1) {
-        row.fault(total.count < 1 ? 2 : 3, "が 0 です");
+        row.fault(total.count < 1 ? countColumn : docsColumn, "が 0 です");
     }
     if (total.docs > total.count || total.docs > processed) {
-        row.fault(3, "が count か処理ファイル数を超えます");
+        row.fault(docsColumn, "が count か処理ファイル数を超えます");
     }
     return total;
 }
@@ -913,6 +965,13 @@ void readMarkup(Database& db, ContentDigest& digest, SurveyRecord& record)
 
 SurveyRecord readRecord(Database& db, int format)
 {
+    // Format 3 holds n-grams; format 4 when its survey has the column of their length.
+    bool ngramsStored = format == 3;
+    if (format >= 4) {
+        sqlite3_stmt* probe = nullptr;
+        ngramsStored = sqlite3_prepare_v2(db.handle(), "SELECT ngram_length FROM survey", -1, &probe, nullptr) == SQLITE_OK;
+        sqlite3_finalize(probe);
+    }
     SurveyRecord record;
     ContentDigest digest;
     std::string stored;
@@ -927,13 +986,23 @@ SurveyRecord readRecord(Database& db, int format)
             }
         }
         Statement s(db,
-                    format >= 2 ? "SELECT id, program, input_encoding, heading, digest FROM survey ORDER BY id"
-                                : "SELECT id, program, input_encoding, heading FROM survey ORDER BY id",
+                    ngramsStored  ? "SELECT id, program, input_encoding, heading, digest, ngram_length FROM survey "
+                                    "ORDER BY id"
+                    : format >= 2 ? "SELECT id, program, input_encoding, heading, digest FROM survey ORDER BY id"
+                                  : "SELECT id, program, input_encoding, heading FROM survey ORDER BY id",
                     "survey");
         if (!s.step()) {
             damaged("survey に行がありません");
         }
         s.digestRow(digest, 4);
+        if (ngramsStored) {
+            s.digestColumn(digest, 5);
+            const std::int64_t length = s.number(5);
+            if (length < kMinNgram || length > kMaxNgram) {
+                s.fault(5, "が 2 でも 3 でもありません");
+            }
+            record.ngramLength = static_cast<int>(length);
+        }
         digest.endTable();
         if (s.number(0) != 1) {
             s.fault(0, "が 1 ではありません");
@@ -1006,13 +1075,13 @@ SurveyRecord readRecord(Database& db, int format)
             for (std::int64_t* value : TallyCounters(file.half, file.full)) {
                 *value = f.count(column++);
             }
-            checkFile(file, record.mode, expected, format >= 3);
+            checkFile(file, record.mode, expected, format >= 4);
             processed += file.result.outcome == FileOutcome::Processed ? 1 : 0;
             record.files.push_back(std::move(file));
         }
         digest.endTable();
     }
-    if (format >= 3) {
+    if (format >= 4) {
         readMarkup(db, digest, record);
     }
     {
@@ -1090,6 +1159,34 @@ SurveyRecord readRecord(Database& db, int format)
         }
         digest.endTable();
     }
+    if (ngramsStored) {
+        Statement n(db, "SELECT key, count, docs FROM ngrams ORDER BY key", "ngrams");
+        std::int64_t last = -1;
+        while (n.step()) {
+            n.digestRow(digest, 3);
+            const std::int64_t key = n.number(0);
+            n.setRow("key", key);
+            const std::optional<std::vector<std::uint32_t>> members =
+                key > 0 ? NgramMembers(static_cast<NgramKey>(key), record.ngramLength) : std::nullopt;
+            if (!members) {
+                n.fault(0, "が n-gram の鍵ではありません");
+            }
+            if (record.mode == InputEncoding::Sjis) {
+                for (const std::uint32_t m : *members) {
+                    if (m >= kNgramOutsideBase) {
+                        n.fault(0, "の文字が Shift_JIS の調査にありません");
+                    }
+                }
+            }
+            if (key <= last) {
+                n.fault(0, "が重なっているか順に並んでいません");
+            }
+            last = key;
+            const CharTotal total = characterTotal(n, 0, processed, 1);
+            record.ngrams.push_back({static_cast<NgramKey>(key), total.count, total.docs});
+        }
+        digest.endTable();
+    }
     if (format >= 2 && stored != digest.hex()) {
         damaged("内容が survey.digest と合いません");
     }
@@ -1100,8 +1197,12 @@ SurveyRecord readRecord(Database& db, int format)
 void writeDatabase(Database& db, const SurveyRecord& record)
 {
     db.exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
-    // Format 2 unless a file was read through its markup, so that older programs read the rest.
-    db.exec(("PRAGMA user_version = " + std::to_string(hasMarkup(record) ? kSurveyFileFormat : 2)).c_str());
+    // Format 4 only with a file read through its markup, else 3 only with n-grams, so that older
+    // programs read the rest.
+    const int format = hasMarkup(record)          ? kSurveyFileFormat
+                       : record.ngramLength != 0 ? kSurveyFileFormatWithNgrams
+                                                 : kSurveyFileFormatWithoutNgrams;
+    db.exec(("PRAGMA user_version = " + std::to_string(format)).c_str());
     db.exec("BEGIN");
     writeRecord(db, record);
     db.exec("COMMIT");

@@ -73,6 +73,16 @@ bool PassesKanjiClass(const CharEntry& e, const DisplayFilter& filter, const Kan
 
 }  // namespace
 
+bool FilterShows(const CharEntry& e, const DisplayFilter& filter, const KanjiLevels* levels)
+{
+    if (e.codePoint != 0) {
+        return filter.Sonota && PassesKanjiClass(e, filter, levels);
+    }
+    CharEntry counted = e;
+    counted.count = 1;
+    return Selected(counted, filter) && PassesKanjiClass(e, filter, levels);
+}
+
 bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filter, DisplayList& list,
                       const KanjiLevels* levels)
 {

@@ -46,6 +46,10 @@ struct DisplayList {
 bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filter,
                       DisplayList& list, GridCells& grid, const KanjiLevels* levels = nullptr);
 
+// Whether `filter` shows the character of `e`, counted or not (a character CP932 cannot hold is
+// one of the other characters): what the n-gram table asks of each member.
+bool FilterShows(const CharEntry& e, const DisplayFilter& filter, const KanjiLevels* levels = nullptr);
+
 // The same without a grid to size: what a table of values is built from.
 bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filter, DisplayList& list,
                       const KanjiLevels* levels = nullptr);

@@ -2,6 +2,7 @@
 #include "util/pathlist.h"
 
 #include <dirent.h>
+#include <fnmatch.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,6 +189,19 @@ int ReadPathList(const std::string& listPath, PathListSeparator separator, std::
 
 std::vector<std::string> ExpandFolders(std::vector<std::string> paths)
 {
+    return ExpandFolders(std::move(paths), {});
+}
+
+std::vector<std::string> ExpandFolders(std::vector<std::string> paths, const std::vector<std::string>& patterns)
+{
+    const bool everyFile = patterns.empty() || std::find(patterns.begin(), patterns.end(), "*") != patterns.end();
+    const auto wanted = [&patterns](const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        return std::any_of(patterns.begin(), patterns.end(), [&name](const std::string& pattern) {
+            return ::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+        });
+    };
     std::vector<std::string> out;
     out.reserve(paths.size());
     for (std::string& path : paths) {
@@ -198,6 +212,17 @@ std::vector<std::string> ExpandFolders(std::vector<std::string> paths)
         }
         const std::size_t first = out.size();
         collectFiles(path, out);
+        if (!everyFile) {
+            // A folder below that could not be read stays, whatever its name, so that the survey
+            // still tells of it.
+            const auto unreadFolder = [](const std::string& found) {
+                struct stat entry {};
+                return ::stat(found.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode);
+            };
+            out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                                     [&](const std::string& found) { return !wanted(found) && !unreadFolder(found); }),
+                      out.end());
+        }
         // std::string compares as unsigned bytes, the order of `LC_ALL=C sort`.
         std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
     }

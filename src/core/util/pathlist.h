@@ -35,4 +35,11 @@ int ReadPathList(const std::string& listPath, PathListSeparator separator, std::
 // is entered also when it is given as a symbolic link, since the user named it.
 std::vector<std::string> ExpandFolders(std::vector<std::string> paths);
 
+// As above, but of the files found below a folder only those whose name (the part after the last
+// "/") matches one of `patterns` are kept: shell wildcards ("*.txt", "read?e*", "[ab]*") compared
+// without regard to letter case, as the file types of an open dialog are. No patterns, or "*"
+// among them, keep every file. The paths named in `paths` themselves are kept whatever their
+// names, since the user named them, and so is a folder below that could not be read.
+std::vector<std::string> ExpandFolders(std::vector<std::string> paths, const std::vector<std::string>& patterns);
+
 }  // namespace kazoemi

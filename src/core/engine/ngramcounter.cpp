@@ -1,0 +1,304 @@
+// SPDX-License-Identifier: MIT
+#include "engine/ngramcounter.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/charcatalogue.h"
+#include "engine/charwalker.h"
+#include "engine/encodingdetect.h"
+
+namespace kazoemi {
+namespace {
+
+constexpr NgramKey kMemberMask = (NgramKey{1} << kNgramMemberBits) - 1;
+
+// The CP932 codes that are members: every catalogue entry but the tab (a control code).
+struct MemberCodes {
+    std::array<std::uint64_t, 0x10000 / 64> bits{};
+    MemberCodes()
+    {
+        for (std::uint32_t code = 0; code < 0x10000; ++code) {
+            if (code != 0x09 && CharCatalogue::IndexOf(code) >= 0) {
+                bits[code >> 6] |= std::uint64_t{1} << (code & 63);
+            }
+        }
+    }
+    bool has(std::uint32_t code) const { return ((bits[code >> 6] >> (code & 63)) & 1) != 0; }
+};
+
+const MemberCodes& memberCodes()
+{
+    static const MemberCodes codes;
+    return codes;
+}
+
+constexpr std::size_t kHeldPiece = std::size_t{64} << 10;
+
+}  // namespace
+
+namespace {
+
+inline std::uint32_t memberOf(std::uint32_t c, const MemberCodes& codes)
+{
+    if ((c & kPackedOutside) != 0) {
+        return kNgramOutsideBase + (c & ~kPackedOutside);
+    }
+    if ((c & kPackedInvalid) != 0 || c >= 0x10000) {
+        return 0;
+    }
+    return codes.has(c) ? c : 0;
+}
+
+}  // namespace
+
+std::uint32_t NgramMember(std::uint32_t c)
+{
+    return memberOf(c, memberCodes());
+}
+
+NgramKey NgramKeyOf(const std::vector<std::uint32_t>& members)
+{
+    NgramKey key = 0;
+    for (const std::uint32_t m : members) {
+        key = key << kNgramMemberBits | (m & kMemberMask);
+    }
+    return key;
+}
+
+std::optional<std::vector<std::uint32_t>> NgramMembers(NgramKey key, int length)
+{
+    if (length < kMinNgram || length > kMaxNgram || (key >> (kNgramMemberBits * static_cast<unsigned>(length))) != 0) {
+        return std::nullopt;
+    }
+    std::vector<std::uint32_t> members(static_cast<std::size_t>(length));
+    for (int i = length - 1; i >= 0; --i) {
+        const auto m = static_cast<std::uint32_t>(key & kMemberMask);
+        const bool outside = m >= kNgramOutsideBase;
+        const std::uint32_t packed = outside ? (kPackedOutside | (m - kNgramOutsideBase)) : m;
+        if (m == 0 || NgramMember(packed) != m || (outside && m - kNgramOutsideBase > 0x10FFFF)) {
+            return std::nullopt;
+        }
+        members[static_cast<std::size_t>(i)] = m;
+        key >>= kNgramMemberBits;
+    }
+    return members;
+}
+
+void AddNgramCounts(NgramCounts& into, const NgramCounts& other)
+{
+    NgramCounts sum;
+    sum.reserve(into.size() + other.size());
+    auto a = into.begin();
+    auto b = other.begin();
+    while (a != into.end() || b != other.end()) {
+        if (b == other.end() || (a != into.end() && a->first < b->first)) {
+            sum.push_back(*a++);
+        } else if (a == into.end() || b->first < a->first) {
+            sum.push_back(*b++);
+        } else {
+            sum.emplace_back(a->first, a->second + b->second);
+            ++a;
+            ++b;
+        }
+    }
+    into = std::move(sum);
+}
+
+NgramCounter::NgramCounter() = default;
+NgramCounter::~NgramCounter() = default;
+
+void NgramCounter::Begin(InputEncoding mode)
+{
+    m_counts.clear();
+    m_held.clear();
+    m_decoder.reset();
+    m_window = 0;
+    m_run = 0;
+    m_fileStart = true;
+    if (m_length == 0) {
+        return;  // nothing to count: no decoder either
+    }
+    // UTF-16 reads no byte as a character of its own.
+    m_plainAhead = mode != InputEncoding::Utf16Le && mode != InputEncoding::Utf16Be;
+    if (mode == InputEncoding::Sjis) {
+        startDecoder(mode, 0);
+    }
+}
+
+void NgramCounter::BeginPart(InputEncoding encoding, std::uint32_t isoState)
+{
+    Begin(encoding);
+    m_fileStart = false;
+    if (m_length != 0) {
+        startDecoder(encoding, isoState);
+    }
+}
+
+void NgramCounter::startDecoder(InputEncoding encoding, std::uint32_t isoState)
+{
+    m_decoder = std::make_unique<CharDecoder>(encoding, isoState);
+    if (m_fileStart && encoding != InputEncoding::Sjis && encoding != InputEncoding::Ascii) {
+        // A mark of the encoding the file is read in is no character; it can only be held, since
+        // its first byte is above 0x7F.
+        std::size_t length = 0;
+        if (ByteOrderMark(m_held.data(), std::min<std::size_t>(m_held.size(), 3), length) == encoding) {
+            m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(length));
+        }
+    }
+    m_fileStart = false;
+}
+
+void NgramCounter::Feed(const unsigned char* p, std::size_t n)
+{
+    if (m_length == 0) {
+        return;
+    }
+    if (m_decoder == nullptr) {
+        if (m_held.empty() && m_plainAhead) {
+            // Plain 7-bit text reads alike in every encoding the file can turn out to be in, one
+            // character a byte, with nothing carried from one to the next.
+            const std::size_t plain = FirstNonPlainByte(p, n);
+            if (plain > 0) {
+                CharDecoder ascii(InputEncoding::Ascii);
+                m_batch.resize(plain + CharDecoder::kSlack);
+                count(m_batch.data(), ascii.Feed(p, p + plain, m_batch.data()));
+                p += plain;
+                n -= plain;
+                m_fileStart = false;
+            }
+        }
+        m_held.insert(m_held.end(), p, p + n);
+        return;
+    }
+    decode(p, p + n);
+}
+
+void NgramCounter::decode(const unsigned char* p, const unsigned char* end)
+{
+    while (p < end) {
+        const auto piece = static_cast<std::size_t>(std::min<std::ptrdiff_t>(end - p, kHeldPiece));
+        m_batch.resize(std::max(m_batch.size(), piece + CharDecoder::kSlack));
+        count(m_batch.data(), m_decoder->Feed(p, p + piece, m_batch.data()));
+        p += piece;
+    }
+}
+
+void NgramCounter::Settle(InputEncoding encoding)
+{
+    if (m_length == 0 || m_decoder != nullptr) {
+        return;
+    }
+    startDecoder(encoding, 0);
+    const std::vector<unsigned char> held = std::move(m_held);
+    m_held.clear();
+    decode(held.data(), held.data() + held.size());
+}
+
+void NgramCounter::End(InputEncoding encoding)
+{
+    if (m_length == 0) {
+        return;
+    }
+    Settle(encoding);
+    m_batch.resize(std::max<std::size_t>(m_batch.size(), CharDecoder::kSlack));
+    count(m_batch.data(), m_decoder->End(m_batch.data()));
+}
+
+void NgramCounter::count(const std::uint32_t* c, const std::uint32_t* end)
+{
+    const unsigned bits = kNgramMemberBits * static_cast<unsigned>(m_length);
+    const NgramKey mask = (NgramKey{1} << bits) - 1;
+    NgramKey window = m_window;
+    int run = m_run;
+    const MemberCodes& codes = memberCodes();
+    for (; c < end; ++c) {
+        const std::uint32_t member = memberOf(*c, codes);
+        if (member == 0) {
+            run = 0;
+            continue;
+        }
+        window = (window << kNgramMemberBits | member) & mask;
+        if (++run >= m_length) {
+            ++m_counts[window];
+        }
+    }
+    m_window = window;
+    m_run = run;
+}
+
+void NgramCounter::TakeCounts(NgramCounts& counts)
+{
+    counts.clear();
+    counts.reserve(m_counts.size());
+    m_counts.forEach([&counts](NgramKey key, std::int64_t n) { counts.emplace_back(key, n); });
+    std::sort(counts.begin(), counts.end());
+    m_counts.clear();
+    m_counts.shrink();
+    m_decoder.reset();
+    m_held.clear();
+    m_run = 0;
+}
+
+void NgramTable::AddFile(const NgramCounts& counts)
+{
+    for (const auto& [key, n] : counts) {
+        NgramTotal& total = m_totals[key];
+        total.count += n;
+        total.docs += 1;
+    }
+}
+
+void NgramTable::AddFile(const NgramMap<std::int64_t>& counts)
+{
+    // The survey's table is much larger than a file's and its slots are far apart: each is asked
+    // for some keys ahead, so that the look-ups wait on memory together rather than in turn.
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = counts.size();
+    for (std::size_t i = 0; i < std::min(n, kAhead); ++i) {
+        m_totals.prefetch(counts.keyAt(i));
+    }
+    std::size_t i = 0;
+    counts.forEach([&](NgramKey key, std::int64_t count) {
+        if (i + kAhead < n) {
+            m_totals.prefetch(counts.keyAt(i + kAhead));
+        }
+        ++i;
+        NgramTotal& total = m_totals[key];
+        total.count += count;
+        total.docs += 1;
+    });
+}
+
+void NgramTable::Add(const NgramTable& other)
+{
+    other.m_totals.forEach([this](NgramKey key, const NgramTotal& total) { AddTotal(key, total); });
+}
+
+void NgramCounter::AddTo(NgramTable& table)
+{
+    table.AddFile(m_counts);
+    m_counts.clear();
+    m_counts.shrink();
+    m_decoder.reset();
+    m_held.clear();
+    m_run = 0;
+}
+
+void NgramTable::AddTotal(NgramKey key, const NgramTotal& total)
+{
+    NgramTotal& into = m_totals[key];
+    into.count += total.count;
+    into.docs += total.docs;
+}
+
+std::vector<std::pair<NgramKey, NgramTotal>> NgramTable::sorted() const
+{
+    std::vector<std::pair<NgramKey, NgramTotal>> rows;
+    rows.reserve(m_totals.size());
+    m_totals.forEach([&rows](NgramKey key, const NgramTotal& total) { rows.emplace_back(key, total); });
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return rows;
+}
+
+}  // namespace kazoemi
