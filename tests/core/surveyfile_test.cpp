@@ -663,6 +663,10 @@ TEST(SurveyFile, MarkupOfFilesReadThroughItIsKept)
     const SurveyRecord loaded = LoadSurvey(path);
     EXPECT_EQ(loaded, *run.record);
     EXPECT_EQ(replay(loaded).shown, run.shown) << "the report's markup lines come back";
+    // With n-grams as well.
+    const RunShown withNgrams = survey(files, InputEncoding::Sjis, 1, 2, TextMode::Auto);
+    SaveSurvey(*withNgrams.record, path);
+    EXPECT_EQ(LoadSurvey(path), *withNgrams.record);
 
     struct Case {
         const char* name;
