@@ -610,7 +610,7 @@ void TFmMain::FormDropFiles(const QList<QUrl>& urls)
     }
     if (paths.empty()) {
         static const std::string text = Utf8ToSjis("ファイル名を受け取れませんでした");
-        MsgBox(text, Utf8ToSjis("ドロップエラー"), mkError);
+        MsgBox(text, "Drop Error", mkError);
         return;
     }
     SurveyPaths(paths);

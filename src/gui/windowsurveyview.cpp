@@ -349,13 +349,7 @@ void WindowSurveyView::SetFilesTitle(const std::string& title)
     if (queued([this, title] { SetFilesTitle(title); })) {
         return;
     }
-    // The run ends the title with the count and " file"; the window says it in Japanese.
-    QString text = ToQString(title);
-    if (text.endsWith(QLatin1String(" file"))) {
-        text.chop(5);
-        text += QStringLiteral(" 件");
-    }
-    m_controls.L_FilesTitle->setText(text);
+    m_controls.L_FilesTitle->setText(ToQString(title));
 }
 
 // ---- the run itself -------------------------------------------------------------------------

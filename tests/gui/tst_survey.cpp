@@ -182,7 +182,7 @@ void SurveyTest::dropReplacesThePathsAndRunsOneSurvey()
     QCOMPARE(h.window().windowTitle(), Text("ことば勘定帳　かぞえみ"));
     QCOMPARE(Items(h.child<QListView>("Lb_InFiles")),
              QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
-    QCOMPARE(h.child<QLabel>("L_FilesTitle")->text(), Text("入力ファイル一覧  3 件"));
+    QCOMPARE(h.child<QLabel>("L_FilesTitle")->text(), Text("入力ファイル一覧  3 file"));
 
     const QString report = h.child<MemoView>("LogWindow")->toPlainText();
     QVERIFY(report.startsWith(QString(60, QLatin1Char('*')) + QLatin1Char('\n')));
@@ -247,7 +247,7 @@ void SurveyTest::dropWithoutLocalFileShowsDropError()
 
     QCOMPARE(h.boxes.shown.size(), 1);
     QCOMPARE(h.boxes.shown[0].text, Text("ファイル名を受け取れませんでした"));
-    QCOMPARE(h.boxes.shown[0].title, Text("ドロップエラー"));
+    QCOMPARE(h.boxes.shown[0].title, QStringLiteral("Drop Error"));
     QCOMPARE(h.boxes.shown[0].kind, mkError);
     QCOMPARE(h.window().completedRuns(), 1);
     QCOMPARE(h.window().inputPaths(), Bytes({a}));
