@@ -35,6 +35,8 @@
 #      with two (kazoemi_bench, BM_OneLargeFile); with KAZOEMI_BIG=1 (by hand: it writes 1 GiB and
 #      takes a few minutes), also kazoemi-cli --jobs 1 against --jobs 2 on one 1 GiB file of
 #      generated prose, with the ratio and whether the outputs are identical.
+#   8b. a 32 MiB generated work in Aozora Bunko's format surveyed by FileScanner as it is and
+#      through its markup (--text aozora), in turns within each iteration (BM_AozoraInTurns);
 #  11. the 2,000-file corpus as one .tar.gz, as one .zip and as 2,000 .zip files of one member:
 #      kazoemi-cli over each against the extracted files and against `tar xzf -O` / `unzip -p` to
 #      /dev/null, with one job and with one per core, and whether the tables are those of the
@@ -413,6 +415,14 @@ if median_chars:
         if bare:
             print(f"  {'bare count':14}{bare / 1e6:8.0f}   (one increment per UTF-16 unit, nothing else:"
                   " the most a count of this text can do)")
+aozora = [b for b in data["benchmarks"]
+          if b.get("run_type") == "iteration" and b["run_name"] == "BM_AozoraInTurns" and "x_plain" in b]
+if aozora:
+    print()
+    print("A 32 MiB work in Aozora Bunko's format (FileScanner, in turns), MB/s")
+    print(f"  {'--text plain':34}{statistics.median(b['plain_MBps'] for b in aozora):10.0f}")
+    print(f"  {'--text aozora':34}{statistics.median(b['aozora_MBps'] for b in aozora):10.0f}"
+          f"   {statistics.median(b['x_plain'] for b in aozora):.1f} times as long")
 one = median.get("BM_OneLargeFile/jobs:1/real_time")
 two = median.get("BM_OneLargeFile/jobs:2/real_time")
 if one and two:

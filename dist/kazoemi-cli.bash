@@ -79,6 +79,7 @@ _kazoemi_cli()
     case $prev in
         --encoding) words='sjis utf-8' ;;
         --input-encoding) words='auto sjis utf-8 utf-16le utf-16be euc-jp iso-2022-jp shift_jis-2004 euc-jis-2004' ;;
+        --text) words='plain aozora html auto' ;;
         --sort) words='count code' ;;
         --order) words='desc asc' ;;
         --ties) words='dense skip' ;;
@@ -105,7 +106,7 @@ _kazoemi_cli()
     fi
 
     if [[ $cur == -* ]]; then
-        local options='--help --version --files-from --null --recursive --jobs --encoding --input-encoding --log
+        local options='--help --version --files-from --null --recursive --jobs --encoding --input-encoding --text --log
             --log-file --show --sort --order --ties --export --format --export-encoding --items --no-header --kanjidic --stats --find --by
             --ngrams --save -h -0 -r -j'
         # A merge takes no option that reads files.

@@ -91,12 +91,12 @@ public:
     // second. With `stopOnError` the first file that cannot be opened or read ends the run and
     // raises UnreadableFile. Called with the GIL.
     static std::unique_ptr<Result> run(std::vector<std::string> paths, InputEncoding encoding, int jobs,
-                                       bool stopOnError, int ngrams)
+                                       bool stopOnError, int ngrams, TextMode text)
     {
         auto control = std::make_shared<RunControl>();
         std::packaged_task<std::unique_ptr<Result>()> task(
-            [control, paths = std::move(paths), encoding, jobs, stopOnError, ngrams]() mutable {
-                return runHere(std::move(paths), encoding, jobs, stopOnError, ngrams, *control);
+            [control, paths = std::move(paths), encoding, jobs, stopOnError, ngrams, text]() mutable {
+                return runHere(std::move(paths), encoding, jobs, stopOnError, ngrams, text, *control);
             });
         std::future<std::unique_ptr<Result>> done = task.get_future();
         std::thread worker(std::move(task));
@@ -183,7 +183,7 @@ public:
     };
 
     static std::unique_ptr<Result> runHere(std::vector<std::string> paths, InputEncoding encoding, int jobs,
-                                           bool stopOnError, int ngrams, RunControl& control)
+                                           bool stopOnError, int ngrams, TextMode text, RunControl& control)
     {
         auto shown = std::make_unique<Shown>();
         RunView view(control, stopOnError);
@@ -193,6 +193,7 @@ public:
         survey.setJobs(jobs);
         survey.setNgrams(ngrams);
         survey.setInputEncoding(encoding);
+        survey.setTextMode(text);
         survey.setKeepRecord(true);
         survey.state().paths = archives.Expand(std::move(paths));
         survey.state().now = HeadingTimeNow;
@@ -701,17 +702,23 @@ PYBIND11_MODULE(_kazoemi, m)
 
     m.def(
         "survey",
-        [](std::vector<std::string> paths, const std::string& encoding, int jobs, bool stopOnError, int ngrams) {
+        // `text`: the TextMode's value (0 plain, 1 aozora, 2 html, 3 auto).
+        [](std::vector<std::string> paths, const std::string& encoding, int jobs, bool stopOnError, int ngrams,
+           int text) {
             for (const std::string& path : paths) {
                 checkedPath(path);
             }
             if (ngrams != 0 && (ngrams < kMinNgram || ngrams > kMaxNgram)) {
                 throw py::value_error("ngrams must be 2 or 3, not " + std::to_string(ngrams));
             }
-            return Result::run(std::move(paths), encodingNamed(encoding), jobs, stopOnError, ngrams);
+            if (text < 0 || text > static_cast<int>(TextMode::Auto)) {
+                throw py::value_error("text: 0 to 3");
+            }
+            return Result::run(std::move(paths), encodingNamed(encoding), jobs, stopOnError, ngrams,
+                               static_cast<TextMode>(text));
         },
         py::arg("paths"), py::arg("encoding"), py::arg("jobs"), py::arg("stop_on_error") = false,
-        py::arg("ngrams") = 0);
+        py::arg("ngrams") = 0, py::arg("text") = 0);
     m.def(
         "load",
         [](const std::string& path) {

@@ -28,6 +28,7 @@
 #include "engine/charcatalogue.h"
 #include "engine/inputencoding.h"
 #include "engine/archivesource.h"
+#include "engine/textmode.h"
 #include "engine/streamopener.h"
 #include "engine/surveyrun.h"
 #include "shell/progresslog.h"
@@ -317,6 +318,7 @@ static int runCli(int argc, char** argv)
     const int cores = SurveySession::DefaultJobs();
     int jobs = cores;
     InputEncoding inputEncoding = InputEncoding::Sjis;
+    TextMode textMode = TextMode::Plain;
     if (!merge) {
         app.add_option("--files-from", filesFrom,
                        "Also survey the paths listed in LIST, one per line (- reads standard input); they come "
@@ -342,6 +344,16 @@ static int runCli(int argc, char** argv)
                        "iso-2022-jp, shift_jis-2004 or euc-jis-2004 (JIS X 0213)")
             ->transform(choiceOf<InputEncoding>(names, encodingWord))
             ->option_text("ENCODING");
+        app.add_option("--text", textMode,
+                       "What of each file is counted: plain (every byte, the default), aozora (the body of a "
+                       "work in Aozora Bunko's format or XHTML: ruby, notes, title and source blocks out, gaiji "
+                       "notes as the characters they name), html (the text of an HTML page) or auto (each "
+                       "file as its markup says)")
+            ->transform(choiceOf<TextMode>({{"plain", TextMode::Plain},
+                                            {"aozora", TextMode::Aozora},
+                                            {"html", TextMode::Html},
+                                            {"auto", TextMode::Auto}}))
+            ->option_text("plain|aozora|html|auto");
     }
     app.add_option("--encoding", encoding,
                    "Standard output as sjis (CP932, CR LF) or utf-8 (LF) (default: utf-8)")
@@ -610,6 +622,7 @@ static int runCli(int argc, char** argv)
     Survey survey(*catalogue, view, kDefaultChunkSize, archives);
     survey.setJobs(jobs);
     survey.setInputEncoding(inputEncoding);
+    survey.setTextMode(textMode);
     survey.setNgrams(ngrams);
     view.survey = &survey;
     view.session = &session;

@@ -47,6 +47,20 @@ def test_survey_gives_what_the_cli_gives(corpus, cli, tmp_path, encoding):
     assert stats.decode().endswith("\n".join(s.stats()["lines"]) + "\n")
 
 
+@pytest.mark.parametrize("text", ["aozora", "auto"])
+def test_aozora_text_as_the_cli_counts_it(cli, tmp_path, text):
+    work = tmp_path / "work.txt"
+    work.write_bytes("｜青空《あおぞら》に※［＃「木＋吶のつくり」、第3水準1-85-54］［＃傍点］\r\n".encode("cp932"))
+    s = kazoemi.survey([work], text=text, jobs=1)
+    assert s.report() == cli("--text", text, work).decode()
+    assert "テキスト形式  ： 青空文庫" in s.report()
+    counts = dict(zip(s.table()["char"], s.table()["count"]))
+    assert counts == {"青": 1, "空": 1, "に": 1, "\u6798": 1}
+    assert "《" in dict(zip(kazoemi.survey([work]).table()["char"], [0] * 99))
+    with pytest.raises(ValueError, match="text="):
+        kazoemi.survey([work], text="markdown")
+
+
 def test_table_columns_and_types(corpus):
     table = kazoemi.survey(corpus).table()
     assert list(table.columns) == COLUMNS
@@ -210,6 +224,13 @@ def test_the_documented_digest_checks_a_saved_survey(corpus, tmp_path):
     path = tmp_path / "s.kzs"
     kazoemi.survey(corpus, encoding="auto").save(path)
     assert digest(path)
+    # Files read through their markup add the table `markup` (format 3).
+    work = tmp_path / "work.txt"
+    work.write_bytes("山《やま》［＃注］\r\n".encode("cp932"))
+    marked = tmp_path / "m.kzs"
+    kazoemi.survey([work, *corpus], text="auto").save(marked)
+    assert digest(marked)
+    assert sqlite3.connect(marked).execute("SELECT kind FROM markup").fetchall() == [("aozora",)]
     db = sqlite3.connect(path)
     db.execute("UPDATE files SET path = path || 'x' WHERE seq = 1")
     db.commit()

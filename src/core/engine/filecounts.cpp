@@ -49,6 +49,19 @@ void FileCounts::AddDecoded(std::int64_t invalidBytes, const std::unordered_map<
     m_outside.assign(outside.begin(), outside.end());
 }
 
+void FileCounts::AddOutside(const std::unordered_map<char32_t, std::int64_t>& outside)
+{
+    for (const auto& [codePoint, count] : outside) {
+        const auto same = std::find_if(m_outside.begin(), m_outside.end(),
+                                       [codePoint = codePoint](const auto& e) { return e.first == codePoint; });
+        if (same != m_outside.end()) {
+            same->second += count;
+        } else {
+            m_outside.emplace_back(codePoint, count);
+        }
+    }
+}
+
 void FileCounts::Add(const FileCounts& other)
 {
     // The parts of one file together hold no more than its size, which fits.

@@ -30,6 +30,8 @@ public:
     // What reading a file in another encoding adds to the counts taken from the ByteCounter: the
     // bytes of ill-formed input, and the characters CP932 cannot hold by code point.
     void AddDecoded(std::int64_t invalidBytes, const std::unordered_map<char32_t, std::int64_t>& outside);
+    // More characters CP932 cannot hold, by code point (the gaiji a file's markup names).
+    void AddOutside(const std::unordered_map<char32_t, std::int64_t>& outside);
     // The characters CP932 cannot hold, by code point, and how many there are in all.
     const std::vector<std::pair<char32_t, std::int64_t>>& outside() const { return m_outside; }
     std::int64_t outsideTotal() const;

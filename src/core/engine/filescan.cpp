@@ -119,13 +119,18 @@ ScanResult FileScanner::ScanFile(const std::string& path, HalfWidthTally& half,
                 m_ngrams.TakeCounts(m_fileNgrams);
             }
             m_counter.FoldInto(m_catalogue, half, full);
-            if (m_encoding != InputEncoding::Sjis) {
+            if (m_fileEncoding != InputEncoding::Sjis) {
                 half.invalid += m_decoding.invalidBytes();
-                for (const auto& [codePoint, count] : m_decoding.outside()) {
-                    CharEntry& entry = m_catalogue.OutsideEntry(codePoint);
-                    entry.count += count;
-                    entry.docs += count > 0 ? 1 : 0;
-                }
+            }
+            FileCounts outside;
+            if (m_fileEncoding != InputEncoding::Sjis) {
+                outside.AddOutside(m_decoding.outside());
+            }
+            outside.AddOutside(m_markupOutside);
+            for (const auto& [codePoint, count] : outside.outside()) {
+                CharEntry& entry = m_catalogue.OutsideEntry(codePoint);
+                entry.count += count;
+                entry.docs += count > 0 ? 1 : 0;
             }
         }
         return result;
@@ -156,9 +161,10 @@ void FileScanner::CountFile(const std::string& path, ScannedFile& out, const std
             } else {
                 m_ngrams.TakeCounts(out.counts.ngrams);
             }
-            if (m_encoding != InputEncoding::Sjis) {
+            if (m_fileEncoding != InputEncoding::Sjis) {
                 out.counts.AddDecoded(m_decoding.invalidBytes(), m_decoding.outside());
             }
+            out.counts.AddOutside(m_markupOutside);
         }
     } catch (const std::bad_alloc&) {
         out.failure = outOfMemoryFailure();
@@ -186,19 +192,38 @@ ScanResult FileScanner::readAndCount(const std::string& path, const LineSink& lo
         FileScanner& scanner;
         ~GiveBack() { scanner.giveBackLarge(); }
     } giveBack{*this};
+    m_fileEncoding = m_encoding;
+    m_markupOutside.clear();
     OpenResult opened = m_opener.open(path);
     if (!opened.source) {
         return failed(std::move(opened.reason));
     }
+    // Outside plain mode the file is read through its markup, its text being what is counted.
+    std::optional<MarkupSource> markup;
+    if (m_textMode != TextMode::Plain) {
+        markup.emplace(*opened.source, m_textMode, m_encoding);
+    }
+    ByteSource& source = markup ? static_cast<ByteSource&>(*markup) : *opened.source;
+    m_markup = markup ? &*markup : nullptr;
     ScanResult result;
     try {
-        result = readOpened(*opened.source, log, cancel);
+        result = readOpened(source, log, cancel);
     } catch (const SystemError& e) {
         // A read failed: this file is an error file, and the run goes on with the next.
+        m_markup = nullptr;
         return failed(e.what());
     }
+    m_markup = nullptr;
+    if (markup && result.outcome == FileOutcome::Processed) {
+        result.size = markup->fileBytes();
+        result.markup = markup->counts();
+        m_markupOutside = markup->outside();
+        for (const auto& [codePoint, count] : m_markupOutside) {
+            result.outsideCp932 += count;
+        }
+    }
     const bool whole = result.outcome == FileOutcome::Processed || result.outcome == FileOutcome::EmptyFile;
-    if (whole && opened.source->changed(result.size)) {
+    if (whole && source.changed(result.size)) {
         // What was counted is neither the file as it was nor as it is now.
         return failed(ChangedWhileReadText());
     }
@@ -218,11 +243,14 @@ ScanResult FileScanner::readOpened(ByteSource& source, const LineSink& log, cons
                                      ? static_cast<std::size_t>(told) + 1
                                      : (told < 0 ? kUnknownSizeBytes : m_chunk);
     std::size_t filled = readChunk(source, std::max(expected, kTextCheckBytes));
+    if (m_markup != nullptr) {
+        m_fileEncoding = m_markup->readAs();
+    }
     if (filled == 0) {
         LogFileError(log, emptyError);
         return {FileOutcome::EmptyFile, 0};
     }
-    if (m_encoding != InputEncoding::Sjis) {
+    if (m_fileEncoding != InputEncoding::Sjis) {
         return readDecoded(source, filled, log, cancel);
     }
     // What the file plainly is, if not Shift_JIS: only watched, for a word to the user.
@@ -274,8 +302,8 @@ ScanResult FileScanner::readDecoded(ByteSource& source, std::size_t filled, cons
     const std::string& notTextError = scanTexts().notTextError;
     // The lines go on through m_ownLog, which holds them instead once the file is counted in parts.
     m_ownLog.Pass(log);
-    m_decoding.Begin(m_encoding, m_ownLog.sink());
-    m_ngrams.Begin(m_encoding);
+    m_decoding.Begin(m_fileEncoding, m_ownLog.sink());
+    m_ngrams.Begin(m_fileEncoding);
     std::int64_t size = 0;
     bool text = true;
     bool triedSplit = false;

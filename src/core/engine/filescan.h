@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/bufferpool.h"
@@ -31,9 +32,11 @@
 #include "engine/filesplit.h"
 #include "engine/inputencoding.h"
 #include "engine/linesink.h"
+#include "engine/markupsource.h"
 #include "engine/ngramcounter.h"
 #include "engine/surveyview.h"
 #include "engine/tallies.h"
+#include "engine/textmode.h"
 #include "util/systemerror.h"
 
 namespace kazoemi {
@@ -55,13 +58,17 @@ struct ScanResult {
     // ("No such file or directory", "Input/output error"), NotRegularFileText() or
     // ChangedWhileReadText(); empty when nobody knows (a played-back survey keeps no reasons).
     std::string reason{};
+    // What leaving out a processed file's markup changed (kind None in plain mode, and for a
+    // file read as it is).
+    MarkupCounts markup{};
 
     // The reason is what the system said at the time, kept for the people reading about the run;
     // it is no part of what the run found, and a saved survey does not keep it.
     bool operator==(const ScanResult& other) const
     {
         return outcome == other.outcome && size == other.size && encoding == other.encoding &&
-               lookalike == other.lookalike && outsideCp932 == other.outsideCp932;
+               lookalike == other.lookalike && outsideCp932 == other.outsideCp932 &&
+               markup == other.markup;
     }
 };
 
@@ -118,6 +125,9 @@ public:
 
     // How the next files are read (see the constructor).
     void SetInputEncoding(InputEncoding encoding) { m_encoding = encoding; }
+    // What of the next files is counted: all their bytes (Plain, the default), or their text
+    // without its markup (see MarkupSource), read in one pass each.
+    void SetTextMode(TextMode mode) { m_textMode = mode; }
 
     // Jobs for one large file (1, the default: every file is counted in one pass). With more, a
     // file of at least `splitBytes` bytes whose source tells its size and gives readers of its
@@ -202,6 +212,12 @@ private:
     std::size_t m_chunk;  // bytes read and counted at a time
     std::shared_ptr<BufferPool> m_pool;
     ReadBuffer m_buffer;  // up to a chunk; the only file data held at any time
+
+    TextMode m_textMode = TextMode::Plain;
+    // How the file under way is decoded: m_encoding, or what its markup's text comes out in.
+    InputEncoding m_fileEncoding = InputEncoding::Sjis;
+    MarkupSource* m_markup = nullptr;  // the file under way's, while it is read
+    std::unordered_map<char32_t, std::int64_t> m_markupOutside;  // of the file just read
     ByteCounter m_counter;
     DecodingCounter m_decoding{m_counter};
     LookalikeWatch m_watch;

@@ -128,4 +128,26 @@ std::uint32_t Sjis2004CellIndex(unsigned lead, unsigned trail)
     return Jis0213Tables::IndexOf(plane, row + (evenRow ? 1 : 0), cell);
 }
 
+std::u32string Jisx0213Chars(unsigned plane, unsigned row, unsigned cell)
+{
+    if (plane < 1 || plane > 2 || row < 1 || row > 94 || cell < 1 || cell > 94) {
+        return {};
+    }
+    const Jis0213Tables* tables = nullptr;
+    try {
+        tables = &Jis0213Tables::Get();
+    } catch (const std::runtime_error&) {
+        return {};  // no converter: the note stays unresolved
+    }
+    const std::uint32_t value = tables->cells[Jis0213Tables::IndexOf(plane, row, cell)];
+    if (value == Jis0213Tables::kNone) {
+        return {};
+    }
+    if ((value & Jis0213Tables::kPairBit) != 0) {
+        const auto& pair = tables->pairs[value & ~Jis0213Tables::kPairBit];
+        return std::u32string(pair.begin(), pair.end());
+    }
+    return std::u32string(1, static_cast<char32_t>(value));
+}
+
 }  // namespace kazoemi

@@ -70,4 +70,10 @@ std::string Jis0213PlaceText(char32_t cp);
 // leads 0xF0..0xFC.
 std::uint32_t Sjis2004CellIndex(unsigned lead, unsigned trail);
 
+// The code points at plane 1 or 2, row and cell 1..94, as Aozora Bunko's gaiji notes name them:
+// one, or two for the positions that are a kana or letter with a combining mark (1-4-87 is U+304B
+// U+309A); empty for a position with no character, out of range, or when the system has no such
+// converter. Thread-safe.
+std::u32string Jisx0213Chars(unsigned plane, unsigned row, unsigned cell);
+
 }  // namespace kazoemi

@@ -124,6 +124,7 @@ bool Survey::SurveyFiles()
     m_scanner.SetNgramTotals(&m_ngrams);
     m_threadNgrams.clear();
     m_scanner.SetInputEncoding(m_runEncoding);
+    m_scanner.SetTextMode(m_textMode);
     // A large file met while no other file is read ahead is counted in parts by the jobs.
     m_scanner.SetJobs(m_jobs);
     m_state.used = UsedCounts{};
@@ -205,6 +206,7 @@ void Survey::scanFiles()
                 [this] {
                     auto scanner =
                         std::make_unique<FileScanner>(m_catalogue, m_chunkSize, m_opener, m_runEncoding, m_pool);
+                    scanner->SetTextMode(m_textMode);
                     scanner->SetNgrams(m_ngrams.length());
                     m_threadNgrams.push_back(std::make_unique<NgramTable>());
                     scanner->SetNgramTotals(m_threadNgrams.back().get());
@@ -328,6 +330,7 @@ void Survey::writeFileReport(const std::string& path, const ScanResult& result, 
     } else {
         WriteFileReport(path, result.size, half, full, result.encoding, result.outsideCp932, report);
     }
+    WriteMarkupReport(result.markup, report);
 }
 
 void Survey::closeRun()

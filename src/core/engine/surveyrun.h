@@ -130,6 +130,12 @@ public:
     // cannot hold (see WriteFileReport).
     void setInputEncoding(InputEncoding encoding) { m_encoding = encoding; }
     InputEncoding inputEncoding() const { return m_encoding; }
+    // What of the files of the next runs is counted: all their bytes (Plain, the default), the
+    // text of their markup (Aozora, Html) or whichever each file turns out to need (Auto). A file
+    // read through its markup gets report lines saying what leaving it out changed (see
+    // WriteMarkupReport).
+    void setTextMode(TextMode mode) { m_textMode = mode; }
+    TextMode textMode() const { return m_textMode; }
     // Whether the next runs count n-grams, and of how many characters (2 or 3; 0, the default:
     // none). A played-back record brings its own.
     void setNgrams(int length) { m_ngramLength = length; }
@@ -172,6 +178,7 @@ private:
     std::vector<std::unique_ptr<NgramTable>> m_threadNgrams;  // the read-ahead threads' scanners'
     InputEncoding m_encoding = InputEncoding::Sjis;
     InputEncoding m_runEncoding = InputEncoding::Sjis;
+    TextMode m_textMode = TextMode::Plain;
     const SurveyRecord* m_replay = nullptr;  // during ReplaySurvey only
     bool m_keep = false;
     bool m_recording = false;  // the last run kept its files' records
