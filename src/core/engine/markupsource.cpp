@@ -53,6 +53,10 @@ std::string charsetName(InputEncoding encoding)
         return "EUC-JP";
     case InputEncoding::Iso2022Jp:
         return "ISO-2022-JP";
+    case InputEncoding::Sjis2004:
+        return "SHIFT_JISX0213";
+    case InputEncoding::EucJis2004:
+        return "EUC-JISX0213";
     case InputEncoding::Auto:
         break;
     }
