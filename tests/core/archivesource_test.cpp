@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/archivesource.h"
@@ -20,6 +21,7 @@
 #include "scantestutil.h"
 #include "shell/surveyfile.h"
 #include "structuredtext.h"
+#include "table/concordance.h"
 #include "util/sjistext.h"
 
 namespace kazoemi {
@@ -482,13 +484,14 @@ TEST(ArchiveInputs, JobsSavedSurveyAndMerge)
 // A name held more than once (tar's appended members, a ZIP written twice) is as many files,
 // each with its own member's bytes whichever thread opens which first: the counts are those of
 // the extracted files, for any number of jobs, and a saved survey's paths named again reopen the
-// same members. Opened out of the list's order, each place still gives its own member.
+// same members; the places the concordance finds are each in its own member, in the list's
+// order. Opened out of the list's order, each place still gives its own member.
 TEST(ArchiveInputs, NameHeldTwiceKeepsEachMembersCounts)
 {
     TempDir dir;
     const std::vector<Member> members = {
         {"same.txt", "\x82\xA0\x82\xA0\r\n"},
-        {"other.txt", "abc"},
+        {"other.txt", "abc\x82\xA0"},
         {"same.txt", "\x82\xA2\x82\xA4\x82\xA4 xyz"},
         {"same.txt", "\x88\x9F"},
     };
@@ -514,6 +517,16 @@ TEST(ArchiveInputs, NameHeldTwiceKeepsEachMembersCounts)
             SCOPED_TRACE(jobs);
             const SurveyRunOf run = survey(paths, opener, jobs);
             EXPECT_EQ(withoutPaths(run.record), withoutPaths(plain.record));
+            const std::optional<CharMatcher> matcher = CharMatcher::FromText("\xE3\x81\x82");  // あ
+            ASSERT_TRUE(matcher);
+            ConcordanceOptions options;
+            options.jobs = jobs;
+            std::vector<std::pair<std::string, std::int64_t>> found;
+            RunConcordance(
+                paths, *matcher, options, [&](Occurrence&& o) { found.emplace_back(o.path, o.column); },
+                [](const ConcordanceProblem& p) { ADD_FAILURE() << p.path; }, nullptr, opener);
+            EXPECT_EQ(found, (std::vector<std::pair<std::string, std::int64_t>>{
+                                 {same, 1}, {same, 2}, {path + "/other.txt", 4}}));
             if (!one) {
                 one = run;
             } else {
