@@ -24,6 +24,8 @@ namespace kazoemi {
 WindowSurveyView::WindowSurveyView(const Controls& controls, Actions actions)
     : m_controls(controls), m_actions(std::move(actions))
 {
+    m_batchTimer.setSingleShot(true);
+    QObject::connect(&m_batchTimer, &QTimer::timeout, &m_relay, [this] { drain(); });
 }
 
 bool WindowSurveyView::onRunThread() const
@@ -31,18 +33,32 @@ bool WindowSurveyView::onRunThread() const
     return QThread::currentThread() != m_relay.thread();
 }
 
-void WindowSurveyView::enqueue(std::function<void()> call)
+void WindowSurveyView::enqueue(std::function<void()> call, bool urgent)
 {
-    bool first = false;
+    bool announce = false;
     {
         const std::lock_guard<std::mutex> lock(m_pendingMutex);
-        first = m_pending.empty();
         m_pending.push_back(std::move(call));
+        announce = !m_batchAnnounced;
+        m_batchAnnounced = true;
     }
-    // One event carries every call made until the window gets to it: a run of small files makes
-    // hundreds of thousands of calls, and an event each would cost the window more than the run.
-    if (first) {
+    // One event announces every call made until the window drains them: a run of small files
+    // makes hundreds of thousands of calls, and an event each would cost the run more than its
+    // counting. A call the run waits for is drained at once, whatever the batch interval.
+    if (urgent) {
         QMetaObject::invokeMethod(&m_relay, [this] { drain(); }, Qt::QueuedConnection);
+    } else if (announce) {
+        QMetaObject::invokeMethod(&m_relay, [this] { drainSoon(); }, Qt::QueuedConnection);
+    }
+}
+
+void WindowSurveyView::drainSoon()
+{
+    const qint64 since = m_sinceDrain.isValid() ? m_sinceDrain.elapsed() : kBatchMs;
+    if (since >= kBatchMs) {
+        drain();
+    } else if (!m_batchTimer.isActive()) {
+        m_batchTimer.start(static_cast<int>(kBatchMs - since));
     }
 }
 
@@ -52,7 +68,10 @@ void WindowSurveyView::drain()
     {
         const std::lock_guard<std::mutex> lock(m_pendingMutex);
         calls.swap(m_pending);
+        m_batchAnnounced = false;
     }
+    m_batchTimer.stop();
+    m_sinceDrain.start();
     for (std::function<void()>& call : calls) {
         call();
     }
@@ -96,7 +115,7 @@ bool WindowSurveyView::waited(Call&& call)
             done = true;
         }
         doneChanged.notify_one();
-    });
+    }, true);
     std::unique_lock<std::mutex> lock(mutex);
     doneChanged.wait(lock, [&done] { return done; });
     lock.unlock();

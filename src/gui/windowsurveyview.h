@@ -8,7 +8,9 @@
 // as a queued event, in the order made, so the window's event loop keeps running meanwhile. The
 // calls whose outcome the run needs (the table rebuilt, the log saved) wait for the window;
 // the others return at once.
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <atomic>
@@ -70,7 +72,8 @@ public:
 
     // From the window's thread, when the window goes while a run is still under way: the calls
     // the run makes from now on change nothing, and deliverPending() runs (as nothing) those
-    // already queued, so a run waiting for the window is let go.
+    // already queued, so a run waiting for the window is let go. deliverPending() also makes,
+    // at once, the calls of a run that has ended which still wait for their batch.
     void detach();
     void deliverPending();
 
@@ -114,15 +117,29 @@ private:
     template <typename Call>
     bool waited(Call&& call);
     void catchUpProgress();
-    // The run's calls, in order, for the window's thread, which drain() makes them on.
-    void enqueue(std::function<void()> call);
+    // The run's calls, in order, for the window's thread, which drain() makes them on. An
+    // `urgent` call (one the run waits for) is delivered at once; the others go in the next batch.
+    void enqueue(std::function<void()> call, bool urgent = false);
     void drain();
+    // On the window's thread, when a batch has been announced: drains now, or when the batch
+    // interval since the last drain is up.
+    void drainSoon();
     void showBusy(bool busy, Qt::CursorShape shape);
+
+    // The run's calls reach the window in batches at most this often (but those the run waits
+    // for, at once). A batch is one wake-up of the window's thread: waking it per call, as many
+    // small files make, costs the run thread a context switch each, and the run goes at the pace
+    // of those switches rather than of its counting.
+    static constexpr int kBatchMs = 15;
 
     QObject m_relay;  // lives on the window's thread: the queued calls are delivered to it
     std::atomic<bool> m_detached{false};
     std::mutex m_pendingMutex;
     std::vector<std::function<void()>> m_pending;
+    bool m_batchAnnounced = false;  // under m_pendingMutex: a drain is on its way for m_pending
+    // On the window's thread: the delivery of an announced batch, and the time of the last one.
+    QTimer m_batchTimer;
+    QElapsedTimer m_sinceDrain;
     Controls m_controls;
     Actions m_actions;
     int m_busyDepth = 0;
