@@ -33,12 +33,13 @@ bool WindowSurveyView::onRunThread() const
     return QThread::currentThread() != m_relay.thread();
 }
 
-void WindowSurveyView::enqueue(std::function<void()> call, bool urgent)
+void WindowSurveyView::enqueue(CallKind kind, std::string_view text, std::function<void()> other, bool urgent)
 {
     bool announce = false;
     {
         const std::lock_guard<std::mutex> lock(m_pendingMutex);
-        m_pending.push_back(std::move(call));
+        m_pending.text.append(text);
+        m_pending.calls.push_back(QueuedCall{kind, m_pending.text.size(), std::move(other)});
         announce = !m_batchAnnounced;
         m_batchAnnounced = true;
     }
@@ -64,17 +65,75 @@ void WindowSurveyView::drainSoon()
 
 void WindowSurveyView::drain()
 {
-    std::vector<std::function<void()>> calls;
+    // A call that drained in turn (none does) would get a batch of its own.
+    Batch nested;
+    Batch& batch = m_draining ? nested : m_drained;
     {
         const std::lock_guard<std::mutex> lock(m_pendingMutex);
-        calls.swap(m_pending);
+        std::swap(batch, m_pending);
         m_batchAnnounced = false;
     }
     m_batchTimer.stop();
     m_sinceDrain.start();
-    for (std::function<void()>& call : calls) {
-        call();
+    const bool outer = !m_draining;
+    m_draining = true;
+    struct Done {
+        Batch& batch;
+        bool& draining;
+        bool outer;
+        ~Done()
+        {
+            batch.calls.clear();
+            batch.text.clear();
+            if (outer) {
+                draining = false;
+            }
+        }
+    } done{batch, m_draining, outer};
+    std::size_t start = 0;
+    for (QueuedCall& call : batch.calls) {
+        make(call, std::string_view(batch.text).substr(start, call.textEnd - start));
+        start = call.textEnd;
     }
+}
+
+void WindowSurveyView::make(QueuedCall& call, std::string_view text)
+{
+    if (call.kind == CallKind::Other) {
+        call.other();
+        return;
+    }
+    if (m_detached.load()) {
+        return;
+    }
+    switch (call.kind) {
+    case CallKind::ReportLine:
+        showReportLine(text);
+        break;
+    case CallKind::ProgressLine:
+        showProgressLine(text);
+        break;
+    case CallKind::FileCounter:
+        showFileCounter(text);
+        break;
+    case CallKind::Step:
+        step();
+        break;
+    case CallKind::CatchUp:
+        catchUpProgress();
+        break;
+    case CallKind::Other:
+        break;
+    }
+}
+
+bool WindowSurveyView::queuedText(CallKind kind, std::string_view text)
+{
+    if (!onRunThread()) {
+        return false;
+    }
+    enqueue(kind, text, {}, false);
+    return true;
 }
 
 template <typename Call>
@@ -83,11 +142,11 @@ bool WindowSurveyView::queued(Call&& call)
     if (!onRunThread()) {
         return false;
     }
-    enqueue([this, call = std::forward<Call>(call)]() mutable {
+    enqueue(CallKind::Other, {}, [this, call = std::forward<Call>(call)]() mutable {
         if (!m_detached.load()) {
             call();
         }
-    });
+    }, false);
     return true;
 }
 
@@ -102,7 +161,7 @@ bool WindowSurveyView::waited(Call&& call)
     std::condition_variable doneChanged;
     bool done = false;
     // Behind the calls queued before it; a detached view only lets the run go on.
-    enqueue([&] {
+    enqueue(CallKind::Other, {}, [&] {
         if (!m_detached.load()) {
             try {
                 call();
@@ -147,9 +206,14 @@ WindowSurveyView::~WindowSurveyView()
 
 void WindowSurveyView::AppendReport(const std::string& line)
 {
-    if (queued([this, line] { AppendReport(line); })) {
+    if (queuedText(CallKind::ReportLine, line)) {
         return;
     }
+    showReportLine(line);
+}
+
+void WindowSurveyView::showReportLine(std::string_view line)
+{
     m_controls.LogWindow->appendLine(line);
 }
 
@@ -205,9 +269,14 @@ void WindowSurveyView::ShowReportStart()
 
 void WindowSurveyView::AppendProgress(const std::string& line)
 {
-    if (queued([this, line] { AppendProgress(line); })) {
+    if (queuedText(CallKind::ProgressLine, line)) {
         return;
     }
+    showProgressLine(line);
+}
+
+void WindowSurveyView::showProgressLine(std::string_view line)
+{
     MemoView* memo = m_controls.KeikaLog;
     if (!m_progressHeld) {
         m_progressHeld = true;
@@ -292,9 +361,14 @@ void WindowSurveyView::SetProgressPosition(int position)
 
 void WindowSurveyView::StepProgress()
 {
-    if (queued([this] { StepProgress(); })) {
+    if (queuedText(CallKind::Step, {})) {
         return;
     }
+    step();
+}
+
+void WindowSurveyView::step()
+{
     QProgressBar* bar = m_controls.PBar;
     m_barValue = std::min(m_barValue + 1, bar->maximum());
     // The first step and the last always show.
@@ -314,9 +388,14 @@ void WindowSurveyView::ShowFileCounter(bool visible)
 
 void WindowSurveyView::SetFileCounterText(const std::string& text)
 {
-    if (queued([this, text] { SetFileCounterText(text); })) {
+    if (queuedText(CallKind::FileCounter, text)) {
         return;
     }
+    showFileCounter(text);
+}
+
+void WindowSurveyView::showFileCounter(std::string_view text)
+{
     if (m_counterDue.due()) {
         m_controls.Lb_Filecount->setText(ToQString(text));
     }
@@ -398,7 +477,7 @@ void WindowSurveyView::ProcessPendingEvents()
 {
     // A run on a thread of its own leaves the window's event loop running: only the progress
     // memo's catching up is passed on.
-    if (queued([this] { catchUpProgress(); })) {
+    if (queuedText(CallKind::CatchUp, {})) {
         return;
     }
     catchUpProgress();
