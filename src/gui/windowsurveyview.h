@@ -4,10 +4,12 @@
 // the buffering that keeps a run of thousands of small files from spending its time repainting.
 // The window owns it and hands it to the Survey; the view never outlives the controls it is given.
 //
-// A run may call the view from a thread of its own: every call then goes to the window's thread
-// as a queued event, in the order made, so the window's event loop keeps running meanwhile. The
-// calls whose outcome the run needs (the table rebuilt, the log saved) wait for the window;
-// the others return at once.
+// A run may call the view from a thread of its own: every call then goes to the window's thread,
+// in the order made, in batches the window's event loop takes a few dozen times a second, so the
+// loop keeps running meanwhile and the run does not stop for the window at every call. The calls
+// whose outcome the run needs (the table rebuilt, the log saved) go at once and wait for the
+// window; the others return at once. The window delivers what is left (deliverPending) when the
+// run's end reaches it.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
