@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -109,6 +110,9 @@ void WindowSurveyView::make(QueuedCall& call, std::string_view text)
     switch (call.kind) {
     case CallKind::ReportLine:
         showReportLine(text);
+        break;
+    case CallKind::ReportBlock:
+        showReportBlock(text);
         break;
     case CallKind::ProgressLine:
         showProgressLine(text);
@@ -215,6 +219,47 @@ void WindowSurveyView::AppendReport(const std::string& line)
 void WindowSurveyView::showReportLine(std::string_view line)
 {
     m_controls.LogWindow->appendLine(line);
+}
+
+// A packed block is each line's length (four bytes, as in memory) and then its bytes: a line may
+// hold any byte, a line end among them, when a file's name does.
+void WindowSurveyView::PrepareReportBlock(ReportBlock& block) const
+{
+    std::size_t size = 0;
+    for (const std::string& line : block.lines) {
+        size += sizeof(std::uint32_t) + line.size();
+    }
+    block.bytes.clear();
+    block.bytes.reserve(size);
+    for (const std::string& line : block.lines) {
+        const auto length = static_cast<std::uint32_t>(line.size());
+        block.bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
+        block.bytes += line;
+    }
+    block.lines.clear();
+}
+
+void WindowSurveyView::AppendReportBlock(ReportBlock& block)
+{
+    if (!block.lines.empty()) {
+        SurveyView::AppendReportBlock(block);
+        return;
+    }
+    if (queuedText(CallKind::ReportBlock, block.bytes)) {
+        return;
+    }
+    showReportBlock(block.bytes);
+}
+
+void WindowSurveyView::showReportBlock(std::string_view packed)
+{
+    while (packed.size() >= sizeof(std::uint32_t)) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, packed.data(), sizeof length);
+        packed.remove_prefix(sizeof length);
+        showReportLine(packed.substr(0, length));
+        packed.remove_prefix(std::min<std::size_t>(length, packed.size()));
+    }
 }
 
 void WindowSurveyView::ClearReport()

@@ -86,6 +86,10 @@ public:
     void BeginReportUpdate() override;
     void EndReportUpdate() override;
     void ShowReportStart() override;
+    // A file's report lines packed on the thread that counted it, so that the run's thread
+    // queues them as one call.
+    void PrepareReportBlock(ReportBlock& block) const override;
+    void AppendReportBlock(ReportBlock& block) override;
     void AppendProgress(const std::string& line) override;
     void ClearProgress() override;
     void ShowProgressBar(bool visible) override;
@@ -113,7 +117,7 @@ public:
 private:
     // What a run asks of the window: the calls made for each file go as their kind and text, the
     // others as the call itself.
-    enum class CallKind : std::uint8_t { ReportLine, ProgressLine, FileCounter, Step, CatchUp, Other };
+    enum class CallKind : std::uint8_t { ReportLine, ReportBlock, ProgressLine, FileCounter, Step, CatchUp, Other };
     struct QueuedCall {
         CallKind kind = CallKind::Other;
         std::size_t textEnd = 0;  // where its text ends in its batch's text (it starts at the last's end)
@@ -146,6 +150,7 @@ private:
     void drainSoon();
     // The window's side of the calls made for each file.
     void showReportLine(std::string_view line);
+    void showReportBlock(std::string_view packed);
     void showProgressLine(std::string_view line);
     void showFileCounter(std::string_view text);
     void step();

@@ -103,11 +103,15 @@ void SurveyViewTest::callsFromARunThreadArriveWholeAndInOrder()
         progress.push_back("---  " + std::to_string(i + 1) + " / 3000");
         progress.push_back(i % 7 == 0 ? std::string() : "\x81\x45\x81\x45\x81\x45" + std::to_string(i));
     }
+    // A file's block, packed on a counting thread as the jobs do: a line end inside a line (a
+    // file's name may hold one) stays inside it.
+    const std::vector<std::string> block = {"", "name\nwith a line end", std::string(70000, 'y'), "\x82\xa0"};
+    report.insert(report.end(), block.begin(), block.end());
     const std::vector<std::string> tail = {"after the table", ""};
     RunOnAThread(view, [&] {
         view.SetProgressMax(3000);
         view.SetProgressPosition(0);
-        for (std::size_t i = 0; i < report.size(); ++i) {
+        for (std::size_t i = 0; i + block.size() < report.size(); ++i) {
             view.AppendReport(report[i]);
             if (i >= 5) {
                 const std::size_t file = i - 5;
@@ -124,6 +128,13 @@ void SurveyViewTest::callsFromARunThreadArriveWholeAndInOrder()
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         }
+        ReportBlock packed;
+        std::thread counting([&] {
+            packed.lines = block;
+            view.PrepareReportBlock(packed);
+        });
+        counting.join();
+        view.AppendReportBlock(packed);
         view.RebuildResultTable();
         for (const std::string& line : tail) {
             view.AppendReport(line);
