@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 export QT_QPA_PLATFORM=offscreen
 
 # The tests that run code on several threads, for the ThreadSanitizer build.
-tsan_tests='^(SurveyJobs|ReadAhead|BadInput|Survey|StreamingView|ChangedWhileRead|Concordance)|^e2e_(cli|where)$|^gui\.(survey|where)$'
+tsan_tests='^(SurveyJobs|ReadAhead|BadInput|Survey|StreamingView|ChangedWhileRead|Concordance)|^e2e_(cli|where)$|^gui\.(survey|surveyview|where)$'
 
 step() { printf '\n=== %s\n' "$*"; }
 
@@ -39,7 +39,7 @@ UBSAN_OPTIONS=print_stacktrace=1 \
 step "thread sanitizer build"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAZOEMI_WERROR=ON \
   -DKAZOEMI_TSAN=ON -DKAZOEMI_BUILD_BENCH=OFF >/dev/null
-cmake --build build-tsan --target kazoemi_core_tests kazoemi-cli kazoemi tst_gui_survey tst_gui_where
+cmake --build build-tsan --target kazoemi_core_tests kazoemi-cli kazoemi tst_gui_survey tst_gui_surveyview tst_gui_where
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure -j2 -R "$tsan_tests"
 

@@ -47,7 +47,8 @@
 #  12. the window (offscreen, bench/windowbench.cpp) against kazoemi-cli with its default jobs on
 #      the same input: a corpus of 20,000 small files (BM_WindowSurvey, drop to filled table) and
 #      one 1 GiB file of prose (BM_WindowSurvey, and BM_WindowEventLoopGap: the longest the
-#      window's event loop waits while the file is counted), with the window/CLI ratio.
+#      window's event loop waits while the file is counted; BM_WindowEventLoopGapManyFiles, the same
+#      over the small files), with the window/CLI ratio.
 #  13. kazoemi-cli with --jobs 1, 2, 4, 8, one per core and the default on 62,000 small files, on
 #      the 1,148 largest man pages and on one 1 GiB file, against cat and a plain byte histogram
 #      on as many threads, for this build and, with KAZOEMI_BEFORE, an earlier one
@@ -760,6 +761,7 @@ PYEOF
   echo "windowMany $(vsWindow "$work/vs-many" '^BM_WindowSurvey/')" >>"$work/vs.txt"
   echo "windowBig $(vsWindow "$work/vs-big" '^BM_WindowSurvey/')" >>"$work/vs.txt"
   echo "gapBig $(vsWindow "$work/vs-big" '^BM_WindowEventLoopGap/' max_gap_ms)" >>"$work/vs.txt"
+  echo "gapMany $(vsWindow "$work/vs-many" '^BM_WindowEventLoopGapManyFiles/' max_gap_ms)" >>"$work/vs.txt"
   rm -rf "$work/vs-many" "$work/vs-big"
   python3 - "$work/vs.txt" "$vsFiles" "$cores" <<'PYEOF'
 import statistics, sys
@@ -779,8 +781,9 @@ for label, cli, window in ((f"{int(files):,} small files (119 MiB)", "cliMany", 
     c, w = m.get(cli), m.get(window)
     ratio = f"{w / c:12.2f}" if c and w else f"{'-':>12}"
     print(f"  {label:30}{c if c else float('nan'):12.0f}{w if w else float('nan'):10.0f}{ratio}   (target <= 1.2)")
-gap = m.get("gapBig")
-print(f"  {'longest event-loop gap, 1 GiB':30}{'':12}{gap if gap else float('nan'):10.1f}   ms (target < 50)")
+for label, name in (("longest event-loop gap, 1 GiB", "gapBig"), ("longest event-loop gap, many", "gapMany")):
+    gap = m.get(name)
+    print(f"  {label:30}{'':12}{gap if gap else float('nan'):10.1f}   ms (target < 50)")
 PYEOF
 fi
 

@@ -162,17 +162,11 @@ void BM_EngineSurvey(benchmark::State& state)
 
 BENCHMARK(BM_WindowSurvey)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_WindowSurveyList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-// The longest the window's event loop goes without a turn while the run counts one large file
-// (KAZOEMI_BENCH_BIGFILE): a 10 ms timer runs throughout, and the longest gap between its ticks is
-// the counter max_gap_ms. The run is on a thread of its own; the figure says whether the window
-// stays answering (under 50 ms).
-void BM_WindowEventLoopGap(benchmark::State& state)
+// The longest the window's event loop goes without a turn while the run counts: a 10 ms timer
+// runs throughout, and the longest gap between its ticks is the counter max_gap_ms. The run is on
+// a thread of its own; the figure says whether the window stays answering (under 50 ms).
+void WindowEventLoopGap(benchmark::State& state, const std::vector<std::string>& paths)
 {
-    const QString big = qEnvironmentVariable("KAZOEMI_BENCH_BIGFILE");
-    if (big.isEmpty() || !QFile::exists(big)) {
-        state.SkipWithError("KAZOEMI_BENCH_BIGFILE names no file");
-        return;
-    }
     QTemporaryDir config;
     SilentBoxes boxes;
     kazoemi::WindowOptions options;
@@ -195,7 +189,7 @@ void BM_WindowEventLoopGap(benchmark::State& state)
         const int runs = window.completedRuns();
         clock.start();
         timer.start(10);
-        window.SurveyPaths({QFile::encodeName(big).toStdString()});
+        window.SurveyPaths(paths);
         while (window.completedRuns() == runs) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
@@ -204,7 +198,34 @@ void BM_WindowEventLoopGap(benchmark::State& state)
     state.counters["max_gap_ms"] = longest;
 }
 
+// One large file (KAZOEMI_BENCH_BIGFILE), counted in parts by the jobs.
+void BM_WindowEventLoopGap(benchmark::State& state)
+{
+    const QString big = qEnvironmentVariable("KAZOEMI_BENCH_BIGFILE");
+    if (big.isEmpty() || !QFile::exists(big)) {
+        state.SkipWithError("KAZOEMI_BENCH_BIGFILE names no file");
+        return;
+    }
+    WindowEventLoopGap(state, {QFile::encodeName(big).toStdString()});
+}
+
+// The corpus of many small files (KAZOEMI_BENCH_CORPUS): the run's calls for each file reach the
+// window in batches, and no batch may hold the loop up.
+void BM_WindowEventLoopGapManyFiles(benchmark::State& state)
+{
+    std::vector<std::string> paths;
+    for (const QString& file : corpusFiles()) {
+        paths.push_back(QFile::encodeName(file).toStdString());
+    }
+    if (paths.empty()) {
+        state.SkipWithError("KAZOEMI_BENCH_CORPUS names no folder of .txt files");
+        return;
+    }
+    WindowEventLoopGap(state, paths);
+}
+
 BENCHMARK(BM_WindowEventLoopGap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WindowEventLoopGapManyFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK(BM_EngineSurvey)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

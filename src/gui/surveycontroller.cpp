@@ -100,6 +100,8 @@ void SurveyController::endRun(std::exception_ptr failure)
         m_runThread->wait();
         m_runThread.reset();
     }
+    // The run's last calls may still wait for their batch; they come before its end.
+    m_view->deliverPending();
     m_running = false;
     ++m_completedRuns;
     m_view->flushProgress();

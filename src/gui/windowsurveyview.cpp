@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -24,6 +25,8 @@ namespace kazoemi {
 WindowSurveyView::WindowSurveyView(const Controls& controls, Actions actions)
     : m_controls(controls), m_actions(std::move(actions))
 {
+    m_batchTimer.setSingleShot(true);
+    QObject::connect(&m_batchTimer, &QTimer::timeout, &m_relay, [this] { drain(); });
 }
 
 bool WindowSurveyView::onRunThread() const
@@ -31,31 +34,110 @@ bool WindowSurveyView::onRunThread() const
     return QThread::currentThread() != m_relay.thread();
 }
 
-void WindowSurveyView::enqueue(std::function<void()> call)
+void WindowSurveyView::enqueue(CallKind kind, std::string_view text, std::function<void()> other, bool urgent)
 {
-    bool first = false;
+    bool announce = false;
     {
         const std::lock_guard<std::mutex> lock(m_pendingMutex);
-        first = m_pending.empty();
-        m_pending.push_back(std::move(call));
+        m_pending.text.append(text);
+        m_pending.calls.push_back(QueuedCall{kind, m_pending.text.size(), std::move(other)});
+        announce = !m_batchAnnounced;
+        m_batchAnnounced = true;
     }
-    // One event carries every call made until the window gets to it: a run of small files makes
-    // hundreds of thousands of calls, and an event each would cost the window more than the run.
-    if (first) {
+    // One event announces every call made until the window drains them: a run of small files
+    // makes hundreds of thousands of calls, and an event each would cost the run more than its
+    // counting. A call the run waits for is drained at once, whatever the batch interval.
+    if (urgent) {
         QMetaObject::invokeMethod(&m_relay, [this] { drain(); }, Qt::QueuedConnection);
+    } else if (announce) {
+        QMetaObject::invokeMethod(&m_relay, [this] { drainSoon(); }, Qt::QueuedConnection);
+    }
+}
+
+void WindowSurveyView::drainSoon()
+{
+    const qint64 since = m_sinceDrain.isValid() ? m_sinceDrain.elapsed() : kBatchMs;
+    if (since >= kBatchMs) {
+        drain();
+    } else if (!m_batchTimer.isActive()) {
+        m_batchTimer.start(static_cast<int>(kBatchMs - since));
     }
 }
 
 void WindowSurveyView::drain()
 {
-    std::vector<std::function<void()>> calls;
+    // A call that drained in turn (none does) would get a batch of its own.
+    Batch nested;
+    Batch& batch = m_draining ? nested : m_drained;
     {
         const std::lock_guard<std::mutex> lock(m_pendingMutex);
-        calls.swap(m_pending);
+        std::swap(batch, m_pending);
+        m_batchAnnounced = false;
     }
-    for (std::function<void()>& call : calls) {
-        call();
+    m_batchTimer.stop();
+    m_sinceDrain.start();
+    const bool outer = !m_draining;
+    m_draining = true;
+    struct Done {
+        Batch& batch;
+        bool& draining;
+        bool outer;
+        ~Done()
+        {
+            batch.calls.clear();
+            batch.text.clear();
+            if (outer) {
+                draining = false;
+            }
+        }
+    } done{batch, m_draining, outer};
+    std::size_t start = 0;
+    for (QueuedCall& call : batch.calls) {
+        make(call, std::string_view(batch.text).substr(start, call.textEnd - start));
+        start = call.textEnd;
     }
+}
+
+void WindowSurveyView::make(QueuedCall& call, std::string_view text)
+{
+    if (call.kind == CallKind::Other) {
+        call.other();
+        return;
+    }
+    if (m_detached.load()) {
+        return;
+    }
+    switch (call.kind) {
+    case CallKind::ReportLine:
+        showReportLine(text);
+        break;
+    case CallKind::ReportBlock:
+        showReportBlock(text);
+        break;
+    case CallKind::ProgressLine:
+        showProgressLine(text);
+        break;
+    case CallKind::FileCounter:
+        showFileCounter(text);
+        break;
+    case CallKind::Step:
+        step();
+        break;
+    case CallKind::CatchUp:
+        catchUpProgress();
+        break;
+    case CallKind::Other:
+        break;
+    }
+}
+
+bool WindowSurveyView::queuedText(CallKind kind, std::string_view text)
+{
+    if (!onRunThread()) {
+        return false;
+    }
+    enqueue(kind, text, {}, false);
+    return true;
 }
 
 template <typename Call>
@@ -64,11 +146,11 @@ bool WindowSurveyView::queued(Call&& call)
     if (!onRunThread()) {
         return false;
     }
-    enqueue([this, call = std::forward<Call>(call)]() mutable {
+    enqueue(CallKind::Other, {}, [this, call = std::forward<Call>(call)]() mutable {
         if (!m_detached.load()) {
             call();
         }
-    });
+    }, false);
     return true;
 }
 
@@ -83,7 +165,7 @@ bool WindowSurveyView::waited(Call&& call)
     std::condition_variable doneChanged;
     bool done = false;
     // Behind the calls queued before it; a detached view only lets the run go on.
-    enqueue([&] {
+    enqueue(CallKind::Other, {}, [&] {
         if (!m_detached.load()) {
             try {
                 call();
@@ -96,7 +178,7 @@ bool WindowSurveyView::waited(Call&& call)
             done = true;
         }
         doneChanged.notify_one();
-    });
+    }, true);
     std::unique_lock<std::mutex> lock(mutex);
     doneChanged.wait(lock, [&done] { return done; });
     lock.unlock();
@@ -128,10 +210,56 @@ WindowSurveyView::~WindowSurveyView()
 
 void WindowSurveyView::AppendReport(const std::string& line)
 {
-    if (queued([this, line] { AppendReport(line); })) {
+    if (queuedText(CallKind::ReportLine, line)) {
         return;
     }
+    showReportLine(line);
+}
+
+void WindowSurveyView::showReportLine(std::string_view line)
+{
     m_controls.LogWindow->appendLine(line);
+}
+
+// A packed block is each line's length (four bytes, as in memory) and then its bytes: a line may
+// hold any byte, a line end among them, when a file's name does.
+void WindowSurveyView::PrepareReportBlock(ReportBlock& block) const
+{
+    std::size_t size = 0;
+    for (const std::string& line : block.lines) {
+        size += sizeof(std::uint32_t) + line.size();
+    }
+    block.bytes.clear();
+    block.bytes.reserve(size);
+    for (const std::string& line : block.lines) {
+        const auto length = static_cast<std::uint32_t>(line.size());
+        block.bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
+        block.bytes += line;
+    }
+    block.lines.clear();
+}
+
+void WindowSurveyView::AppendReportBlock(ReportBlock& block)
+{
+    if (!block.lines.empty()) {
+        SurveyView::AppendReportBlock(block);
+        return;
+    }
+    if (queuedText(CallKind::ReportBlock, block.bytes)) {
+        return;
+    }
+    showReportBlock(block.bytes);
+}
+
+void WindowSurveyView::showReportBlock(std::string_view packed)
+{
+    while (packed.size() >= sizeof(std::uint32_t)) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, packed.data(), sizeof length);
+        packed.remove_prefix(sizeof length);
+        showReportLine(packed.substr(0, length));
+        packed.remove_prefix(std::min<std::size_t>(length, packed.size()));
+    }
 }
 
 void WindowSurveyView::ClearReport()
@@ -186,9 +314,14 @@ void WindowSurveyView::ShowReportStart()
 
 void WindowSurveyView::AppendProgress(const std::string& line)
 {
-    if (queued([this, line] { AppendProgress(line); })) {
+    if (queuedText(CallKind::ProgressLine, line)) {
         return;
     }
+    showProgressLine(line);
+}
+
+void WindowSurveyView::showProgressLine(std::string_view line)
+{
     MemoView* memo = m_controls.KeikaLog;
     if (!m_progressHeld) {
         m_progressHeld = true;
@@ -273,9 +406,14 @@ void WindowSurveyView::SetProgressPosition(int position)
 
 void WindowSurveyView::StepProgress()
 {
-    if (queued([this] { StepProgress(); })) {
+    if (queuedText(CallKind::Step, {})) {
         return;
     }
+    step();
+}
+
+void WindowSurveyView::step()
+{
     QProgressBar* bar = m_controls.PBar;
     m_barValue = std::min(m_barValue + 1, bar->maximum());
     // The first step and the last always show.
@@ -295,9 +433,14 @@ void WindowSurveyView::ShowFileCounter(bool visible)
 
 void WindowSurveyView::SetFileCounterText(const std::string& text)
 {
-    if (queued([this, text] { SetFileCounterText(text); })) {
+    if (queuedText(CallKind::FileCounter, text)) {
         return;
     }
+    showFileCounter(text);
+}
+
+void WindowSurveyView::showFileCounter(std::string_view text)
+{
     if (m_counterDue.due()) {
         m_controls.Lb_Filecount->setText(ToQString(text));
     }
@@ -379,7 +522,7 @@ void WindowSurveyView::ProcessPendingEvents()
 {
     // A run on a thread of its own leaves the window's event loop running: only the progress
     // memo's catching up is passed on.
-    if (queued([this] { catchUpProgress(); })) {
+    if (queuedText(CallKind::CatchUp, {})) {
         return;
     }
     catchUpProgress();
