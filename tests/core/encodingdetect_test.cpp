@@ -10,6 +10,7 @@
 
 #include "decodetestutil.h"
 #include "engine/encodingdetect.h"
+#include "engine/encodingguess.h"
 #include "iconvtestutil.h"
 #include "scantestutil.h"
 
