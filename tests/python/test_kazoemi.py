@@ -224,13 +224,19 @@ def test_the_documented_digest_checks_a_saved_survey(corpus, tmp_path):
     path = tmp_path / "s.kzs"
     kazoemi.survey(corpus, encoding="auto").save(path)
     assert digest(path)
-    # Files read through their markup add the table `markup` (format 3).
+    # Files read through their markup add the table `markup` (format 4).
     work = tmp_path / "work.txt"
     work.write_bytes("山《やま》［＃注］\r\n".encode("cp932"))
     marked = tmp_path / "m.kzs"
     kazoemi.survey([work, *corpus], text="auto").save(marked)
     assert digest(marked)
     assert sqlite3.connect(marked).execute("SELECT kind FROM markup").fetchall() == [("aozora",)]
+    # n-grams add their length to `survey` and the table `ngrams`, with markup or without.
+    for name, text in (("n.kzs", "plain"), ("mn.kzs", "auto")):
+        counted = tmp_path / name
+        kazoemi.survey([work, *corpus], text=text, ngrams=2).save(counted)
+        assert digest(counted)
+        assert sqlite3.connect(counted).execute("SELECT count(*) FROM ngrams").fetchone()[0] > 0
     db = sqlite3.connect(path)
     db.execute("UPDATE files SET path = path || 'x' WHERE seq = 1")
     db.commit()
