@@ -10,6 +10,7 @@
 
 #include "decodetestutil.h"
 #include "engine/encodingdetect.h"
+#include "engine/encodingguess.h"
 #include "iconvtestutil.h"
 #include "scantestutil.h"
 
@@ -86,6 +87,16 @@ TEST(AutomaticChoice, FindsTheEncodingOfTheWholeText)
     }
 }
 
+InputEncoding watch(const std::string& bytes, std::size_t piece)
+{
+    LookalikeWatch w;
+    w.Begin();
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        w.Feed(reinterpret_cast<const unsigned char*>(bytes.data()) + at, std::min(piece, bytes.size() - at));
+    }
+    return w.Finish();
+}
+
 TEST(AutomaticChoice, SevenBitTextIsAscii)
 {
     EXPECT_EQ(surveyDecoded(InputEncoding::Auto, "plain text\n\tno more\n").readAs, InputEncoding::Ascii);
@@ -109,11 +120,17 @@ TEST(AutomaticChoice, AStrayByteBeforeTheFileShowsItsEncodingIsReadInThatEncodin
     for (const Case& c : {Case{std::string(400, 'a') + "\x1B\x08" "B\n" + kanji, InputEncoding::Iso2022Jp},
                           Case{"a\x0E" "12\x0F" "3\n" + kanji, InputEncoding::Iso2022Jp},
                           Case{"a\x1B" "$" + kanji, InputEncoding::Iso2022Jp},
+                          // The longest start of an escape sequence, broken by the byte that starts
+                          // the real one or by the first byte above 0x7F.
+                          Case{"a\x1B" "$(" + kanji, InputEncoding::Iso2022Jp},
+                          Case{"a\x1B" "$(" + euc, InputEncoding::EucJp},
                           Case{std::string(400, 'a') + "\x1B[1m\x0E\n" + euc, InputEncoding::EucJp}}) {
         const auto named = surveyDecoded(c.readAs, c.text);
         for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{37}, c.text.size()}) {
             const auto survey = surveyDecoded(InputEncoding::Auto, c.text, piece);
             EXPECT_EQ(survey, named) << piece << ": " << c.text;
+            // Read as Shift_JIS, the file is watched by the same guess.
+            EXPECT_EQ(watch(c.text, piece), c.readAs) << piece << ": " << c.text;
         }
     }
 }
@@ -155,16 +172,6 @@ TEST(ByteOrderMark, NamesTheEncodingOrAsksForMore)
             << c.bytes.size();
         EXPECT_EQ(length, c.length);
     }
-}
-
-InputEncoding watch(const std::string& bytes, std::size_t piece)
-{
-    LookalikeWatch w;
-    w.Begin();
-    for (std::size_t at = 0; at < bytes.size(); at += piece) {
-        w.Feed(reinterpret_cast<const unsigned char*>(bytes.data()) + at, std::min(piece, bytes.size() - at));
-    }
-    return w.Finish();
 }
 
 TEST(LookalikeWatch, SeesWhatAFileReadAsShiftJisPlainlyIs)

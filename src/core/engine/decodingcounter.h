@@ -4,15 +4,13 @@
 // out to be in: the decoders count the characters by key (see KeyCounter), which hands them to a
 // ByteCounter by CP932 code when the file ends.
 //
-// With the automatic choice, a byte-order mark decides at once; otherwise ASCII bytes are counted
-// as they come (they read alike in every candidate but UTF-16), an ISO-2022-JP escape sequence
-// makes the file ISO-2022-JP, the bytes from an ESC that starts none, SO or SI on are held (at most
-// kDetectWindow of them) until one of the others shows, and from the first byte above 0x7F the
-// bytes are held, at most kDetectWindow of them, until EncodingDetector decides; they are then
-// decoded in that encoding. A file with nothing but 7-bit text and no escape sequence is read as
-// ASCII. With a named encoding, a byte-order mark still decides (a UTF-8 or UTF-16 file says what
-// it is), else the named one is used. A file found to be Shift_JIS is counted as the Shift_JIS
-// scan counts it.
+// EncodingGuess decides the encoding: with the automatic choice, ASCII bytes are counted as they
+// come (they read alike in every candidate but UTF-16), and the bytes from an ESC that starts no
+// escape sequence, SO or SI, or from the first byte above 0x7F, are held, at most kDetectWindow of
+// them, until it decides; they are then decoded in that encoding. A file with nothing but 7-bit text
+// and no escape sequence is read as ASCII. With a named encoding, a byte-order mark still decides (a
+// UTF-8 or UTF-16 file says what it is), else the named one is used. A file found to be Shift_JIS is
+// counted as the Shift_JIS scan counts it.
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -20,7 +18,7 @@
 
 #include "engine/blockloopchoice.h"
 #include "engine/bytecounter.h"
-#include "engine/encodingdetect.h"
+#include "engine/encodingguess.h"
 #include "engine/eucjpdecoder.h"
 #include "engine/inputencoding.h"
 #include "engine/iso2022jpdecoder.h"
@@ -31,7 +29,7 @@
 
 namespace kazoemi {
 
-class DecodingCounter {
+class DecodingCounter : private EncodingGuess::Sink {
 public:
     // `counter` takes the counts and must outlive this object. `loop` picks the instruction set
     // whose kernels count (see kernels.h), as the counter's picks its Shift-JIS block loop.
@@ -51,7 +49,7 @@ public:
     // sequence cut at the end of what was fed: from there on the file may be counted in parts.
     bool settled() const
     {
-        return m_phase == Phase::Decode && !m_keys.checking() && !m_keys.notText() &&
+        return m_decoding && !m_keys.checking() && !m_keys.notText() &&
                !(m_encoding == InputEncoding::Iso2022Jp && m_iso2022Jp.pending());
     }
     // ISO-2022-JP: the decoder's state after what was fed.
@@ -69,24 +67,20 @@ public:
     const std::unordered_map<char32_t, std::int64_t>& outside() const { return m_keys.outside(); }
 
 private:
-    // Plain: ASCII so far, fed as it is. Stray: ASCII with a byte that ISO-2022-JP reads otherwise
-    // (an ESC that starts no escape sequence, SO, SI), held from there on until the file shows
-    // whether it is ISO-2022-JP.
-    enum class Phase { Start, Plain, Stray, Guess, Decode };
+    // What the guess hands over while it decides.
+    void Pass(const unsigned char* p, std::size_t n) override { m_keys.FeedRaw(p, n); }
+    void Hold(const unsigned char* p, std::size_t n) override { m_held.insert(m_held.end(), p, p + n); }
+    void Release() override;
+    bool Stopped() const override { return m_keys.notText(); }
 
     void route(const unsigned char* p, const unsigned char* end);
-    const unsigned char* plain(const unsigned char* p, const unsigned char* end);
-    const unsigned char* stray(const unsigned char* p, const unsigned char* end);
-    const unsigned char* guess(const unsigned char* p, const unsigned char* end);
-    // The held bytes of the Stray phase read as the ASCII they are, and the Plain phase again.
-    void releaseStray();
     void startDecoding(InputEncoding encoding);
     void decode(const unsigned char* p, const unsigned char* end);
-    // Runs the held bytes through route() again, from the start.
-    void replayHeld();
+    // The held bytes, read in the encoding decided.
+    void decodeHeld();
 
     KeyCounter m_keys;
-    EncodingDetector m_detector;
+    EncodingGuess m_guess{this};
     Utf8Decoder m_utf8;
     Utf16Decoder m_utf16Le{false};
     Utf16Decoder m_utf16Be{true};
@@ -94,13 +88,10 @@ private:
     Iso2022JpDecoder m_iso2022Jp;
     Sjis2004Decoder m_sjis2004;
     EucJis2004Decoder m_eucJis2004;
-    InputEncoding m_choice = InputEncoding::Auto;
     InputEncoding m_encoding = InputEncoding::Ascii;
-    Phase m_phase = Phase::Start;
-    // Bytes waiting for a decision: the start of a byte-order mark, the bytes from a stray byte
-    // on, or the bytes the guess looks at.
+    bool m_decoding = false;  // the encoding is decided and its decoder reads
+    // Bytes waiting for the decision, in the order they came.
     std::vector<unsigned char> m_held;
-    std::size_t m_strayChecked = 0;  // the held bytes of the Stray phase looked at so far
 };
 
 }  // namespace kazoemi

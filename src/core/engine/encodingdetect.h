@@ -15,7 +15,6 @@
 // one); text that both read alike stays Shift_JIS or EUC-JP.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "engine/inputencoding.h"
 #include "engine/jisx0213.h"
@@ -79,37 +78,6 @@ private:
     std::int64_t m_eucChars = 0;
     std::int64_t m_eucScore = 0;
     std::int64_t m_euc2004Errors = 0;  // the rules EUC-JIS-2004 finds broken
-};
-
-// Watches a file read as Shift_JIS, as it is read, for the plain signs that it is in another
-// encoding: a byte-order mark (UTF-8, UTF-16), an ISO-2022-JP escape sequence before any byte
-// above 0x7F, or bytes from the first one above 0x7F that EncodingDetector finds to be UTF-8 or
-// EUC-JP. It only watches: the file is read as Shift_JIS all the same. It stops looking once it
-// has decided, so its cost is a look at the file's first bytes above 0x7F.
-class LookalikeWatch {
-public:
-    void Begin();
-    void Feed(const unsigned char* p, std::size_t n);
-    // The file has ended, or no more of it will be read: the encoding it plainly is in, or Sjis
-    // when there is no sign of another one.
-    InputEncoding Finish();
-
-    // Whether it has decided: what comes after changes nothing.
-    bool decided() const { return m_phase == Phase::Done; }
-    // Whether it waits for the first byte above 0x7F or ESC, with nothing held: bytes up to that
-    // one change nothing, so they need not be fed.
-    bool waitsForNonPlain() const { return m_phase == Phase::Plain && m_held.empty(); }
-
-private:
-    enum class Phase { Start, Plain, Guess, Done };
-    const unsigned char* plain(const unsigned char* p, const unsigned char* end);
-    static InputEncoding lookalike(InputEncoding verdict);
-
-    Phase m_phase = Phase::Start;
-    InputEncoding m_found = InputEncoding::Sjis;
-    std::string m_held;  // the start of a byte-order mark or of an escape sequence
-    std::size_t m_guessed = 0;  // bytes the detector has seen
-    EncodingDetector m_detector;
 };
 
 }  // namespace kazoemi

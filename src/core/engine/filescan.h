@@ -26,7 +26,7 @@
 #include "engine/bytecounter.h"
 #include "engine/charcatalogue.h"
 #include "engine/decodingcounter.h"
-#include "engine/encodingdetect.h"
+#include "engine/encodingguess.h"
 #include "engine/filecounts.h"
 #include "engine/fileopener.h"
 #include "engine/filesplit.h"
