@@ -193,6 +193,7 @@ private:
     PartLog m_ownLog;  // the first part's lines, while a file is counted in parts
     std::vector<std::unique_ptr<FilePart>> m_parts;  // of the last file counted in parts
     FileCounts m_splitCounts;  // that file's counts, joined
+    SharedNgramCounts m_partNgrams;  // its n-grams, when they go to m_ngramTotals
     bool m_wasSplit = false;   // the file just read was counted in parts
 };
 
