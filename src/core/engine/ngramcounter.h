@@ -302,6 +302,8 @@ private:
 struct NgramTotal {
     std::int64_t count = 0;
     std::int64_t docs = 0;  // processed files it occurs in
+
+    bool operator==(const NgramTotal&) const = default;
 };
 
 // The n-grams of a survey: each file's counts added, one document a file.
