@@ -146,7 +146,11 @@ public:
     // it, instead of being handed over (fileNgrams() and ScannedFile::counts stay empty); nullptr,
     // the default: handed over. A survey gives each of its threads a table of its own, which
     // spares the thread that takes the files in order one addition per distinct n-gram of each.
-    void SetNgramTotals(NgramTable* totals) { m_ngramTotals = totals; }
+    void SetNgramTotals(NgramTable* totals)
+    {
+        m_ngramTotals = totals;
+        m_ngrams.CountInto(totals);
+    }
 
 private:
     // Opens, checks and counts the file into m_counter; the counts are left there for the caller

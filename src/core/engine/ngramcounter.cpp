@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "engine/charcatalogue.h"
 #include "engine/charwalker.h"
@@ -121,6 +122,9 @@ void NgramCounter::Begin(InputEncoding mode)
     if (m_length == 0) {
         return;  // nothing to count: no decoder either
     }
+    if (m_direct != nullptr) {
+        m_direct->BeginFile();
+    }
     // UTF-16 reads no byte as a character of its own.
     m_plainAhead = mode != InputEncoding::Utf16Le && mode != InputEncoding::Utf16Be;
     if (mode == InputEncoding::Sjis) {
@@ -236,6 +240,10 @@ void NgramCounter::count(const std::uint32_t* c, const std::uint32_t* end)
         }
         if (m_shared != nullptr) {
             share(keys.data(), n);
+            continue;
+        }
+        if (m_direct != nullptr) {
+            m_direct->CountKeys(keys.data(), n);
             continue;
         }
         m_counts.reserveMore(n);
@@ -414,11 +422,121 @@ void NgramTable::AddFile(const NgramMap<std::int64_t>& counts)
 
 void NgramTable::AddFile(const SharedNgramCounts& counts)
 {
-    counts.forEachShard([this](const NgramMap<std::int64_t>& shard) { AddFile(shard); });
+    if (!m_open) {
+        BeginFile();
+    }
+    counts.forEachShard([this](const NgramMap<std::int64_t>& shard) {
+        constexpr std::size_t kAhead = 8;
+        const std::size_t n = shard.size();
+        m_tally.reserveMore(n);
+        for (std::size_t i = 0; i < std::min(n, kAhead); ++i) {
+            m_tally.prefetch(shard.keyAt(i));
+        }
+        std::size_t i = 0;
+        shard.forEach([&](NgramKey key, std::int64_t count) {
+            if (i + kAhead < n) {
+                m_tally.prefetch(shard.keyAt(i + kAhead));
+            }
+            ++i;
+            Tally& tally = m_tally.roomy(key);
+            if (tally.stamp != m_stamp) {
+                fold(tally);
+                tally.stamp = m_stamp;
+            }
+            tally.pending += count;
+        });
+    });
+    EndFile(true);
+}
+
+void NgramTable::BeginFile()
+{
+    EndFile(false);
+    if (m_stamp == std::numeric_limits<std::uint32_t>::max()) {
+        settle();
+        m_stamp = 0;
+    }
+    ++m_stamp;
+    m_open = true;
+}
+
+void NgramTable::EndFile(bool fileCounted)
+{
+    if (m_open && !fileCounted) {
+        m_failed.push_back(m_stamp);
+    }
+    m_open = false;
+}
+
+void NgramTable::CountKeys(const NgramKey* keys, std::size_t n)
+{
+    constexpr std::size_t kAhead = 12;
+    m_tally.reserveMore(n);
+    for (std::size_t i = 0; i < std::min(n, kAhead); ++i) {
+        m_tally.prefetch(keys[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            m_tally.prefetch(keys[i + kAhead]);
+        }
+        Tally& tally = m_tally.roomy(keys[i]);
+        if (!m_failed.empty()) {
+            if (tally.stamp != m_stamp) {
+                fold(tally);
+                tally.stamp = m_stamp;
+            }
+            ++tally.pending;
+            continue;
+        }
+        // Every file before this one counted: the count of the one the n-gram was met in last
+        // moves to the totals without a branch, since whether the n-gram is new to this file is
+        // as hard to foresee as a coin.
+        const bool fresh = tally.stamp != m_stamp;
+        const std::int64_t carried = fresh ? tally.pending : 0;
+        tally.count += carried;
+        tally.docs += carried != 0 ? 1 : 0;
+        tally.pending = (fresh ? 0 : tally.pending) + 1;
+        tally.stamp = m_stamp;
+    }
+}
+
+bool NgramTable::counted(std::uint32_t stamp) const
+{
+    return !(m_open && stamp == m_stamp) && !std::binary_search(m_failed.begin(), m_failed.end(), stamp);
+}
+
+void NgramTable::fold(Tally& tally) const
+{
+    if (tally.pending != 0 && counted(tally.stamp)) {
+        tally.count += tally.pending;
+        tally.docs += 1;
+    }
+    tally.pending = 0;
+}
+
+void NgramTable::settle() const
+{
+    if (m_tally.size() == 0) {
+        return;
+    }
+    m_tally.forEach([this](NgramKey key, Tally tally) {
+        fold(tally);
+        if (tally.docs != 0) {
+            NgramTotal& total = m_totals[key];
+            total.count += tally.count;
+            total.docs += tally.docs;
+        }
+    });
+    m_tally.clear();
+    m_tally.shrink();
+    m_failed.clear();
+    m_open = false;
 }
 
 void NgramTable::Add(NgramTable&& other)
 {
+    other.settle();
+    settle();
     if (m_totals.size() == 0 && m_length == other.m_length) {
         std::swap(m_totals, other.m_totals);
         return;
@@ -428,11 +546,15 @@ void NgramTable::Add(NgramTable&& other)
 
 void NgramTable::Add(const NgramTable& other)
 {
+    other.settle();
     other.m_totals.forEach([this](NgramKey key, const NgramTotal& total) { AddTotal(key, total); });
 }
 
 void NgramCounter::AddTo(NgramTable& table)
 {
+    if (&table == m_direct) {
+        table.EndFile(true);
+    }
     table.AddFile(m_counts);
     m_counts.clear();
     m_counts.shrink();
@@ -450,6 +572,7 @@ void NgramTable::AddTotal(NgramKey key, const NgramTotal& total)
 
 std::vector<std::pair<NgramKey, NgramTotal>> NgramTable::sorted() const
 {
+    settle();
     std::vector<std::pair<NgramKey, NgramTotal>> rows;
     rows.reserve(m_totals.size());
     m_totals.forEach([&rows](NgramKey key, const NgramTotal& total) { rows.emplace_back(key, total); });

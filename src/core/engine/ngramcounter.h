@@ -9,11 +9,14 @@
 // code) and a character CP932 cannot hold as 0x10000 plus its code point. The key is the same in
 // every run, so a saved survey keeps it as it is and a merge adds keys without translating them.
 //
-// A file's n-grams are counted in a hash map of its own, so memory follows the distinct n-grams of
-// the file, never its size; the survey's totals are a map of the same keys (NgramTable).
+// A survey's run counts each file's n-grams straight into its thread's totals (NgramTable), a file
+// counting there once it is through; the parts of a file cut in parts count into one map for the
+// file (SharedNgramCounts); otherwise a file's are counted in a map of their own. Memory follows
+// the distinct n-grams, never the size of the text.
 #include <cstddef>
 #include <cstdint>
 #include <array>
+#include <bit>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -151,7 +154,9 @@ public:
 
 private:
     static constexpr std::size_t kKeptSlots = std::size_t{1} << 18;
-    struct Slot {
+    // A slot of 16 or 32 bytes never straddles two cache lines.
+    static constexpr std::size_t kSlotBytes = sizeof(NgramKey) + sizeof(Value);
+    struct alignas(std::has_single_bit(kSlotBytes) ? kSlotBytes : alignof(NgramKey)) Slot {
         NgramKey key = 0;
         Value value{};
     };
@@ -264,6 +269,9 @@ public:
     // From now on the counts go to `shared`, those held so far too; nullptr: to this counter again.
     // End() hands the last of them over.
     void ShareInto(SharedNgramCounts* shared);
+    // From now on the counts of each file go straight into `table` (see NgramTable::BeginFile),
+    // and AddTo(table) ends the file; nullptr: they are held here.
+    void CountInto(NgramTable* table) { m_direct = table; }
     // Moves the counts into `counts` (replacing what it held) and forgets them here.
     void TakeCounts(NgramCounts& counts);
     // Adds the counts to `table` as one file's, and forgets them here: what a survey does with
@@ -293,6 +301,7 @@ private:
     static constexpr unsigned kRecentBits = 14;
     static constexpr std::size_t kSharedBatch = 256;
     SharedNgramCounts* m_shared = nullptr;
+    NgramTable* m_direct = nullptr;
     std::vector<std::pair<NgramKey, std::int64_t>> m_recent;
     std::vector<std::pair<NgramKey, std::int64_t>> m_sharedKeys;
     std::array<std::uint16_t, SharedNgramCounts::kShards> m_sharedFill{};
@@ -313,26 +322,65 @@ public:
     {
         m_length = length;
         m_totals.clear();
+        m_tally.clear();
+        m_failed.clear();
+        m_stamp = 0;
+        m_open = false;
     }
     int length() const { return m_length; }
     // Adds one file's counts. No total can pass the 64-bit range: the counts of a run are no
     // more than the bytes it read, and a run stops before their sum would.
     void AddFile(const NgramCounts& counts);
     void AddFile(const NgramMap<std::int64_t>& counts);
+    // Adds the counts of a file counted in parts, to those counted here of it since BeginFile
+    // if it was begun here (as one file, either way).
     void AddFile(const SharedNgramCounts& counts);
+    // A file counted straight into the table, one look-up a key and none for the file's
+    // distinct n-grams afterwards: its keys come through CountKeys after BeginFile, and count
+    // once EndFile says the file is counted. A file begun and not ended so (it failed, or
+    // another one began) counts nothing; nor does one still open when the totals are read.
+    void BeginFile();
+    void CountKeys(const NgramKey* keys, std::size_t n);
+    void EndFile(bool counted);
     // Adds a total as a saved survey keeps it, and another table's totals (of other files).
     void AddTotal(NgramKey key, const NgramTotal& total);
     void Add(const NgramTable& other);
     // The same, taking the totals over rather than copying them when this table has none yet.
     void Add(NgramTable&& other);
-    const NgramTotal* find(NgramKey key) const { return m_totals.find(key); }
-    std::size_t size() const { return m_totals.size(); }
+    const NgramTotal* find(NgramKey key) const
+    {
+        settle();
+        return m_totals.find(key);
+    }
+    std::size_t size() const
+    {
+        settle();
+        return m_totals.size();
+    }
     // Every n-gram with its totals, by key ascending.
     std::vector<std::pair<NgramKey, NgramTotal>> sorted() const;
 
 private:
+    // The totals of an n-gram of files counted straight in: those of the files before the one it
+    // was met in last (`stamp`), and that file's count (`pending`), which counts once a file
+    // after it meets the n-gram or the totals are read, and only if the file was counted.
+    struct Tally {
+        std::int64_t count = 0;
+        std::int64_t pending = 0;
+        std::uint32_t docs = 0;  // (no more than the stamps: the tallies are settled before)
+        std::uint32_t stamp = 0;
+    };
+    bool counted(std::uint32_t stamp) const;
+    void fold(Tally& tally) const;
+    // Moves the tallies into the totals.
+    void settle() const;
+
     int m_length = 0;
-    NgramMap<NgramTotal> m_totals;
+    mutable NgramMap<NgramTotal> m_totals;
+    mutable NgramMap<Tally> m_tally;
+    mutable std::vector<std::uint32_t> m_failed;  // stamps of files that did not count, ascending
+    std::uint32_t m_stamp = 0;                    // of the file counted last, or counted now
+    mutable bool m_open = false;                  // a file is counted now
 };
 
 }  // namespace kazoemi
