@@ -519,6 +519,16 @@ void NgramTable::settle() const
     if (m_tally.size() == 0) {
         return;
     }
+    if (m_totals.size() == 0 && m_failed.empty() && !m_open) {
+        // Every n-gram met was met in a file that counted: the totals take the tallies' slots.
+        m_totals.assignFrom(m_tally, [this](Tally tally) {
+            fold(tally);
+            return NgramTotal{tally.count, tally.docs};
+        });
+        m_tally.clear();
+        m_tally.shrink();
+        return;
+    }
     m_tally.forEach([this](NgramKey key, Tally tally) {
         fold(tally);
         if (tally.docs != 0) {

@@ -140,6 +140,21 @@ public:
         }
         m_size = 0;
     }
+    // Becomes a map of the keys of `other`, each with convert(its value), in the same slots: no
+    // key is looked up again. (This map is emptied first.)
+    template <typename Other, typename Convert>
+    void assignFrom(const NgramMap<Other>& other, Convert convert)
+    {
+        m_slots.assign(other.m_slots.size(), Slot{});
+        m_used = other.m_used;
+        m_size = other.m_size;
+        m_mask = other.m_mask;
+        m_shift = other.m_shift;
+        for (std::size_t i = 0; i < m_size; ++i) {
+            const auto& from = other.m_slots[m_used[i]];
+            m_slots[m_used[i]] = Slot{from.key, convert(from.value)};
+        }
+    }
     // Lets go of the memory of an empty map grown large (by one big file), so that it is not held
     // for the files after it.
     void shrink()
@@ -153,6 +168,8 @@ public:
     }
 
 private:
+    template <typename>
+    friend class NgramMap;
     static constexpr std::size_t kKeptSlots = std::size_t{1} << 18;
     // A slot of 16 or 32 bytes never straddles two cache lines.
     static constexpr std::size_t kSlotBytes = sizeof(NgramKey) + sizeof(Value);
