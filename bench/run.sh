@@ -13,7 +13,8 @@
 #      report();
 #   5. the window over a corpus like that of 4.: peak resident memory and time from the drop to the
 #      filled table, against kazoemi-cli's time over the same paths;
-#   6. the other input encodings: the same generated text in UTF-8, UTF-16, EUC-JP and ISO-2022-JP,
+#   6. the other input encodings: the same generated text in UTF-8, UTF-16, EUC-JP, ISO-2022-JP,
+#      Shift_JIS-2004 and EUC-JIS-2004,
 #      surveyed named and found (kazoemi_bench, characters per second), against the Shift-JIS scan
 #      and against iconv decoding each to UTF-32, from the separate benchmarks and as measured in
 #      turns within each iteration (BM_InTurns: on a shared host whose speed changes from minute to
@@ -34,6 +35,8 @@
 #      with two (kazoemi_bench, BM_OneLargeFile); with KAZOEMI_BIG=1 (by hand: it writes 1 GiB and
 #      takes a few minutes), also kazoemi-cli --jobs 1 against --jobs 2 on one 1 GiB file of
 #      generated prose, with the ratio and whether the outputs are identical.
+#   8b. a 32 MiB generated work in Aozora Bunko's format surveyed by FileScanner as it is and
+#      through its markup (--text aozora), in turns within each iteration (BM_AozoraInTurns);
 #  11. the 2,000-file corpus as one .tar.gz, as one .zip and as 2,000 .zip files of one member:
 #      kazoemi-cli over each against the extracted files and against `tar xzf -O` / `unzip -p` to
 #      /dev/null, with one job and with one per core, and whether the tables are those of the
@@ -45,6 +48,10 @@
 #      the same input: a corpus of 20,000 small files (BM_WindowSurvey, drop to filled table) and
 #      one 1 GiB file of prose (BM_WindowSurvey, and BM_WindowEventLoopGap: the longest the
 #      window's event loop waits while the file is counted), with the window/CLI ratio.
+#  13. kazoemi-cli with --jobs 1, 2, 4, 8, one per core and the default on 62,000 small files, on
+#      the 1,148 largest man pages and on one 1 GiB file, against cat and a plain byte histogram
+#      on as many threads, for this build and, with KAZOEMI_BEFORE, an earlier one
+#      (bench/scaling.sh, which runs on its own too).
 # Nothing here passes or fails; it is a measurement.
 #
 # Usage: bench/run.sh [BUILD_DIR]     (default: build-bench next to this folder's parent)
@@ -60,6 +67,8 @@
 #   KAZOEMI_WINDOW_MANY_RUNS   runs of the window and of kazoemi-cli over it (default 3)
 #   KAZOEMI_BIG          1 also times kazoemi-cli --jobs 1 against --jobs 2 on one 1 GiB file (7.)
 #   KAZOEMI_BIG_MIB      the size of that file in MiB (default 1024)
+#   KAZOEMI_BEFORE       a build folder of an earlier commit for 13. (see bench/scaling.sh)
+#   KAZOEMI_SCALING      1 (default) runs 13., 0 skips it
 #   KAZOEMI_WINDOW_VS_CLI  1 (default) runs 12., 0 skips it; KAZOEMI_WINDOW_VS_CLI_FILES the number of
 #                        small files there (default 20000)
 set -euo pipefail
@@ -377,7 +386,8 @@ if many:
               + ("" if name.startswith("many-python") else f"   (target < {target:.1f} MiB: 64 MiB + the paths)"))
 
 encodings = [("Shift-JIS", "sjis", 1.0), ("UTF-8", "utf8", 0.75), ("UTF-16LE", "utf16le", 0.5),
-             ("UTF-16BE", "utf16be", 0.5), ("EUC-JP", "eucjp", 0.75), ("ISO-2022-JP", "iso2022jp", 0.5)]
+             ("UTF-16BE", "utf16be", 0.5), ("EUC-JP", "eucjp", 0.75), ("ISO-2022-JP", "iso2022jp", 0.5),
+             ("Shift_JIS-2004", "sjis2004", 0.75), ("EUC-JIS-2004", "eucjis2004", 0.75)]
 if median_chars:
     for kind in ["prose", "markup"]:
         sjis = median_chars.get(f"BM_ScanEncoded/{kind}_sjis")
@@ -405,6 +415,14 @@ if median_chars:
         if bare:
             print(f"  {'bare count':14}{bare / 1e6:8.0f}   (one increment per UTF-16 unit, nothing else:"
                   " the most a count of this text can do)")
+aozora = [b for b in data["benchmarks"]
+          if b.get("run_type") == "iteration" and b["run_name"] == "BM_AozoraInTurns" and "x_plain" in b]
+if aozora:
+    print()
+    print("A 32 MiB work in Aozora Bunko's format (FileScanner, in turns), MB/s")
+    print(f"  {'--text plain':34}{statistics.median(b['plain_MBps'] for b in aozora):10.0f}")
+    print(f"  {'--text aozora':34}{statistics.median(b['aozora_MBps'] for b in aozora):10.0f}"
+          f"   {statistics.median(b['x_plain'] for b in aozora):.1f} times as long")
 one = median.get("BM_OneLargeFile/jobs:1/real_time")
 two = median.get("BM_OneLargeFile/jobs:2/real_time")
 if one and two:
@@ -800,4 +818,9 @@ print(f"  {'--jobs 1':34}{one:8.0f} ms{mib * 2**20 / (one / 1000) / 1e6:8.0f} MB
 print(f"  {'--jobs 2':34}{two:8.0f} ms{mib * 2**20 / (two / 1000) / 1e6:8.0f} MB/s")
 print(f"  {'--jobs 1 / --jobs 2':34}{one / two:8.2f}   (target >= 1.70); report and log {same}")
 PYEOF
+fi
+
+# --- 13. The jobs on every kind of corpus ------------------------------------------------------------
+if [ "${KAZOEMI_SCALING:-1}" = 1 ] && [ "$jobsOption" = 1 ]; then
+  "$root/bench/scaling.sh" "$build" || echo "run.sh: bench/scaling.sh failed" >&2
 fi

@@ -6,7 +6,7 @@
 // bench/run.sh turns the JSON output into ratios; nothing here passes or fails.
 //
 // The same comparison for the other input encodings: the same generated text written in UTF-8,
-// UTF-16, EUC-JP and ISO-2022-JP, surveyed in each (named, and found automatically), against the
+// UTF-16, EUC-JP, ISO-2022-JP, Shift_JIS-2004 and EUC-JIS-2004, surveyed in each (named, and found automatically), against the
 // Shift-JIS scan of it and against iconv decoding that encoding to UTF-32, in characters per
 // second, since the encodings take different numbers of bytes for one character.
 #include <benchmark/benchmark.h>
@@ -294,6 +294,12 @@ const EncodedText& encodedText(TextKind kind, kazoemi::InputEncoding encoding)
     case kazoemi::InputEncoding::Iso2022Jp:
         text.bytes = iso2022FromEucJp(convert("EUC-JP-MS", "CP932", sjis));
         break;
+    case kazoemi::InputEncoding::Sjis2004:
+        text.bytes = convert("SHIFT_JISX0213", "CP932", sjis);
+        break;
+    case kazoemi::InputEncoding::EucJis2004:
+        text.bytes = convert("EUC-JISX0213", "CP932", sjis);
+        break;
     default:
         text.bytes = sjis;
         break;
@@ -393,6 +399,10 @@ const char* iconvNameOf(kazoemi::InputEncoding encoding)
         return "EUC-JP-MS";
     case kazoemi::InputEncoding::Iso2022Jp:
         return "ISO-2022-JP-3";  // the one that takes ESC ( I
+    case kazoemi::InputEncoding::Sjis2004:
+        return "SHIFT_JISX0213";
+    case kazoemi::InputEncoding::EucJis2004:
+        return "EUC-JISX0213";
     default:
         return "CP932";
     }
@@ -542,7 +552,9 @@ void BM_IconvEncoded(benchmark::State& state, TextKind kind, kazoemi::InputEncod
     KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Utf16Le, utf16le);         \
     KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Utf16Be, utf16be);         \
     KAZOEMI_BENCH_ENCODING(fn, kind, kindName, EucJp, eucjp);             \
-    KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Iso2022Jp, iso2022jp)
+    KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Iso2022Jp, iso2022jp);             \
+    KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Sjis2004, sjis2004);               \
+    KAZOEMI_BENCH_ENCODING(fn, kind, kindName, EucJis2004, eucjis2004)
 
 KAZOEMI_BENCH_ENCODINGS(BM_ScanEncoded, Prose, prose);
 KAZOEMI_BENCH_ENCODINGS(BM_ScanEncoded, Markup, markup);

@@ -10,7 +10,7 @@ Usage: /usr/bin/python3 bench/tablebench.py KAZOEMI_CLI PYTHON_DIR RUNS [KANJIDI
 
 Measured:
   - building and exporting the dictionary corpus's table: kazoemi-cli merge of its saved survey
-    with --export /dev/null in each layout, less the same merge showing a one-row table (--show
+    with --export to a file in each layout, less the same merge showing a one-row table (--show
     tab), so that what is left is the table and its export; CPU time (user + system);
   - Survey.table() on the same survey, in-process, after a first call that plays the survey back;
   - kazoemi-cli over 20,000 generated small files, --encoding utf-8 against --encoding sjis,
@@ -36,7 +36,7 @@ def child_times(args, runs):
     users, totals = [], []
     for _ in range(runs):
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         user = after.ru_utime - before.ru_utime
         users.append(user)
@@ -74,8 +74,10 @@ def main():
     print()
     print(f"The table of the dictionary corpus ({rows:,} rows), median of {runs} runs")
     _, base = child_times([cli, "merge", saved, "--show", "tab"], runs)
+    # A file of its own: devices are refused as export targets, and a refused export times nothing.
+    exported = os.path.join(work, "exported")
     for layout in ("aligned", "comma", "json"):
-        _, total = child_times([cli, "merge", saved, "--export", "/dev/null", "--format", layout, "--items", ITEMS],
+        _, total = child_times([cli, "merge", saved, "--export", exported, "--format", layout, "--items", ITEMS],
                                runs)
         print(f"  {'build + export, ' + layout + ' (11 items)':46}{(total - base) * 1000:8.1f} ms CPU")
 

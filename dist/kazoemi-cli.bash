@@ -40,7 +40,7 @@ _kazoemi_cli()
                 return
                 ;;
             --show)
-                _kazoemi_cli_list "$cur" 'tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai'
+                _kazoemi_cli_list "$cur" 'tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai jis3 jis4 jis0213 nonjis'
                 return
                 ;;
         esac
@@ -78,7 +78,8 @@ _kazoemi_cli()
     esac
     case $prev in
         --encoding) words='sjis utf-8' ;;
-        --input-encoding) words='auto sjis utf-8 utf-16le utf-16be euc-jp iso-2022-jp' ;;
+        --input-encoding) words='auto sjis utf-8 utf-16le utf-16be euc-jp iso-2022-jp shift_jis-2004 euc-jis-2004' ;;
+        --text) words='plain aozora html auto' ;;
         --sort) words='count code' ;;
         --order) words='desc asc' ;;
         --ties) words='dense skip' ;;
@@ -87,8 +88,8 @@ _kazoemi_cli()
         --by) words='char sjis jis' ;;
         --ngrams) words='2 3' ;;
         --show | --items)
-            local names='tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai'
-            [[ $prev == --items ]] && names='no rank char count freq sjis jis cum docs unicode kuten level news'
+            local names='tab space ascii kana zspace kanji1 kanji2 other kyoiku joyo jinmei hyogai jis3 jis4 jis0213 nonjis'
+            [[ $prev == --items ]] && names='no rank char count freq sjis jis cum docs unicode kuten level news menkuten'
             _kazoemi_cli_list "$cur" "$names"
             return
             ;;
@@ -105,7 +106,7 @@ _kazoemi_cli()
     fi
 
     if [[ $cur == -* ]]; then
-        local options='--help --version --files-from --null --recursive --jobs --encoding --input-encoding --log
+        local options='--help --version --files-from --null --recursive --jobs --encoding --input-encoding --text --log
             --log-file --show --sort --order --ties --export --format --export-encoding --items --no-header --kanjidic --stats --find --by
             --ngrams --save -h -0 -r -j'
         # A merge takes no option that reads files.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/archivesource.h"
+#include "engine/blockloopchoice.h"
 #include "engine/charcatalogue.h"
 #include "engine/inputencoding.h"
 #include "engine/surveyrecord.h"
@@ -58,7 +59,8 @@ InputEncoding encodingNamed(const std::string& name)
         return *chosen;
     }
     throw py::value_error("encoding='" + name + "': unknown encoding,"
-                          " one of sjis, auto, utf-8, utf-16le, utf-16be, euc-jp, iso-2022-jp");
+                          " one of sjis, auto, utf-8, utf-16le, utf-16be, euc-jp, iso-2022-jp,"
+                          " shift_jis-2004, euc-jis-2004");
 }
 
 // KANJIDIC, read once for every table that asks for it (nullptr when it cannot be read). Tables
@@ -89,12 +91,12 @@ public:
     // second. With `stopOnError` the first file that cannot be opened or read ends the run and
     // raises UnreadableFile. Called with the GIL.
     static std::unique_ptr<Result> run(std::vector<std::string> paths, InputEncoding encoding, int jobs,
-                                       bool stopOnError, int ngrams)
+                                       bool stopOnError, int ngrams, TextMode text)
     {
         auto control = std::make_shared<RunControl>();
         std::packaged_task<std::unique_ptr<Result>()> task(
-            [control, paths = std::move(paths), encoding, jobs, stopOnError, ngrams]() mutable {
-                return runHere(std::move(paths), encoding, jobs, stopOnError, ngrams, *control);
+            [control, paths = std::move(paths), encoding, jobs, stopOnError, ngrams, text]() mutable {
+                return runHere(std::move(paths), encoding, jobs, stopOnError, ngrams, text, *control);
             });
         std::future<std::unique_ptr<Result>> done = task.get_future();
         std::thread worker(std::move(task));
@@ -164,6 +166,8 @@ public:
     class RunView : public HeadlessView {
     public:
         RunView(RunControl& control, bool stopOnError) : m_control(control), m_stop(stopOnError) {}
+        // Nor are the files' report blocks made, on any thread: report() plays the record back.
+        bool WantsReport() const override { return false; }
         void ShowFileError(const std::string& path, const std::string& reason) override
         {
             if (m_stop && !m_control.failedPath) {
@@ -179,7 +183,7 @@ public:
     };
 
     static std::unique_ptr<Result> runHere(std::vector<std::string> paths, InputEncoding encoding, int jobs,
-                                           bool stopOnError, int ngrams, RunControl& control)
+                                           bool stopOnError, int ngrams, TextMode text, RunControl& control)
     {
         auto shown = std::make_unique<Shown>();
         RunView view(control, stopOnError);
@@ -189,6 +193,7 @@ public:
         survey.setJobs(jobs);
         survey.setNgrams(ngrams);
         survey.setInputEncoding(encoding);
+        survey.setTextMode(text);
         survey.setKeepRecord(true);
         survey.state().paths = archives.Expand(std::move(paths));
         survey.state().now = HeadingTimeNow;
@@ -553,7 +558,7 @@ private:
                                   jis = integers(), docs = integers(), news = integers();
         py::array_t<bool> noRank = mask(), noCode = mask(), noNews = mask();
         py::array_t<double> freq(static_cast<py::ssize_t>(n)), cum(static_cast<py::ssize_t>(n));
-        py::list chars, labels, unicode, kuten, level;
+        py::list chars, labels, unicode, kuten, level, menkuten;
         auto noV = no.mutable_unchecked<1>();
         auto rankV = rank.mutable_unchecked<1>();
         auto countV = count.mutable_unchecked<1>();
@@ -591,6 +596,7 @@ private:
             unicode.append(text(CellText(table, row, index, kGridUnicode)));
             kuten.append(text(CellText(table, row, index, kGridKuten)));
             level.append(text(CellText(table, row, index, kGridLevel)));
+            menkuten.append(text(CellText(table, row, index, kGridJis0213)));
         }
         py::dict out;
         out["no"] = no;
@@ -607,6 +613,7 @@ private:
         out["kuten"] = kuten;
         out["level"] = level;
         out["news"] = py::make_tuple(news, noNews);
+        out["menkuten"] = menkuten;
         return out;
     }
 
@@ -629,6 +636,11 @@ const std::string& checkedPath(const std::string& path)
 PYBIND11_MODULE(_kazoemi, m)
 {
     m.doc() = "The kazoemi survey engine (use the kazoemi package, not this module)";
+    // A misspelt kernel name would otherwise give the best kernels without a word.
+    if (const char* unknown = kazoemi::UnknownBlockLoopVariable(); unknown != nullptr) {
+        throw py::value_error(std::string(kazoemi::kBlockLoopVariable) + "=" + unknown + " names no kernels; it takes " +
+                              kazoemi::BlockLoopNames());
+    }
     // The first file a survey with stop_on_error could not take: args (path as bytes, reason).
     static py::exception<Result::UnreadableFile> unreadable(m, "UnreadableFile", PyExc_OSError);
     py::register_exception_translator([](std::exception_ptr p) {
@@ -690,17 +702,23 @@ PYBIND11_MODULE(_kazoemi, m)
 
     m.def(
         "survey",
-        [](std::vector<std::string> paths, const std::string& encoding, int jobs, bool stopOnError, int ngrams) {
+        // `text`: the TextMode's value (0 plain, 1 aozora, 2 html, 3 auto).
+        [](std::vector<std::string> paths, const std::string& encoding, int jobs, bool stopOnError, int ngrams,
+           int text) {
             for (const std::string& path : paths) {
                 checkedPath(path);
             }
             if (ngrams != 0 && (ngrams < kMinNgram || ngrams > kMaxNgram)) {
                 throw py::value_error("ngrams must be 2 or 3, not " + std::to_string(ngrams));
             }
-            return Result::run(std::move(paths), encodingNamed(encoding), jobs, stopOnError, ngrams);
+            if (text < 0 || text > static_cast<int>(TextMode::Auto)) {
+                throw py::value_error("text: 0 to 3");
+            }
+            return Result::run(std::move(paths), encodingNamed(encoding), jobs, stopOnError, ngrams,
+                               static_cast<TextMode>(text));
         },
         py::arg("paths"), py::arg("encoding"), py::arg("jobs"), py::arg("stop_on_error") = false,
-        py::arg("ngrams") = 0);
+        py::arg("ngrams") = 0, py::arg("text") = 0);
     m.def(
         "load",
         [](const std::string& path) {

@@ -32,6 +32,7 @@ packages=(
   libarchive-dev  # ZIP and tar files, and compressed ones, as inputs
   nettle-dev pkgconf  # SHA-256 of a saved survey's content (nettle, found through pkg-config)
   libunistring-dev  # the check's suggestions: NFKC normalisation (GNU libunistring)
+  libxml2-dev  # --text html and aozora: the text of HTML pages, through libxml2's HTML parser
   pybind11-dev python3-dev  # the Python module, built against Debian's /usr/bin/python3
   python3-numpy python3-pandas python3-distributed python3-pytest  # its tables, its Dask runs, its tests
   python3-setuptools python3-venv  # pip install . from the source tree, and its test

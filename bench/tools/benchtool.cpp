@@ -4,17 +4,23 @@
 //   kazoemi_benchtool big PATH MIB                 writes one file of generated prose of MIB mebibytes
 //   kazoemi_benchtool read FILE...                 reads the files through one reused buffer: the
 //                                                  least any program must do to see their bytes
+//   kazoemi_benchtool histogram THREADS FILE       a plain byte histogram of the file on THREADS
+//                                                  threads, each reading its own part: the least
+//                                                  a count of every byte on that many cores does
 // The same arguments always write the same bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sjisgen.h"
@@ -110,6 +116,73 @@ int readFiles(int count, char** paths)
     return 0;
 }
 
+// Counts every byte of the file into 256 counters on `threads` threads, each reading its own
+// equal part with pread through a buffer of a mebibyte, and prints the counters' sum (the bytes)
+// and the most frequent byte, so that the counting cannot be left out.
+int histogram(int threads, const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || threads < 1) {
+        std::cerr << "kazoemi_benchtool: cannot open " << path << '\n';
+        return 1;
+    }
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    using Counts = std::array<std::uint64_t, 256>;
+    std::vector<Counts> counts(static_cast<std::size_t>(threads), Counts{});
+    std::vector<std::thread> workers;
+    const off_t part = (size + threads - 1) / threads;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            // Four sets of counters, so that runs of one byte do not wait on one counter's store.
+            std::vector<std::array<std::uint64_t, 256>> sets(4, Counts{});
+            std::vector<unsigned char> buffer(std::size_t{1} << 20);
+            const off_t end = std::min<off_t>(size, (t + 1) * part);
+            for (off_t at = t * part; at < end;) {
+                const auto want = static_cast<std::size_t>(std::min<off_t>(end - at, static_cast<off_t>(buffer.size())));
+                const ssize_t n = ::pread(fd, buffer.data(), want, at);
+                if (n <= 0) {
+                    break;
+                }
+                const auto got = static_cast<std::size_t>(n);
+                std::size_t i = 0;
+                for (; i + 4 <= got; i += 4) {
+                    ++sets[0][buffer[i]];
+                    ++sets[1][buffer[i + 1]];
+                    ++sets[2][buffer[i + 2]];
+                    ++sets[3][buffer[i + 3]];
+                }
+                for (; i < got; ++i) {
+                    ++sets[0][buffer[i]];
+                }
+                at += n;
+            }
+            for (const Counts& set : sets) {
+                for (std::size_t b = 0; b < 256; ++b) {
+                    counts[static_cast<std::size_t>(t)][b] += set[b];
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    ::close(fd);
+    Counts sum{};
+    for (const Counts& c : counts) {
+        for (std::size_t b = 0; b < 256; ++b) {
+            sum[b] += c[b];
+        }
+    }
+    std::uint64_t total = 0;
+    std::size_t most = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+        total += sum[b];
+        most = sum[b] > sum[most] ? b : most;
+    }
+    std::cout << total << ' ' << most << '\n';
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -121,11 +194,15 @@ int main(int argc, char** argv)
     if (mode == "big" && argc == 4) {
         return makeBig(argv[2], std::atoi(argv[3]));
     }
+    if (mode == "histogram" && argc == 4) {
+        return histogram(std::atoi(argv[2]), argv[3]);
+    }
     if (mode == "read") {
         return readFiles(argc - 2, argv + 2);
     }
     std::cerr << "usage: kazoemi_benchtool corpus DIR FILES TOTAL_MIB\n"
                  "       kazoemi_benchtool big PATH MIB\n"
-                 "       kazoemi_benchtool read FILE...\n";
+                 "       kazoemi_benchtool read FILE...\n"
+                 "       kazoemi_benchtool histogram THREADS FILE\n";
     return 2;
 }

@@ -26,7 +26,7 @@ if TYPE_CHECKING:
     import pandas
     from matplotlib.axes import Axes
 
-__all__ = ["Survey", "survey", "load", "merge", "ENCODINGS"]
+__all__ = ["Survey", "survey", "load", "merge", "ENCODINGS", "TEXT_MODES"]
 
 __license__ = "MIT"
 __version__: str = _kazoemi.version
@@ -34,7 +34,20 @@ __version__: str = _kazoemi.version
 # What a path may be given as.
 StrPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
-ENCODINGS = ("sjis", "auto", "utf-8", "utf-16le", "utf-16be", "euc-jp", "iso-2022-jp")
+ENCODINGS = (
+    "sjis",
+    "auto",
+    "utf-8",
+    "utf-16le",
+    "utf-16be",
+    "euc-jp",
+    "iso-2022-jp",
+    "shift_jis-2004",
+    "euc-jis-2004",
+)
+# What of each file survey() counts, as kazoemi-cli's --text: every byte, the body of a work in
+# Aozora Bunko's format (or its XHTML), the text of an HTML page, or each file as its start shows.
+TEXT_MODES = ("plain", "aozora", "html", "auto")
 
 # The table's columns, as the JSON export names them (and "label", what the table shows for the
 # character), with the types of their values. Ranks are missing when the table is ordered by code;
@@ -54,10 +67,26 @@ _COLUMNS = {
     "kuten": "string",
     "level": "string",
     "news": "Int64",
+    "menkuten": "string",
 }
 _FORMATS = ("aligned", "comma", "tab", "space", "json", "csv")
 _EXPORT_ENCODINGS = ("sjis", "utf-8", "utf-8-bom")
-_ITEMS = ("no", "rank", "char", "count", "freq", "sjis", "jis", "cum", "docs", "unicode", "kuten", "level", "news")
+_ITEMS = (
+    "no",
+    "rank",
+    "char",
+    "count",
+    "freq",
+    "sjis",
+    "jis",
+    "cum",
+    "docs",
+    "unicode",
+    "kuten",
+    "level",
+    "news",
+    "menkuten",
+)
 _SEARCH_BY = ("char", "sjis", "jis")
 _SHOW_ALL = "tab,space,ascii,kana,zspace,kanji1,kanji2,other"
 
@@ -453,7 +482,7 @@ def _from_bytes(data: bytes) -> Survey:
 
 
 def survey(paths: Union[StrPath, Iterable[StrPath]], encoding: str = "sjis", jobs: Optional[int] = None,
-           errors: str = "record", ngrams: Optional[int] = None) -> Survey:
+           errors: str = "record", ngrams: Optional[int] = None, text: str = "plain") -> Survey:
     """Surveys the files at `paths` in that order, as kazoemi-cli does. A ZIP or tar file (plain
     or compressed) or a single compressed file (.gz, .bz2, .xz, .zst) among them stands for its
     members, each a file of the survey whose path is the archive's, "/", and the member's.
@@ -461,6 +490,11 @@ def survey(paths: Union[StrPath, Iterable[StrPath]], encoding: str = "sjis", job
     encoding: how the files are read, one of ENCODINGS ("sjis" by default; "auto" finds each
     file's), in any case and with or without "-" ("UTF8", "cp932" and "Shift_JIS" are fine).
     jobs: files read and counted at the same time (an int, the number of cores by default).
+    text: what of each file is counted, one of TEXT_MODES: "plain" (every byte, the default),
+    "aozora" (the body of a work in Aozora Bunko's format or XHTML: ruby, notes, the title and
+    source blocks left out, each gaiji note counted as the character it names), "html" (the
+    text of an HTML page) or "auto" (each file as its start shows). The report says per file
+    what leaving the markup out changed.
     errors: "record" (the default) makes a file that cannot be opened or read, or changes while
     it is read, an error file of the survey, as in kazoemi-cli (files() gives the reason);
     "raise" ends the survey at the first such file with an OSError whose filename is the file's
@@ -485,8 +519,9 @@ def survey(paths: Union[StrPath, Iterable[StrPath]], encoding: str = "sjis", job
     stop = _choice("errors", errors, ("record", "raise")) == 1
     if ngrams is not None and (isinstance(ngrams, bool) or not isinstance(ngrams, int)):
         raise TypeError(f"ngrams must be int or None, not {type(ngrams).__name__}")
+    mode = _choice("text", text, TEXT_MODES)
     try:
-        return Survey(_kazoemi.survey(names, encoding, jobs, stop, ngrams or 0))
+        return Survey(_kazoemi.survey(names, encoding, jobs, stop, ngrams or 0, mode))
     except _kazoemi.UnreadableFile as e:
         path, reason = e.args
         raise OSError(_ERRNO_OF_TEXT.get(reason), reason, os.fsdecode(path)) from None

@@ -35,7 +35,7 @@ void AddFindOptions(CLI::App& app, FindInput& input)
     app.add_option("--input-encoding", input.encoding,
                    WrappedHelp("Encoding of the files, as for a survey: sjis (the default), auto, "
                                "utf-8, utf-16le, utf-16be, "
-                               "euc-jp or iso-2022-jp"))
+                               "euc-jp, iso-2022-jp, shift_jis-2004 or euc-jis-2004"))
         ->transform(CLI::Validator(
             [names](std::string& word) -> std::string {
                 const std::optional<InputEncoding> named = InputEncodingNamed(word);

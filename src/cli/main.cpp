@@ -24,9 +24,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/blockloopchoice.h"
 #include "engine/charcatalogue.h"
 #include "engine/inputencoding.h"
 #include "engine/archivesource.h"
+#include "engine/textmode.h"
 #include "engine/streamopener.h"
 #include "engine/surveyrun.h"
 #include "shell/progresslog.h"
@@ -241,6 +243,15 @@ static int runCli(int argc, char** argv)
     // line write to std::cerr long before the report.
     std::ios::sync_with_stdio(false);
     SetUpMessages();
+    // A misspelt kernel name would otherwise give the best kernels without a word, and a
+    // comparison of kernels would compare nothing.
+    if (const char* unknown = UnknownBlockLoopVariable(); unknown != nullptr) {
+        std::cerr << "kazoemi-cli: "
+                  << Format(_("%s=%s names no kernels; it takes %s"), kBlockLoopVariable, unknown,
+                            BlockLoopNames().c_str())
+                  << '\n';
+        return 2;
+    }
     // "kazoemi-cli where ..." and "kazoemi-cli check ...": the files read again, character by character.
     if (argc > 1 && (std::string_view(argv[1]) == "where" || std::string_view(argv[1]) == "check")) {
         const bool where = std::string_view(argv[1]) == "where";
@@ -307,6 +318,7 @@ static int runCli(int argc, char** argv)
     const int cores = SurveySession::DefaultJobs();
     int jobs = cores;
     InputEncoding inputEncoding = InputEncoding::Sjis;
+    TextMode textMode = TextMode::Plain;
     if (!merge) {
         app.add_option("--files-from", filesFrom,
                        "Also survey the paths listed in LIST, one per line (- reads standard input); they come "
@@ -328,10 +340,20 @@ static int runCli(int argc, char** argv)
         }
         app.add_option("--input-encoding", inputEncoding,
                        "Encoding of the input files: sjis (CP932, the default), auto (each file's own: its "
-                       "byte-order mark, else what its bytes say), utf-8, utf-16le, utf-16be, euc-jp or "
-                       "iso-2022-jp")
+                       "byte-order mark, else what its bytes say), utf-8, utf-16le, utf-16be, euc-jp, "
+                       "iso-2022-jp, shift_jis-2004 or euc-jis-2004 (JIS X 0213)")
             ->transform(choiceOf<InputEncoding>(names, encodingWord))
             ->option_text("ENCODING");
+        app.add_option("--text", textMode,
+                       "What of each file is counted: plain (every byte, the default), aozora (the body of a "
+                       "work in Aozora Bunko's format or XHTML: ruby, notes, title and source blocks out, gaiji "
+                       "notes as the characters they name), html (the text of an HTML page) or auto (each "
+                       "file as its markup says)")
+            ->transform(choiceOf<TextMode>({{"plain", TextMode::Plain},
+                                            {"aozora", TextMode::Aozora},
+                                            {"html", TextMode::Html},
+                                            {"auto", TextMode::Auto}}))
+            ->option_text("plain|aozora|html|auto");
     }
     app.add_option("--encoding", encoding,
                    "Standard output as sjis (CP932, CR LF) or utf-8 (LF) (default: utf-8)")
@@ -349,7 +371,8 @@ static int runCli(int argc, char** argv)
     app.add_option("--show", show,
                    "Characters the table shows, a comma list of tab, space, ascii, kana, zspace, kanji1, kanji2, "
                    "other (default: all); with any of kyoiku, joyo, jinmei, hyogai, only the kanji of those "
-                   "KANJIDIC lists")
+                   "KANJIDIC lists; with any of jis3, jis4, jis0213, nonjis, only those characters CP932 cannot "
+                   "hold: JIS X 0213's 第3水準, 第4水準 and other additions, and JIS外")
         ->option_text("LIST");
     app.add_option("--sort", table.sort.SortKey, "Sort the table by count or by code (default: count)")
         ->transform(choiceOf<int>({{"count", 0}, {"code", 1}}))
@@ -387,7 +410,8 @@ static int runCli(int argc, char** argv)
     app.add_option("--items", items,
                    "Columns of the export and of --find, a comma list of no, rank, char, count, freq, sjis, jis "
                    "(default: these seven), cum (cumulative frequency), docs (files with the character), "
-                   "unicode, kuten, level and news (KANJIDIC's list and newspaper rank of a kanji)")
+                   "unicode, kuten, level and news (KANJIDIC's list and newspaper rank of a kanji), menkuten "
+                   "(JIS X 0213's level and plane-row-cell of a character CP932 cannot hold, or JIS外)")
         ->option_text("LIST");
     app.add_flag("--no-header", noHeader, "Leave out the header line of the export and of --find");
 
@@ -598,6 +622,7 @@ static int runCli(int argc, char** argv)
     Survey survey(*catalogue, view, kDefaultChunkSize, archives);
     survey.setJobs(jobs);
     survey.setInputEncoding(inputEncoding);
+    survey.setTextMode(textMode);
     survey.setNgrams(ngrams);
     view.survey = &survey;
     view.session = &session;

@@ -68,11 +68,20 @@ StreamingView::StreamingView(LineOutput* report, Encoding encoding, std::vector<
 {
 }
 
-void StreamingView::flush()
+void StreamingView::encodePending()
 {
     if (!m_report.empty()) {
-        m_reportOutput->write(encoded(std::move(m_report), m_encoding));
+        m_reportOut += encoded(std::move(m_report), m_encoding);
         m_report.clear();
+    }
+}
+
+void StreamingView::flush()
+{
+    encodePending();
+    if (!m_reportOut.empty()) {
+        m_reportOutput->write(m_reportOut);
+        m_reportOut.clear();
     }
     if (!m_progress.empty()) {
         for (LineOutput* output : m_progressOutputs) {
@@ -89,6 +98,35 @@ void StreamingView::AppendReport(const std::string& line)
     }
     appendLine(m_report, line, m_encoding);
     if (m_report.size() >= kFlushBytes) {
+        flush();
+    }
+}
+
+void StreamingView::PrepareReportBlock(ReportBlock& block) const
+{
+    if (m_reportOutput == nullptr || block.lines.empty()) {
+        return;
+    }
+    std::string out;
+    for (const std::string& line : block.lines) {
+        appendLine(out, line, m_encoding);
+    }
+    block.bytes = encoded(std::move(out), m_encoding);
+    block.lines.clear();
+}
+
+void StreamingView::AppendReportBlock(ReportBlock& block)
+{
+    if (m_reportOutput == nullptr) {
+        return;
+    }
+    if (!block.lines.empty()) {
+        SurveyView::AppendReportBlock(block);
+        return;
+    }
+    encodePending();
+    m_reportOut += block.bytes;
+    if (m_reportOut.size() >= kFlushBytes) {
         flush();
     }
 }

@@ -66,10 +66,18 @@ public:
     void flush();
 
     void AppendReport(const std::string& line) override;
+    bool WantsReport() const override { return m_reportOutput != nullptr; }
+    // The block in the report's encoding, its lines let go.
+    void PrepareReportBlock(ReportBlock& block) const override;
+    void AppendReportBlock(ReportBlock& block) override;
     void AppendProgress(const std::string& line) override;
     // A run starts with both cleared: lines not yet handed on are dropped; what was handed on
     // stays where it went.
-    void ClearReport() override { m_report.clear(); }
+    void ClearReport() override
+    {
+        m_report.clear();
+        m_reportOut.clear();
+    }
     void ClearProgress() override { m_progress.clear(); }
     void EndReportUpdate() override { flush(); }
     // The run calls it once per file, after the file's "---" line and before the file is read:
@@ -85,7 +93,11 @@ private:
     LineOutput* m_reportOutput;
     Encoding m_encoding;
     std::vector<LineOutput*> m_progressOutputs;
-    std::string m_report;    // CP932 with the output's line ends, converted when handed on
+    // Converts m_report onto m_reportOut.
+    void encodePending();
+
+    std::string m_report;     // CP932 with the output's line ends, converted when handed on
+    std::string m_reportOut;  // in the output's encoding, before m_report
     std::string m_progress;  // CP932, CR LF
 };
 

@@ -103,7 +103,8 @@ QFont FormFont(const QString& family, int pixelSize)
 // the other encodings as the settings file numbers them.
 constexpr InputEncoding kInputCodeItems[] = {
     InputEncoding::Auto,    InputEncoding::Sjis,  InputEncoding::Utf8,      InputEncoding::Utf16Le,
-    InputEncoding::Utf16Be, InputEncoding::EucJp, InputEncoding::Iso2022Jp,
+    InputEncoding::Utf16Be, InputEncoding::EucJp, InputEncoding::Iso2022Jp, InputEncoding::Sjis2004,
+    InputEncoding::EucJis2004,
 };
 
 // The file-system bytes of a local file's URL. The desktop percent-encodes the name's bytes;
@@ -656,6 +657,8 @@ void TFmMain::runSurvey(const QString* replayFile)
     // 数えない, 2 文字, 3 文字: n-grams of no, two or three characters, for the survey saved.
     const int ngramItem = ui->Cb_NGram->currentIndex();
     m_survey->survey().setNgrams(ngramItem > 0 ? ngramItem + 1 : 0);
+    // そのまま, 青空文庫形式, HTML, 自動判別: the values of TextMode.
+    m_survey->survey().setTextMode(static_cast<TextMode>(std::clamp(ui->Cb_TextMode->currentIndex(), 0, 3)));
     // A survey file that cannot be read is refused by replay() before the run starts.
     if (replayFile != nullptr) {
         m_survey->replay(*replayFile, chosenInputEncoding());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/blockloopchoice.h"
 #include "fmmain.h"
 #include "qtsjis.h"
 #include "screenshots.h"
@@ -22,6 +23,13 @@ int main(int argc, char* argv[])
     if (const auto text = kazoemi::InfoOptionText(std::vector<std::string>(argv + 1, argv + argc))) {
         std::fputs(text->c_str(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+    // Refused before the window opens: a misspelt kernel name would otherwise give the best
+    // kernels without a word.
+    if (const char* unknown = kazoemi::UnknownBlockLoopVariable(); unknown != nullptr) {
+        std::fprintf(stderr, "kazoemi: %s=%s names no kernels; it takes %s\n", kazoemi::kBlockLoopVariable, unknown,
+                     kazoemi::BlockLoopNames().c_str());
+        return 2;
     }
     QApplication app(argc, argv);
     kazoemi::SetUpApplication(app);

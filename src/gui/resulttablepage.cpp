@@ -124,6 +124,7 @@ void ResultTablePage::setUpMenus()
         {"PM_Kuten", QStringLiteral("区点を表示 (&K)")},
         {"PM_Kubun", QStringLiteral("区分 (KANJIDIC) を表示 (&L)")},
         {"PM_Sinbun", QStringLiteral("新聞順位 (KANJIDIC) を表示 (&N)")},
+        {"PM_MenKuten", QStringLiteral("面区点 (JIS X 0213) を表示 (&J)")},
     };
     for (int i = 0; i < kAddedColumns; ++i) {
         QAction* action = PopupMenu2->addAction(addedColumns[i].second);

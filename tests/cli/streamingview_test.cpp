@@ -105,7 +105,7 @@ TEST(StreamingView, EarlierFilesAreWrittenBeforeALaterFileFails)
     constexpr std::size_t kHeading = 4;
     constexpr std::size_t kFileReport = 40;
 
-    for (int jobs = 1; jobs <= 8; ++jobs) {
+    for (int jobs = 1; jobs <= 32; ++jobs) {
         SCOPED_TRACE(jobs);
         StringOutput report;
         StringOutput progress;
@@ -132,7 +132,7 @@ TEST(StreamingView, EarlierFilesAreWrittenBeforeALaterFileFails)
 }
 
 // Every kind of input at once, over more files than the workers read ahead: the streamed bytes
-// are those of the gathered run, for 1 to 8 jobs and in both encodings.
+// are those of the gathered run, for 1 to 32 jobs and in both encodings.
 TEST(StreamingView, StreamedOutputIsTheGatheredOutput)
 {
     TempDir dir;
@@ -152,7 +152,7 @@ TEST(StreamingView, StreamedOutputIsTheGatheredOutput)
     ASSERT_FALSE(reference.failed);
 
     for (const Encoding encoding : {Encoding::Sjis, Encoding::Utf8}) {
-        for (int jobs = 1; jobs <= 8; ++jobs) {
+        for (int jobs = 1; jobs <= 32; ++jobs) {
             SCOPED_TRACE(jobs);
             StringOutput report;
             StringOutput log;

@@ -272,6 +272,7 @@ TEST(WriteSettings, NewFileHoldsEveryKeyInTableOrder)
     s.SubDir = true;
     s.InputCode = 5;
     s.ExportCode = 2;
+    s.TextMode = 3;
     s.Unicode = true;
     s.ShowKuten = true;
     s.SetSize = false;
@@ -282,7 +283,7 @@ TEST(WriteSettings, NewFileHoldsEveryKeyInTableOrder)
               "OutLog=1\r\nAscii=1\r\nTab=0\r\nSpace=1\r\nKana=0\r\nZenkaku=1\r\nDai1=0\r\nDai2=1\r\n"
               "ZSpace=0\r\nSonota=1\r\nSortKey=1\r\nSortJyun=1\r\nHouhou=2\r\nKeisiki=3\r\n"
               "Hani=-2147483648\r\nKoumoku=0\r\nBangou=1\r\nJyuni=0\r\nMoji=1\r\nKaisuu=0\r\n"
-              "Hindo=1\r\nSJCode=0\r\nJCode=1\r\nSubDir=1\r\nInputCode=5\r\nExportCode=2\r\nNGram=0\r\n"
+              "Hindo=1\r\nSJCode=0\r\nJCode=1\r\nSubDir=1\r\nInputCode=5\r\nTextMode=3\r\nExportCode=2\r\nNGram=0\r\n"
               "Ruiseki=0\r\nBunsyo=0\r\nUnicode=1\r\nKuten=0\r\nKubun=0\r\nSinbun=0\r\n"
               "Kyouiku=1\r\nJouyou=1\r\nJinmei=1\r\nHyougai=1\r\n"
               "\r\n[Grid]\r\nSetSize=0\r\nItem0=0\r\nItem1=0\r\nItem2=70\r\nItem3=2147483647\r\n"
@@ -319,7 +320,7 @@ TEST(WriteSettings, KeepsWhatTheProgramDoesNotUseByteForByte)
               "OutLog=1\r\nAscii=1\r\nTab=1\r\nSpace=1\r\nKana=1\r\nZenkaku=1\r\nDai1=1\r\nDai2=1\r\n"
               "ZSpace=1\r\nSonota=1\r\nSortKey=0\r\nSortJyun=0\r\nHouhou=0\r\nKeisiki=0\r\nHani=0\r\n"
               "Koumoku=1\r\nBangou=1\r\nJyuni=1\r\nMoji=1\r\nKaisuu=1\r\nHindo=1\r\nSJCode=1\r\n"
-              "JCode=1\r\nSubDir=0\r\nInputCode=0\r\nExportCode=0\r\nNGram=0\r\n"
+              "JCode=1\r\nSubDir=0\r\nInputCode=0\r\nTextMode=0\r\nExportCode=0\r\nNGram=0\r\n"
               "Ruiseki=0\r\nBunsyo=0\r\nUnicode=0\r\nKuten=0\r\nKubun=0\r\nSinbun=0\r\n"
               "Kyouiku=1\r\nJouyou=1\r\nJinmei=1\r\nHyougai=1\r\n"
               "; a comment inside\r\n"

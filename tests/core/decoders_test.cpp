@@ -6,14 +6,18 @@
 // equal the CP932 survey of that text plus those, whatever pieces the file is read in.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "decodetestutil.h"
+#include "engine/jisx0213decoders.h"
+#include "iconvtestutil.h"
 
 namespace kazoemi {
 namespace {
@@ -105,6 +109,8 @@ constexpr InputEncoding kUtf16Le = InputEncoding::Utf16Le;
 constexpr InputEncoding kUtf16Be = InputEncoding::Utf16Be;
 constexpr InputEncoding kEucJp = InputEncoding::EucJp;
 constexpr InputEncoding kIso = InputEncoding::Iso2022Jp;
+constexpr InputEncoding kSjis2004 = InputEncoding::Sjis2004;
+constexpr InputEncoding kEucJis2004 = InputEncoding::EucJis2004;
 
 INSTANTIATE_TEST_SUITE_P(
     Utf8, DecodeTest,
@@ -323,6 +329,37 @@ std::string randomEncodedText(std::mt19937& rng, InputEncoding encoding, std::si
     static const std::vector<std::string> iso = {
         "a", "abcdefghijklmnopqrstuvwxyz", "\n", "\x1B$B", "\x1B(B", "\x1B(I", "\x1B(J", "\x1B$(D", "\x0E", "\x0F",
         "0!", "$\"", "6", "^", "_", "\\", ")!", "\x1B[", "\xA4", "0!0\"0#0$0%0&0'0(0)"};
+    if (encoding == InputEncoding::Sjis2004 || encoding == InputEncoding::EucJis2004) {
+        // JIS X 0213's forms: the characters through iconv, so that each is what it says; a
+        // character and a combining mark in one code (か゚), both planes, kana and their marks.
+        const bool sjis = encoding == InputEncoding::Sjis2004;
+        static const auto pool = [](bool sjisForm) {
+            std::vector<std::string> made;
+            for (const char* character : {"a", "abcdefghijklmnopqrstuvwxyz0123456789", "\n", " ", "\\", "\xE3\x81\x82",
+                                     "\xE4\xBA\x9C", "\xE3\x81\x8B\xE3\x82\x9A", "\xF0\xA0\x80\x8B", "\xE4\xBF\xB1",
+                                     "\xF0\xA0\x82\x89", "\xEF\xBD\xB6", "\xEF\xBE\x9E", "\xEF\xBE\x8A\xEF\xBE\x9F",
+                                     "\xEF\xBE\x93", "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"}) {
+                made.push_back(
+                    testing::iconvConvert(sjisForm ? "SHIFT_JISX0213" : "EUC-JISX0213", "UTF-8", character).value());
+            }
+            made.back() += made.back();
+            return made;
+        };
+        static const std::vector<std::string> sjisPool = pool(true);
+        static const std::vector<std::string> eucPool = pool(false);
+        // Ill-formed: a lead cut by ASCII, a byte that starts nothing, an empty cell, a lead alone.
+        static const std::vector<std::string> sjisBroken = {"\x82 ", "\x80", "\xFD", "\x82"};
+        static const std::vector<std::string> eucBroken = {"\xA4 ", "\x80", "\x8F\xA2\xA1", "\xA4", "\x8E" "A"};
+        const std::vector<std::string>& good = sjis ? sjisPool : eucPool;
+        const std::vector<std::string>& bad = sjis ? sjisBroken : eucBroken;
+        std::string text;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            const bool broken = !wellFormed && rng() % 8 == 0;
+            const std::vector<std::string>& from = broken ? bad : good;
+            text += from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+        }
+        return text;
+    }
     if (wellFormed && encoding == InputEncoding::Iso2022Jp) {
         // Each piece valid in the mode it is written in: ASCII with controls; kana with marks
         // after kana that take them, after kana that do not, and on their own; JIS X 0208 pairs
@@ -453,6 +490,113 @@ TEST(DecoderLoops, AnEscapeOrACharacterAcrossABlockEndIsReadOnce)
         }
     }
 }
+
+// The plain decoder: the encoding's step function one sequence at a time, straight into a
+// KeyCounter, over the whole text at once; no driver, no fast loop, no kernel.
+DecodedSurvey plainSurvey(InputEncoding encoding, std::string_view bytes)
+{
+    static const auto catalogue = std::make_unique<CharCatalogue>();
+    static ByteCounter counter;
+    static KeyCounter keys(counter);
+    const Cp932Tables& tables = Cp932Tables::Get();
+    DecodedSurvey s;
+    const LineSink log = [&s](const std::string& line) { s.log.push_back(line); };
+    counter.Begin();
+    keys.Begin(log);
+    keys.SetKeySpace(encoding == kEucJp || encoding == kIso ? KeyCounter::KeySpace::EucJp
+                                                            : KeyCounter::KeySpace::Unicode);
+    std::uint32_t isoState = Iso2022JpDecoder::Ascii;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end && !keys.notText()) {
+        const auto left = static_cast<std::size_t>(end - p);
+        const DecodeStep step = encoding == kUtf8      ? Utf8Decoder::Step(p, left, true)
+                                : encoding == kUtf16Le ? Utf16Decoder::Step(p, left, true, false)
+                                : encoding == kUtf16Be ? Utf16Decoder::Step(p, left, true, true)
+                                : encoding == kEucJp   ? EucJpDecoder::Step(tables, p, left, true)
+                                : encoding == kSjis2004 ? Sjis2004Decoder::Step(Jis0213Tables::Get(), p, left, true)
+                                : encoding == kEucJis2004
+                                    ? EucJis2004Decoder::Step(Jis0213Tables::Get(), p, left, true)
+                                    : Iso2022JpDecoder::Step(tables, isoState, p, left, true);
+        if (step.kind == DecodeStep::Error) {
+            keys.Error(step.length);
+        } else if (step.kind == DecodeStep::Switch) {
+            isoState = step.value;
+        } else if (step.kind == DecodeStep::Pair) {
+            keys.Char(step.value >> 16);
+            keys.Char(step.value & 0xFFFF);
+        } else if (step.value < 0x10000) {
+            keys.Char(step.value);
+        } else {
+            keys.Outside(step.value);
+        }
+        p += step.length;
+    }
+    s.notText = keys.notText();
+    if (!s.notText) {
+        keys.End();
+    }
+    if (s.notText) {
+        counter.Begin();
+        return s;
+    }
+    catalogue->ResetCatalogue();
+    counter.FoldInto(*catalogue, s.half, s.full);
+    s.half.invalid += keys.invalidBytes();
+    s.entries = testing::usedEntries(*catalogue);
+    s.outside.insert(keys.outside().begin(), keys.outside().end());
+    s.readAs = encoding;
+    return s;
+}
+
+// An encoding and the kernels of one instruction set; Fastest: those KAZOEMI_BLOCK_LOOP forces, as
+// a run would have them (tests/CMakeLists.txt runs these cases again under each of its values).
+using DriverCase = std::tuple<InputEncoding, BlockLoopChoice>;
+
+class DecoderDriver : public ::testing::TestWithParam<DriverCase> {};
+
+// Seeded random text, well-formed and not, from a few bytes to a few blocks past the text check
+// (and now and then without it, so that the check's unit-by-unit start is compared too), fed
+// whole and in pieces that cut it at every kind of place: inside a sequence, at a block's edge and
+// one byte either side, at the size of a read buffer and at random.
+TEST_P(DecoderDriver, CountsAsThePlainDecoder)
+{
+    const auto [encoding, kernels] = GetParam();
+    if (!BlockLoopAvailable(kernels)) {
+        GTEST_SKIP() << "this processor lacks the instructions of the " << BlockLoopName(kernels) << " kernels";
+    }
+    std::mt19937 rng(31 + static_cast<unsigned>(encoding));
+    for (int round = 0; round < 60; ++round) {
+        const std::string text =
+            (round % 5 == 4 ? std::string() : checkedPrefix(encoding)) +
+            randomEncodedText(rng, encoding, std::uniform_int_distribution<std::size_t>(0, 900)(rng), round % 3 == 2);
+        const DecodedSurvey plain = plainSurvey(encoding, text);
+        const std::size_t randomPiece = std::uniform_int_distribution<std::size_t>(1, 300)(rng);
+        for (const std::size_t piece : {testing::kWhole, std::size_t{1}, std::size_t{5}, std::size_t{63},
+                                        std::size_t{64}, std::size_t{65}, std::size_t{128}, std::size_t{4095},
+                                        randomPiece}) {
+            ASSERT_EQ(surveyDecoded(encoding, text, piece, kernels), plain)
+                << EncodingName(encoding) << " with the " << BlockLoopName(FastestBlockLoop()) << "/"
+                << BlockLoopName(kernels) << " kernels, round " << round << ", pieces of " << piece;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EncodingsAndKernels, DecoderDriver,
+                         ::testing::Combine(::testing::Values(kUtf8, kUtf16Le, kUtf16Be, kEucJp, kIso, kSjis2004,
+                                                                kEucJis2004),
+                                            ::testing::Values(BlockLoopChoice::Fastest, BlockLoopChoice::Portable,
+                                                              BlockLoopChoice::Avx2, BlockLoopChoice::Avx512)),
+                         [](const auto& param) {
+                             std::string name;
+                             for (const char ch : EncodingOptionName(std::get<0>(param.param))) {
+                                 if (std::isalnum(static_cast<unsigned char>(ch))) {
+                                     name += ch;
+                                 }
+                             }
+                             const BlockLoopChoice kernels = std::get<1>(param.param);
+                             return name + "_" + (kernels == BlockLoopChoice::Fastest ? "forced" : BlockLoopName(kernels));
+                         });
 
 }  // namespace
 }  // namespace kazoemi

@@ -35,7 +35,7 @@ struct DecodedSurvey {
 inline constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
 
 // `bytes` read with `choice`, fed in pieces of `piece` bytes, with the loops `loop` picks (the
-// fastest there are, the portable ones, or the AVX-512 ones, which the processor must have).
+// fastest there are, or those of one instruction set, which the processor must have).
 inline DecodedSurvey surveyDecoded(InputEncoding choice, std::string_view bytes, std::size_t piece = kWhole,
                                    BlockLoopChoice loop = BlockLoopChoice::Fastest)
 {
@@ -43,8 +43,10 @@ inline DecodedSurvey surveyDecoded(InputEncoding choice, std::string_view bytes,
     static ByteCounter counter;
     static DecodingCounter fastest(counter, BlockLoopChoice::Fastest);
     static DecodingCounter portable(counter, BlockLoopChoice::Portable);
+    static DecodingCounter avx2(counter, BlockLoopChoice::Avx2);
     static DecodingCounter avx512(counter, BlockLoopChoice::Avx512);
     DecodingCounter& decoding = loop == BlockLoopChoice::Portable ? portable
+                                : loop == BlockLoopChoice::Avx2   ? avx2
                                 : loop == BlockLoopChoice::Avx512 ? avx512
                                                                   : fastest;
     DecodedSurvey s;

@@ -26,8 +26,11 @@ inline std::optional<std::string> iconvConvert(const char* to, const char* from,
     for (;;) {
         char* dst = buffer;
         std::size_t dstLeft = sizeof buffer;
-        const std::size_t rc = srcLeft > 0 ? iconv(cd, &src, &srcLeft, &dst, &dstLeft)
-                                           : iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+        // Once the input is in, the converter is flushed: a stateful one (JIS X 0213's encoders
+        // hold a character that a combining mark may join) writes what it holds only then.
+        const bool flushing = srcLeft == 0;
+        const std::size_t rc = !flushing ? iconv(cd, &src, &srcLeft, &dst, &dstLeft)
+                                         : iconv(cd, nullptr, nullptr, &dst, &dstLeft);
         out.append(buffer, static_cast<std::size_t>(dst - buffer));
         if (rc == static_cast<std::size_t>(-1) && errno == E2BIG) {
             continue;
@@ -36,7 +39,7 @@ inline std::optional<std::string> iconvConvert(const char* to, const char* from,
             ok = false;
             break;
         }
-        if (srcLeft == 0 && dst == buffer) {
+        if (flushing && dst == buffer) {
             break;
         }
     }

@@ -79,12 +79,14 @@ struct RunShown {
     std::optional<SurveyRecord> record;
 };
 
-RunShown survey(const std::vector<std::string>& paths, InputEncoding encoding, int jobs = 1, int ngrams = 0)
+RunShown survey(const std::vector<std::string>& paths, InputEncoding encoding, int jobs = 1, int ngrams = 0,
+                TextMode text = TextMode::Plain)
 {
     RecordingView view;
     const auto catalogue = std::make_unique<CharCatalogue>();
     Survey s(*catalogue, view, 64);  // small chunks: pairs and lines across chunk edges
     s.setInputEncoding(encoding);
+    s.setTextMode(text);
     s.setJobs(jobs);
     s.setNgrams(ngrams);
     s.setKeepRecord(true);
@@ -403,9 +405,9 @@ TEST(SurveyFile, RefusesWhatItCannotRead)
         {"newer format",
          [](const std::string& p) {
              SaveSurvey(awkwardRecord(), p);
-             sql(p, "PRAGMA user_version = 4;");
+             sql(p, "PRAGMA user_version = " + std::to_string(kSurveyFileFormat + 1) + ";");
          },
-         Utf8ToSjis("新しい版のかぞえみで保存された調査ファイルです（形式 4。")},
+         Utf8ToSjis("新しい版のかぞえみで保存された調査ファイルです（形式 " + std::to_string(kSurveyFileFormat + 1) + "。")},
         {"unknown code",
          [](const std::string& p) {
              SaveSurvey(awkwardRecord(), p);
@@ -635,6 +637,63 @@ TEST(SurveyFile, ImpossibleValuesAreRefusedWithTheirReason)
                         << c.name << ": " << SjisToUtf8(what);
                 }
             }
+        }
+    }
+}
+
+// Files read through their markup keep what leaving it out changed, and a Shift_JIS survey the
+// gaiji CP932 cannot hold that their notes name; its refusals say what is wrong with them.
+TEST(SurveyFile, MarkupOfFilesReadThroughItIsKept)
+{
+    TempDir dir;
+    const std::vector<std::string> files{
+        dir.write("work.txt", Utf8ToSjis("題\r\n----------\r\n記号\r\n----------\r\n｜青空《あおぞら》の"
+                                         "※［＃「木＋吶のつくり」、第3水準1-85-54］［＃傍点］※［＃「口＋世」］\r\n底本：某\r\n")),
+        dir.write("page.html", "<html><body><p>A&amp;B &#x20089;</p><script>x</script></body></html>\n"),
+        dir.write("plain.txt", Utf8ToSjis("山《やま》\r\n")),
+    };
+    const RunShown run = survey(files, InputEncoding::Sjis, 1, 0, TextMode::Auto);
+    ASSERT_TRUE(run.record);
+    ASSERT_EQ(run.record->files[0].result.markup.kind, MarkupKind::Aozora);
+    ASSERT_EQ(run.record->files[1].result.markup.kind, MarkupKind::Html);
+    ASSERT_EQ(run.record->files[2].result.markup.kind, MarkupKind::None);
+    ASSERT_EQ(run.record->files[0].result.outsideCp932, 2) << "枘 and the 外字注記 entry";
+    const std::string path = dir.path("m.kzs");
+    SaveSurvey(*run.record, path);
+    const SurveyRecord loaded = LoadSurvey(path);
+    EXPECT_EQ(loaded, *run.record);
+    EXPECT_EQ(replay(loaded).shown, run.shown) << "the report's markup lines come back";
+    // With n-grams as well.
+    const RunShown withNgrams = survey(files, InputEncoding::Sjis, 1, 2, TextMode::Auto);
+    SaveSurvey(*withNgrams.record, path);
+    EXPECT_EQ(LoadSurvey(path), *withNgrams.record);
+
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"unknown kind", "UPDATE markup SET kind = 'markdown' WHERE file_seq = 1", "markup.kind がテキスト形式の名前"},
+        {"negative count", "UPDATE markup SET notes = -1 WHERE file_seq = 1", "markup.notes が負の数です"},
+        {"row of no file", "UPDATE markup SET file_seq = 9 WHERE file_seq = 2", "markup.file_seq が処理したファイル"},
+        {"row of a plain file's place", "INSERT INTO markup VALUES (4, 'html', 0, 0, 0, 0, 0)",
+         "markup.file_seq が処理したファイル"},
+        {"more outside characters than the notes name", "UPDATE markup SET gaiji_resolved = 0 WHERE file_seq = 1",
+         "seq 1 の files outside_cp932 が Shift_JIS の調査にあります"},
+        {"outside characters without markup", "DELETE FROM markup WHERE file_seq = 1",
+         "seq 1 の files outside_cp932 が Shift_JIS の調査にあります"},
+    };
+    const std::string damaged = Utf8ToSjis("調査ファイルが壊れています（");
+    for (const Case& c : cases) {
+        SaveSurvey(*run.record, path);
+        sqlAt(path, c.sql);
+        try {
+            LoadSurvey(path);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const SystemError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(Utf8ToSjis(c.reason)), std::string::npos) << c.name << ": " << SjisToUtf8(what);
         }
     }
 }

@@ -124,7 +124,7 @@ TEST(SurveyJobs, ManyJobsGiveTheRunOfOneJob)
     const RunOutcome one = runSurvey(paths, 1, 4096);
     ASSERT_FALSE(one.failed);
     ASSERT_GT(one.totalHalf.invalid, 0);
-    for (const int jobs : {2, 3, 8}) {
+    for (int jobs = 2; jobs <= 32; ++jobs) {
         EXPECT_EQ(runSurvey(paths, jobs, 4096), one) << jobs << " jobs";
     }
     // One file, and no file at all, with several jobs.
@@ -199,20 +199,20 @@ TEST(SurveyJobs, MemoryRunningOutEndsTheRunAtThatFileWhateverTheJobs)
     const RunOutcome expected = runSurvey(paths, 1, 1024, first);
     ASSERT_TRUE(expected.failed);
     EXPECT_EQ(expected.error, SystemErrorText(ENOMEM));
-    for (const int jobs : {1, 3}) {
+    for (const int jobs : {1, 2, 3, 5, 8, 16, 32}) {
         testing::FailingReadOpener memory(2000, testing::ReadFault::Memory);
         EXPECT_EQ(runSurvey(paths, jobs, 1024, memory), expected) << jobs << " jobs";
     }
 }
 
-TEST(SurveyJobs, FilesAreReadAtMostFourPerJobAhead)
+TEST(SurveyJobs, FilesAreReadAtMostSixteenPerJobAhead)
 {
-    // No file is opened before the run's turn has come to the file 4 * jobs - 1 places before it,
+    // No file is opened before the run's turn has come to the file 16 * jobs - 1 places before it,
     // which the run announces with its progress line; the view counts those lines. That bounds
     // the counts and log lines held at any time.
     TempDir dir;
     std::vector<std::string> paths;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 200; ++i) {
         paths.push_back(dir.write(std::string("n").append(std::to_string(i)).append(".txt"), std::string(5000, 'a')));
     }
     class CountingView : public RecordingView {
@@ -234,7 +234,7 @@ TEST(SurveyJobs, FilesAreReadAtMostFourPerJobAhead)
         {
             const auto index = static_cast<int>(std::find(m_paths.begin(), m_paths.end(), path) - m_paths.begin());
             const int taking = std::max(m_announced.load() - 1, 0);
-            if (index > taking + 4 * m_jobs - 1) {
+            if (index > taking + 16 * m_jobs - 1) {
                 ++tooEarly;
             }
             return DefaultFileOpener().open(path);
@@ -254,7 +254,7 @@ TEST(SurveyJobs, FilesAreReadAtMostFourPerJobAhead)
         survey.setJobs(jobs);
         survey.state().paths = paths;
         survey.RunSurvey();
-        EXPECT_EQ(survey.processedFiles(), 30);
+        EXPECT_EQ(survey.processedFiles(), 200);
         EXPECT_EQ(opener.tooEarly.load(), 0) << jobs;
     }
 }
@@ -288,8 +288,8 @@ class ReadAheadWorkersTest : public ::testing::TestWithParam<WorkerCase> {};
 
 TEST_P(ReadAheadWorkersTest, NoMoreThreadsThanFiles)
 {
-    // Each worker holds a scanner (a read buffer of a chunk, 4 MiB by default, and a counter):
-    // one without a file to read would hold it for nothing.
+    // Each worker holds a scanner (a counter, a read buffer, a sheet of counts): one without a
+    // file to read would hold it for nothing.
     const WorkerCase& c = GetParam();
     TempDir dir;
     std::vector<std::string> paths;

@@ -228,6 +228,45 @@ TEST_F(DisplaySelectionTest, CharactersOutsideCp932FollowTheTableWithTheOtherCha
     EXPECT_FALSE(BuildDisplayList(*catalogue, DisplayFilter{}, list, grid));
 }
 
+// The characters CP932 cannot hold, chosen by where JIS X 0213 has them: by the names the
+// command line and Python take, the others shown as before.
+TEST_F(DisplaySelectionTest, CharactersOutsideCp932ByTheirPlaceInJis0213)
+{
+    const char32_t jis3 = 0x2000B;  // 𠀋, 1-14-2
+    const char32_t jis4 = 0x20089;  // 𠂉, 2-1-1
+    const char32_t other = 0xE9;    // é, 1-9-63
+    const char32_t none = 0x20BB7;  // 𠮷
+    for (const char32_t cp : {jis3, jis4, other, none}) {
+        catalogue->OutsideEntry(cp).count = 1;
+    }
+    const struct {
+        const char* names;
+        std::vector<char32_t> outside;  // in code point order
+    } cases[] = {
+        {"other", {other, jis3, jis4, none}},
+        {"jis3", {jis3}},
+        {"jis4,nonjis", {jis4, none}},
+        {"jis0213,jis3,jis4", {other, jis3, jis4}},
+        {"kanji1,jis4", {jis4}},
+    };
+    for (const auto& c : cases) {
+        const std::optional<DisplayFilter> filter = DisplayFilterFromNames(c.names);
+        ASSERT_TRUE(filter) << c.names;
+        ASSERT_TRUE(BuildDisplayList(*catalogue, *filter, list, grid)) << c.names;
+        std::vector<char32_t> shown;
+        for (const CharEntry* e : list.CodeOrder) {
+            if (e->codePoint != 0) {
+                shown.push_back(e->codePoint);
+            }
+        }
+        EXPECT_EQ(shown, c.outside) << c.names;
+    }
+    // CP932's own characters are chosen by their boxes alone.
+    const std::optional<DisplayFilter> kanji = DisplayFilterFromNames("kanji1,jis4");
+    ASSERT_TRUE(BuildDisplayList(*catalogue, *kanji, list, grid));
+    EXPECT_EQ(list.Count, 2 + 1);
+}
+
 TEST(DisplayTexts, NoDataText)
 {
     // "表示条件に該当するデータがありません" in CP932.

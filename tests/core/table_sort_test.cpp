@@ -490,7 +490,7 @@ TEST(FillResultGrid, ACharacterOutsideCp932ShowsItsCodePointForCharacterAndCodes
         row.push_back(grid.Cell(column, 1));
     }
     EXPECT_EQ(row, (std::vector<std::string>{"1", "1", "U+20BB7", "3", "75.000", "U+20BB7", "U+20BB7", "75.000",
-                                             "0", "U+20BB7", "", "", ""}));
+                                             "0", "U+20BB7", "", "", "", Utf8ToSjis("JIS外")}));
     EXPECT_EQ(grid.Cell(2, 2), "\x82\xA0");
 }
 
@@ -499,7 +499,8 @@ TEST(ColumnCaption, CaptionsInCp932)
     const std::vector<std::string> expected = {
         "No", "\x8F\x87\x88\xCA", "\x95\xB6\x8E\x9A", "\x8E\x67\x97\x70\x89\xF1\x90\x94",
         "\x95\x70\x93\x78(%)", "S-JIS", "JIS", Utf8ToSjis("累積(%)"), Utf8ToSjis("文書数"), "Unicode",
-        Utf8ToSjis("区点"), Utf8ToSjis("区分"), Utf8ToSjis("新聞順位")};
+        Utf8ToSjis("区点"), Utf8ToSjis("区分"), Utf8ToSjis("新聞順位"), Utf8ToSjis("面区点")};
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kGridColumns));
     for (int column = 0; column < kGridColumns; ++column) {
         EXPECT_EQ(ColumnCaption(column), expected[static_cast<std::size_t>(column)]);
     }

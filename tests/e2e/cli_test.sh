@@ -236,6 +236,35 @@ check "one warning line for files that look like another encoding" $?
 check "--input-encoding sjis: the samples report, no warning" $?
 "$cli" --input-encoding latin1 samples/morning.txt >/dev/null 2>&1
 check "bad input encoding gives 2" $(( $? == 2 ? 0 : 1 ))
+# The kernels forced for every encoding: each name counts alike, a name of none is refused before
+# anything is read.
+for kernels in portable avx2 avx512; do
+  KAZOEMI_BLOCK_LOOP=$kernels "$cli" --encoding sjis --input-encoding auto "$work/chapter1-utf8.txt" \
+    "$work/morning-eucjp.txt" "$work/morning-utf16.txt" 2>/dev/null | cmp -s - <("$cli" --encoding sjis \
+    --input-encoding auto "$work/chapter1-utf8.txt" "$work/morning-eucjp.txt" "$work/morning-utf16.txt" 2>/dev/null)
+  check "KAZOEMI_BLOCK_LOOP=$kernels: the same report" $?
+done
+# JIS X 0213: a file in Shift_JIS-2004, named and found, its table with the 面区点 column, and the
+# same table from a saved survey of it.
+printf '\xe3\x81\x8b\xe3\x82\x9a\xf0\xa0\x80\x8b\xe4\xbf\xb1\xf0\xa0\x82\x89\xe6\xbc\xa2\n' | iconv -f UTF-8 -t SHIFT_JISX0213 \
+  >"$work/jis2004.txt"
+"$cli" --input-encoding shift_jis-2004 "$work/jis2004.txt" --export - --format tab --items char,count,menkuten \
+  --sort code --save "$work/jis2004.kzm" >"$work/jis2004-table.txt"
+printf '%s\t1\t\n' か 漢 >"$work/jis2004-expected.txt"
+printf 'U+309A\t1\tJIS外\nU+4FF1\t1\t第3水準1-14-1\nU+2000B\t1\t第3水準1-14-2\nU+20089\t1\t第4水準2-1-1\n' \
+  >>"$work/jis2004-expected.txt"
+tail -n +2 "$work/jis2004-table.txt" | sort | cmp -s - <(sort "$work/jis2004-expected.txt")
+check "shift_jis-2004: each character, in CP932 or by code point with its place in JIS X 0213" $?
+"$cli" merge "$work/jis2004.kzm" --export - --format tab --items char,count,menkuten --sort code \
+  | cmp -s - "$work/jis2004-table.txt"
+check "shift_jis-2004: a saved survey gives the same table" $?
+"$cli" --input-encoding auto "$work/jis2004.txt" --export - --format tab --items char,count,menkuten --sort code \
+  | cmp -s - "$work/jis2004-table.txt"
+check "shift_jis-2004 found by the automatic choice" $?
+KAZOEMI_BLOCK_LOOP=AVX-512 "$cli" samples/morning.txt >"$work/out.txt" 2>"$work/err.txt"
+[ $? -eq 2 ] && [ ! -s "$work/out.txt" ] &&
+  [ "$(cat "$work/err.txt")" = "kazoemi-cli: KAZOEMI_BLOCK_LOOP=AVX-512 names no kernels; it takes portable, avx2, avx512" ]
+check "an unknown KAZOEMI_BLOCK_LOOP is refused with status 2" $?
 
 # Exports for other tools: the same table in UTF-8 (with a byte-order mark when asked) and as JSON,
 # whose rows carry the aligned export's cells.

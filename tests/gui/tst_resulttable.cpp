@@ -165,18 +165,18 @@ void ResultTableTest::gridBeforeAnySurvey()
     ResultTableModel& model = h.window().resultTable();
     QCOMPARE(grid->model(), &model);
     QCOMPARE(model.rowCount(), 1);
-    QCOMPARE(model.columnCount(), 13);
+    QCOMPARE(model.columnCount(), 14);
     QCOMPARE(Column(model, 0), QStringList{QString()});
     QStringList captions;
-    for (int column = 0; column < 13; ++column) {
+    for (int column = 0; column < 14; ++column) {
         captions << model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     }
     QCOMPARE(captions, QStringList({QStringLiteral("No"), Text("順位"), Text("文字"), Text("使用回数"),
                                     Text("頻度(%)"), QStringLiteral("S-JIS"), QStringLiteral("JIS"), Text("累積(%)"),
                                     Text("文書数"), QStringLiteral("Unicode"), Text("区点"), Text("区分"),
-                                    Text("新聞順位")}));
+                                    Text("新聞順位"), Text("面区点")}));
     // The added columns are there to be chosen, not shown: the grid looks as it always did.
-    for (int column = 7; column < 13; ++column) {
+    for (int column = 7; column < 14; ++column) {
         QVERIFY(grid->isColumnHidden(column));
     }
     QVERIFY(!grid->verticalHeader()->isVisible());
@@ -208,7 +208,8 @@ void ResultTableTest::addedColumnsFromTheHeaderMenu()
         }
         QCOMPARE(items, QStringList({Text("累積(%) を表示 (&R)"), Text("文書数を表示 (&D)"),
                                      QStringLiteral("Unicode を表示 (&U)"), Text("区点を表示 (&K)"),
-                                     Text("区分 (KANJIDIC) を表示 (&L)"), Text("新聞順位 (KANJIDIC) を表示 (&N)")}));
+                                     Text("区分 (KANJIDIC) を表示 (&L)"), Text("新聞順位 (KANJIDIC) を表示 (&N)"),
+                                     Text("面区点 (JIS X 0213) を表示 (&J)")}));
         h.child<QAction>("PM_Bunsyo")->trigger();
         h.child<QAction>("PM_Unicode")->trigger();
         QVERIFY(!grid->isColumnHidden(8));

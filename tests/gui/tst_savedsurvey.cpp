@@ -348,8 +348,8 @@ void SavedSurveyTest::refusedFileChangesNothing_data()
                                   << QByteArray() << Text("ファイルまたはフォルダーがありません");
     QTest::newRow("a newer format")
         << QStringLiteral("newer.kzs") << QStringLiteral("newer") << QByteArray()
-        << Text("新しい版のかぞえみで保存された調査ファイルです（形式 4。"
-                "この版が読めるのは形式 3 までです）");
+        << Text("新しい版のかぞえみで保存された調査ファイルです（形式 5。"
+                "この版が読めるのは形式 4 までです）");
 }
 
 void SavedSurveyTest::refusedFileChangesNothing()

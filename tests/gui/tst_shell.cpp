@@ -106,6 +106,7 @@ int SavedValue(const AppSettings& s, const QString& key)
         {QStringLiteral("InputCode"), [&] { return s.InputCode; }},
         {QStringLiteral("ExportCode"), [&] { return s.ExportCode; }},
         {QStringLiteral("NGram"), [&] { return s.NGram; }},
+        {QStringLiteral("TextMode"), [&] { return s.TextMode; }},
         {QStringLiteral("Item0"), [&] { return s.Item[0]; }},
         {QStringLiteral("Item2"), [&] { return s.Item[2]; }},
         {QStringLiteral("Item3"), [&] { return s.Item[3]; }},
@@ -146,6 +147,7 @@ private slots:
     void settingsColumnWidths();
     void settingsFolderSearch_data();
     void settingsFolderSearch();
+    void settingsTextModeReachesTheRun();
     void settingsFilterEntries();
     void settingsSavedAtClose();
     void failingSaveRefusesTheClose();
@@ -261,8 +263,12 @@ void ShellTest::settingsDefaults()
     QCOMPARE(Items(h.child<QComboBox>("Cb_InputCode")),
              QStringList({Text("自動判別"), QStringLiteral("Shift_JIS"), QStringLiteral("UTF-8"),
                           QStringLiteral("UTF-16LE"), QStringLiteral("UTF-16BE"), QStringLiteral("EUC-JP"),
-                          QStringLiteral("ISO-2022-JP")}));
+                          QStringLiteral("ISO-2022-JP"), QStringLiteral("Shift_JIS-2004"),
+                          QStringLiteral("EUC-JIS-2004")}));
     QCOMPARE(h.child<QComboBox>("Cb_InputCode")->currentText(), QStringLiteral("Shift_JIS"));
+    QCOMPARE(Items(h.child<QComboBox>("Cb_TextMode")),
+             QStringList({Text("そのまま"), Text("青空文庫形式"), QStringLiteral("HTML"), Text("自動判別")}));
+    QCOMPARE(h.child<QComboBox>("Cb_TextMode")->currentIndex(), 0);
     QCOMPARE(Items(h.child<QComboBox>("Cb_Filter")), QStringList{Text("テキスト (*.txt)|*.txt")});
     QCOMPARE(h.child<QComboBox>("Cb_Filter")->currentText(), QString());
     QCOMPARE(h.child<QLabel>("Lb_Mess")->text(), Text("検索する文字を入力"));
@@ -299,8 +305,15 @@ void ShellTest::settingsOutOfRange_data()
     // The list shows the automatic choice first; the file numbers Shift_JIS 0 and it 1.
     QTest::newRow("input code 1: the first item") << "InputCode" << "1" << "Cb_InputCode" << 0 << 1;
     QTest::newRow("input code 0: the second item") << "InputCode" << "0" << "Cb_InputCode" << 1 << 0;
-    QTest::newRow("input code 6: the last item") << "InputCode" << "6" << "Cb_InputCode" << 6 << 6;
+    QTest::newRow("input code 6: ISO-2022-JP") << "InputCode" << "6" << "Cb_InputCode" << 6 << 6;
     QTest::newRow("input code 7: no item, saved as Shift_JIS") << "InputCode" << "7" << "Cb_InputCode" << -1 << 0;
+    // The JIS X 0213 encodings came later: numbered after 7, listed last.
+    QTest::newRow("input code 8: Shift_JIS-2004") << "InputCode" << "8" << "Cb_InputCode" << 7 << 8;
+    QTest::newRow("input code 9: the last item") << "InputCode" << "9" << "Cb_InputCode" << 8 << 9;
+    QTest::newRow("input code 10: no item, saved as Shift_JIS") << "InputCode" << "10" << "Cb_InputCode" << -1 << 0;
+    QTest::newRow("text mode 1: Aozora Bunko's format") << "TextMode" << "1" << "Cb_TextMode" << 1 << 1;
+    QTest::newRow("text mode 3: the last item") << "TextMode" << "3" << "Cb_TextMode" << 3 << 3;
+    QTest::newRow("text mode 4: no item") << "TextMode" << "4" << "Cb_TextMode" << -1 << -1;
 }
 
 void ShellTest::settingsOutOfRange()
@@ -482,6 +495,22 @@ void ShellTest::settingsFolderSearch()
     box->click();
     QVERIFY(h.window().close());
     QCOMPARE(ReadSettings(PathBytes(h.window().appPaths().settingsPath)).SubDir, !shown);
+}
+
+void ShellTest::settingsTextModeReachesTheRun()
+{
+    WindowHarness h;
+    const QString path = h.writeFile(QStringLiteral("work.txt"), Sjis("山《やま》と※［＃「木＋吶のつくり」、第3水準1-85-54］\r\n"));
+    // Plain: the ruby is counted, and no line tells of markup.
+    h.dropFiles({path});
+    QVERIFY(!h.child<MemoView>("LogWindow")->toPlainText().contains(Text("テキスト形式")));
+    h.child<QComboBox>("Cb_TextMode")->setCurrentIndex(1);
+    h.dropFiles({path});
+    const QString report = h.child<MemoView>("LogWindow")->toPlainText();
+    QVERIFY2(report.contains(Text("テキスト形式  ： 青空文庫")), qPrintable(report));
+    QVERIFY(report.contains(Text("ルビ除去（文字）                  4")));
+    QVERIFY(h.window().close());
+    QCOMPARE(ReadSettings(PathBytes(h.window().appPaths().settingsPath)).TextMode, 1);
 }
 
 void ShellTest::settingsFilterEntries()
@@ -973,7 +1002,7 @@ bool EnglishOnly(const QString& text)
 {
     static const QSet<QString> kNames{
         QStringLiteral("Ascii"), QStringLiteral("Unicode"), QStringLiteral("JIS"),   QStringLiteral("No"),
-        QStringLiteral("PNG"),   QStringLiteral("SVG"),     QStringLiteral("JSON"),  QStringLiteral("CSV"),
+        QStringLiteral("PNG"),   QStringLiteral("SVG"),     QStringLiteral("JSON"),  QStringLiteral("CSV"), QStringLiteral("HTML"),
         QStringLiteral("UTF"),   QStringLiteral("Shift"),   QStringLiteral("BOM"),   QStringLiteral("EUC"),
         QStringLiteral("JP"),    QStringLiteral("ISO"),     QStringLiteral("KANJIDIC"), QStringLiteral("TAB"),
         QStringLiteral("SPC"),   QStringLiteral("WSP"),     QStringLiteral("LE"),    QStringLiteral("BE"),

@@ -16,9 +16,9 @@ import pytest
 
 import kazoemi
 
-ALL_ITEMS = "no,rank,char,count,freq,sjis,jis,cum,docs,unicode,kuten,level,news"
+ALL_ITEMS = "no,rank,char,count,freq,sjis,jis,cum,docs,unicode,kuten,level,news,menkuten"
 # The DataFrame's columns: the items, and the label the table shows beside the character.
-COLUMNS = "no,rank,char,label,count,freq,sjis,jis,cum,docs,unicode,kuten,level,news".split(",")
+COLUMNS = "no,rank,char,label,count,freq,sjis,jis,cum,docs,unicode,kuten,level,news,menkuten".split(",")
 
 
 def records(table):
@@ -47,13 +47,27 @@ def test_survey_gives_what_the_cli_gives(corpus, cli, tmp_path, encoding):
     assert stats.decode().endswith("\n".join(s.stats()["lines"]) + "\n")
 
 
+@pytest.mark.parametrize("text", ["aozora", "auto"])
+def test_aozora_text_as_the_cli_counts_it(cli, tmp_path, text):
+    work = tmp_path / "work.txt"
+    work.write_bytes("｜青空《あおぞら》に※［＃「木＋吶のつくり」、第3水準1-85-54］［＃傍点］\r\n".encode("cp932"))
+    s = kazoemi.survey([work], text=text, jobs=1)
+    assert s.report() == cli("--text", text, work).decode()
+    assert "テキスト形式  ： 青空文庫" in s.report()
+    counts = dict(zip(s.table()["char"], s.table()["count"]))
+    assert counts == {"青": 1, "空": 1, "に": 1, "\u6798": 1}
+    assert "《" in dict(zip(kazoemi.survey([work]).table()["char"], [0] * 99))
+    with pytest.raises(ValueError, match="text="):
+        kazoemi.survey([work], text="markdown")
+
+
 def test_table_columns_and_types(corpus):
     table = kazoemi.survey(corpus).table()
     assert list(table.columns) == COLUMNS
     assert {c: str(t) for c, t in table.dtypes.items()} == {
         "no": "int64", "rank": "Int64", "char": "string", "label": "string", "count": "int64",
         "freq": "float64", "sjis": "Int64", "jis": "Int64", "cum": "float64", "docs": "int64",
-        "unicode": "string", "kuten": "string", "level": "string", "news": "Int64"}
+        "unicode": "string", "kuten": "string", "level": "string", "news": "Int64", "menkuten": "string"}
     assert table["count"].is_monotonic_decreasing
     assert table["rank"].iloc[0] == 1
     # Ordered by code there are no ranks; a filter that leaves nothing gives an empty table.
@@ -210,6 +224,19 @@ def test_the_documented_digest_checks_a_saved_survey(corpus, tmp_path):
     path = tmp_path / "s.kzs"
     kazoemi.survey(corpus, encoding="auto").save(path)
     assert digest(path)
+    # Files read through their markup add the table `markup` (format 4).
+    work = tmp_path / "work.txt"
+    work.write_bytes("山《やま》［＃注］\r\n".encode("cp932"))
+    marked = tmp_path / "m.kzs"
+    kazoemi.survey([work, *corpus], text="auto").save(marked)
+    assert digest(marked)
+    assert sqlite3.connect(marked).execute("SELECT kind FROM markup").fetchall() == [("aozora",)]
+    # n-grams add their length to `survey` and the table `ngrams`, with markup or without.
+    for name, text in (("n.kzs", "plain"), ("mn.kzs", "auto")):
+        counted = tmp_path / name
+        kazoemi.survey([work, *corpus], text=text, ngrams=2).save(counted)
+        assert digest(counted)
+        assert sqlite3.connect(counted).execute("SELECT count(*) FROM ngrams").fetchone()[0] > 0
     db = sqlite3.connect(path)
     db.execute("UPDATE files SET path = path || 'x' WHERE seq = 1")
     db.commit()

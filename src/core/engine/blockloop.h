@@ -4,7 +4,7 @@
 // arithmetic that finds the characters of a 64-byte block, and the walk from one block to the
 // next. Each loop lives in a file of its own, named after its instruction set
 // (blockloop_portable.cpp, blockloop_avx2.cpp, blockloop_avx512.cpp); blockloop.cpp asks the
-// processor what it has and picks one. Internal to the engine.
+// processor what it has and picks the kernels of one instruction set (kernels.h). Internal to the engine.
 //
 // Everything here is plain C++ without a target attribute. Inlined into a loop for AVX2 it is
 // still right, and compiled on its own it never uses an instruction the processor may lack. The
@@ -34,6 +34,14 @@
 #define KAZOEMI_BLOCK_DISPATCH 0
 #endif
 
+// The instruction sets of the vector kernels, named once: each kernel's functions carry one of
+// these, and the processor check in blockloop.cpp asks for exactly these before a kernel runs.
+#if KAZOEMI_BLOCK_DISPATCH
+#define KAZOEMI_TARGET_AVX2 __attribute__((target("avx2,popcnt,bmi,bmi2")))
+#define KAZOEMI_TARGET_AVX512 \
+    __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,avx2,popcnt,bmi,bmi2")))
+#endif
+
 namespace kazoemi::detail {
 
 constexpr std::ptrdiff_t kBlockBytes = 64;
@@ -57,9 +65,6 @@ const unsigned char* countBlocksPortable(BlockState& state, const unsigned char*
 const unsigned char* countBlocksAvx2(BlockState& state, const unsigned char* p, const unsigned char* end);
 const unsigned char* countBlocksAvx512(BlockState& state, const unsigned char* p, const unsigned char* end);
 #endif
-
-// The loop `choice` stands for, the portable one when the processor lacks it.
-BlockLoop blockLoop(BlockLoopChoice choice);
 
 // The characters of a block that starts at a character start.
 struct BlockChars {

@@ -10,8 +10,6 @@
 
 #include "engine/keybatches.h"
 
-#define KAZOEMI_TARGET_AVX2 __attribute__((target("avx2,popcnt,bmi,bmi2")))
-
 namespace kazoemi::detail {
 namespace {
 

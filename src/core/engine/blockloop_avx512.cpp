@@ -10,8 +10,6 @@
 
 #include "engine/keybatches.h"
 
-#define KAZOEMI_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi,bmi2")))
-
 namespace kazoemi::detail {
 namespace {
 

@@ -1,22 +1,36 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Which loop counts the 64-byte blocks of a file.
+// Which kernels count the blocks of a file, in every encoding.
+#include <string>
+
 namespace kazoemi {
 
-// The loops that count 64-byte blocks: the portable one every processor runs, one for x86-64
-// processors with BMI1/2 and AVX2, one for those with AVX-512 (BW and VBMI2). Fastest is the best
-// this processor has, unless the environment variable below names another. All give the same
-// counts; tests run each one the processor has.
+// The instruction sets the kernels are written for: the portable one every processor runs, one
+// for x86-64 processors with BMI1/2 and AVX2, one for those with AVX-512 (BW, VBMI and VBMI2).
+// Each has a Shift-JIS block loop and, where it pays, a loop of its own for a decoder (the others
+// count with their plain fast loops; see kernels.h). Fastest is the best this processor has,
+// unless the environment variable below names another. All give the same counts; tests run each
+// one the processor has, in every encoding.
 enum class BlockLoopChoice { Fastest, Portable, Avx2, Avx512 };
 
 // True when this processor can run `loop` (always for Fastest and Portable).
 bool BlockLoopAvailable(BlockLoopChoice loop);
 
-// KAZOEMI_BLOCK_LOOP=portable, avx2 or avx512 makes Fastest stand for that loop, so that the loops
-// can be compared on one machine: in a run of the command-line tool, the benchmarks or the tests.
-// It is read once, the first time a loop is chosen. A value that names no loop, or a loop this
-// processor lacks, is passed over without a word, and Fastest stays the best loop there is.
+// KAZOEMI_BLOCK_LOOP=portable, avx2 or avx512 makes Fastest stand for the kernels of that
+// instruction set, for every encoding, so that they can be compared on one machine: in a run of
+// the command-line tool, the window, Python, the benchmarks or the tests. It is read once, the
+// first time kernels are chosen. A set this processor lacks gives the best one it has (so that a
+// test or a script forcing avx512 runs anywhere); a value that names no set is refused by the
+// programs at their start (UnknownBlockLoopVariable), and the core, if it is reached all the same,
+// counts with the best set there is.
 inline constexpr const char* kBlockLoopVariable = "KAZOEMI_BLOCK_LOOP";
+
+// Whether `name` is the name of an instruction set as the variable gives it.
+bool IsBlockLoopName(const char* name);
+// The names the variable takes, "portable, avx2, avx512", for a message that refuses another.
+std::string BlockLoopNames();
+// The variable's value when it is set and names no instruction set, else nullptr.
+const char* UnknownBlockLoopVariable();
 
 // The loop's name as the variable gives it: "portable", "avx2", "avx512" ("fastest" for Fastest).
 const char* BlockLoopName(BlockLoopChoice loop);

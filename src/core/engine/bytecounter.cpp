@@ -8,6 +8,7 @@
 
 #include "engine/blockloop.h"
 #include "engine/celltable.h"
+#include "engine/kernels.h"
 #include "engine/sjisbytes.h"
 #include "util/sjistext.h"
 
@@ -132,7 +133,7 @@ void ByteCounter::feedSpan(const unsigned char* p, const unsigned char* end, con
         }
         m_prevKana = 0;
     }
-    const BlockLoop countBlocks = blockLoop(m_loop);
+    const BlockLoop countBlocks = KernelsFor(m_loop).sjis;
     while (end - p > kBlockBytes + 1) {
         BlockState state{m_cells.data(), m_prevKana};
         p = countBlocks(state, p, end);

@@ -8,6 +8,7 @@
 #include "engine/encodingdetect.h"
 #include "engine/eucjpdecoder.h"
 #include "engine/iso2022jpdecoder.h"
+#include "engine/jisx0213decoders.h"
 #include "engine/sjisbytes.h"
 #include "engine/unicodecp932.h"
 #include "engine/utf16decoder.h"
@@ -118,6 +119,10 @@ private:
             return Utf16Decoder::Step(p, available, atEnd, true);
         case InputEncoding::EucJp:
             return EucJpDecoder::Step(*m_tables, p, available, atEnd);
+        case InputEncoding::Sjis2004:
+            return Sjis2004Decoder::Step(Jis0213Tables::Get(), p, available, atEnd);
+        case InputEncoding::EucJis2004:
+            return EucJis2004Decoder::Step(Jis0213Tables::Get(), p, available, atEnd);
         default:
             return Iso2022JpDecoder::Step(*m_tables, m_isoState, p, available, atEnd);
         }
@@ -126,18 +131,14 @@ private:
     void take(const DecodeStep& s)
     {
         switch (s.kind) {
-        case DecodeStep::Char: {
-            const bool unicode =
-                m_encoding != InputEncoding::EucJp && m_encoding != InputEncoding::Iso2022Jp;
-            const Cp932Target target = unicode ? TargetOfCodePoint(*m_tables, s.value)
-                                               : TargetOfEucJpKey(*m_tables, s.value);
-            if (target < 0x10000) {
-                code(target);
-            } else {
-                emit(kPackedOutside | (target & ~kOutsideBit));
-            }
+        case DecodeStep::Char:
+            character(s.value);
             break;
-        }
+        case DecodeStep::Pair:
+            // Two characters from one code (JIS X 0213): each takes its own column.
+            character(s.value >> 16);
+            character(s.value & 0xFFFF);
+            break;
         case DecodeStep::Error:
             emit(kPackedInvalid | s.length);
             break;
@@ -147,6 +148,17 @@ private:
             break;
         case DecodeStep::More:
             break;
+        }
+    }
+
+    void character(std::uint32_t value)
+    {
+        const bool unicode = m_encoding != InputEncoding::EucJp && m_encoding != InputEncoding::Iso2022Jp;
+        const Cp932Target target = unicode ? TargetOfCodePoint(*m_tables, value) : TargetOfEucJpKey(*m_tables, value);
+        if (target < 0x10000) {
+            code(target);
+        } else {
+            emit(kPackedOutside | (target & ~kOutsideBit));
         }
     }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The decoders' vector loops for x86-64 processors with AVX-512 (F, BW, VBMI2). Every function
-// that uses it says so with its own target attribute; the file is compiled for any processor.
+// The decoders' vector loops for x86-64 processors with AVX-512 (F, BW, VBMI, VBMI2). Every
+// function that uses it says so with its own target attribute (KAZOEMI_TARGET_AVX512); the file
+// is compiled for any processor.
 #include "engine/decodeloops.h"
 
 #include <bit>
@@ -19,15 +20,7 @@
 
 namespace kazoemi::detail {
 
-bool DecodeLoopsAvailable(BlockLoopChoice loop)
-{
-    const BlockLoopChoice chosen = loop == BlockLoopChoice::Fastest ? FastestBlockLoop() : loop;
-    return chosen == BlockLoopChoice::Avx512 && BlockLoopAvailable(BlockLoopChoice::Avx512);
-}
-
 #if KAZOEMI_BLOCK_DISPATCH
-
-#define KAZOEMI_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2")))
 
 namespace {
 
@@ -519,29 +512,6 @@ KAZOEMI_TARGET_AVX512 const unsigned char* CountUtf16BlocksAvx512(KeyCounter& ke
         p += 128;
     }
     return walk.finish(p, last);
-}
-
-#else
-
-const unsigned char* CountUtf8BlocksAvx512(KeyCounter&, const unsigned char* p, const unsigned char*, unsigned&)
-{
-    return p;
-}
-
-const unsigned char* CountEucJpBlocksAvx512(KeyCounter&, const unsigned char* p, const unsigned char*, unsigned&)
-{
-    return p;
-}
-
-const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter&, const unsigned char* p, const unsigned char*, unsigned&,
-                                                std::uint32_t&)
-{
-    return p;
-}
-
-const unsigned char* CountUtf16BlocksAvx512(KeyCounter&, const unsigned char* p, const unsigned char*, unsigned&, bool)
-{
-    return p;
 }
 
 #endif

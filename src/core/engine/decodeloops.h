@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The vector loops of the decoders: 64-byte blocks of text counted by key at once
-// where the processor has AVX-512 (BW, VBMI2), the instructions of the Shift-JIS scan's AVX-512
-// block loop, and run when that loop is the one chosen (BlockLoopChoice, KAZOEMI_BLOCK_LOOP). Each
+// The vector loops of the decoders: 64-byte blocks of text counted by key at once where the
+// processor has AVX-512 (BW, VBMI, VBMI2), the kernels of that instruction set (kernels.h), run
+// when its kernels are the ones chosen (BlockLoopChoice, KAZOEMI_BLOCK_LOOP). Each
 // stops at a block it does not take (an error, a character the KeyCounter must see on its own, a
 // kind of sequence the loop leaves to the decoder's plain steps), and the decoder goes on the
 // plain way from there; they give the same counts as the plain steps, which the tests check on
@@ -15,15 +15,12 @@
 #include <emmintrin.h>
 #endif
 
-#include "engine/blockloopchoice.h"
+#include "engine/blockloop.h"
 #include "engine/keycounter.h"
 
 namespace kazoemi::detail {
 
-// True when `loop` stands for the AVX-512 loop on this processor (Fastest as the environment
-// resolves it): the decoders then use their vector loops.
-bool DecodeLoopsAvailable(BlockLoopChoice loop);
-
+#if KAZOEMI_BLOCK_DISPATCH
 // Count whole blocks from p, a character start, while at least 66 bytes are left before `end`.
 // `last` is the key counted just before p by the decoder's fast loop, or kViaKeys when the
 // KeyCounter took the unit before; it is the same on return. Return where they stopped, always a
@@ -39,6 +36,7 @@ const unsigned char* CountIso2022JpBlocksAvx512(KeyCounter& keys, const unsigned
 // UTF-16 (big-endian or not) from p, a unit's start, while at least 128 bytes are left.
 const unsigned char* CountUtf16BlocksAvx512(KeyCounter& keys, const unsigned char* p, const unsigned char* end,
                                             unsigned& last, bool bigEndian);
+#endif
 
 // The previous unit went through the KeyCounter, which knows what a mark after it pairs with.
 inline constexpr unsigned kViaKeys = 0xFFFFFFFF;

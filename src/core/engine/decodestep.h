@@ -6,7 +6,8 @@
 // Each decoder has a plain step function, step(p, available, atEnd), which looks at the sequence
 // starting at p and says what it is: a character, an error of so many bytes (the maximal
 // ill-formed subpart: the bytes that cannot be the start of anything longer), a switch of the
-// decoder's state (an ISO-2022-JP escape or shift), or that it needs more bytes than are there.
+// decoder's state (an ISO-2022-JP escape or shift), two characters from one code (Pair), or that
+// it needs more bytes than are there.
 // Its fast loops do the same for the common cases inline; whatever is left at a piece's edge goes
 // through the step function, byte by byte, in a PendingBytes.
 #include <cstddef>
@@ -16,10 +17,12 @@
 namespace kazoemi {
 
 struct DecodeStep {
-    enum Kind : std::uint8_t { Char, Error, Switch, More };
+    // Pair: two characters of the Basic Multilingual Plane from one code (a JIS X 0213 cell that
+    // is a character and a combining mark), the first in the high half of `value`.
+    enum Kind : std::uint8_t { Char, Error, Switch, More, Pair };
     Kind kind;
     std::uint8_t length;  // input bytes the step takes
-    std::uint32_t value;  // Char: a Cp932Target, or a code point (see the decoder); Switch: the new state
+    std::uint32_t value;  // Char: a key, or a code point (see the decoder); Switch: the new state
 };
 
 // The start of a sequence cut at the end of a piece: at most 8 bytes.

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "engine/decodeloops.h"
+#include "engine/kernels.h"
 
 namespace kazoemi {
 
 DecodingCounter::DecodingCounter(ByteCounter& counter, BlockLoopChoice loop) : m_keys(counter)
 {
-    m_keys.SetVectorLoops(detail::DecodeLoopsAvailable(loop));
+    m_keys.SetKernels(detail::KernelsFor(loop));
 }
 
 void DecodingCounter::Begin(InputEncoding choice, const LineSink& log)
@@ -194,6 +194,12 @@ void DecodingCounter::startDecoding(InputEncoding encoding)
     case InputEncoding::Iso2022Jp:
         m_iso2022Jp.Reset();
         break;
+    case InputEncoding::Sjis2004:
+        m_sjis2004.Reset();
+        break;
+    case InputEncoding::EucJis2004:
+        m_eucJis2004.Reset();
+        break;
     default:
         break;
     }
@@ -216,6 +222,12 @@ void DecodingCounter::decode(const unsigned char* p, const unsigned char* end)
         break;
     case InputEncoding::Iso2022Jp:
         m_iso2022Jp.Feed(p, end, m_keys);
+        break;
+    case InputEncoding::Sjis2004:
+        m_sjis2004.Feed(p, end, m_keys);
+        break;
+    case InputEncoding::EucJis2004:
+        m_eucJis2004.Feed(p, end, m_keys);
         break;
     default:
         // Shift_JIS (and ASCII): the counter's own text.
@@ -259,6 +271,12 @@ void DecodingCounter::End()
             break;
         case InputEncoding::Iso2022Jp:
             m_iso2022Jp.End(m_keys);
+            break;
+        case InputEncoding::Sjis2004:
+            m_sjis2004.End(m_keys);
+            break;
+        case InputEncoding::EucJis2004:
+            m_eucJis2004.End(m_keys);
             break;
         default:
             break;

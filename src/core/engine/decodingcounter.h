@@ -24,6 +24,7 @@
 #include "engine/eucjpdecoder.h"
 #include "engine/inputencoding.h"
 #include "engine/iso2022jpdecoder.h"
+#include "engine/jisx0213decoders.h"
 #include "engine/keycounter.h"
 #include "engine/utf16decoder.h"
 #include "engine/utf8decoder.h"
@@ -32,9 +33,8 @@ namespace kazoemi {
 
 class DecodingCounter {
 public:
-    // `counter` takes the counts and must outlive this object. `loop` picks the decoders' loops
-    // as it picks the Shift-JIS block loop: their vector loops with the AVX-512 one, else their
-    // plain loops.
+    // `counter` takes the counts and must outlive this object. `loop` picks the instruction set
+    // whose kernels count (see kernels.h), as the counter's picks its Shift-JIS block loop.
     explicit DecodingCounter(ByteCounter& counter, BlockLoopChoice loop = BlockLoopChoice::Fastest);
     DecodingCounter(const DecodingCounter&) = delete;
     DecodingCounter& operator=(const DecodingCounter&) = delete;
@@ -92,6 +92,8 @@ private:
     Utf16Decoder m_utf16Be{true};
     EucJpDecoder m_eucJp;
     Iso2022JpDecoder m_iso2022Jp;
+    Sjis2004Decoder m_sjis2004;
+    EucJis2004Decoder m_eucJis2004;
     InputEncoding m_choice = InputEncoding::Auto;
     InputEncoding m_encoding = InputEncoding::Ascii;
     Phase m_phase = Phase::Start;

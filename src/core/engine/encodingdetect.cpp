@@ -45,6 +45,10 @@ int eucLikeness(unsigned row)
     return 0;
 }
 
+// The codes only JIS X 0213 has that make a file one of its forms: one alone is as likely a
+// broken code of a CP932 or EUC-JP file, and is read as such.
+constexpr std::int64_t kJis0213Codes = 2;
+
 }  // namespace
 
 InputEncoding ByteOrderMark(const unsigned char* p, std::size_t n, std::size_t& length)
@@ -113,6 +117,8 @@ void EncodingDetector::Reset()
     m_eucErrors = 0;
     m_eucChars = 0;
     m_eucScore = 0;
+    m_sjis2004Errors = 0;
+    m_euc2004Errors = 0;
 }
 
 void EncodingDetector::utf8(unsigned b)
@@ -159,6 +165,10 @@ void EncodingDetector::sjis(unsigned b)
             m_sjisScore += sjisLikeness(code);
         } else {
             ++m_sjisErrors;
+            const std::uint32_t index = Sjis2004CellIndex(code >> 8, b);
+            if (index == Jis0213Tables::kNone || m_jis0213->cells[index] == Jis0213Tables::kNone) {
+                ++m_sjis2004Errors;
+            }
         }
         return;
     }
@@ -173,6 +183,7 @@ void EncodingDetector::sjis(unsigned b)
         --m_sjisScore;
     } else {
         ++m_sjisErrors;  // 0x80, 0xA0, 0xFD..0xFF: no character
+        ++m_sjis2004Errors;
     }
 }
 
@@ -187,6 +198,7 @@ void EncodingDetector::eucJp(unsigned b)
                 --m_eucScore;
             } else {
                 ++m_eucErrors;
+                ++m_euc2004Errors;
             }
             return;
         }
@@ -196,6 +208,7 @@ void EncodingDetector::eucJp(unsigned b)
                 m_eucLead = b;
             } else {
                 ++m_eucErrors;
+                ++m_euc2004Errors;
             }
             return;
         }
@@ -203,9 +216,15 @@ void EncodingDetector::eucJp(unsigned b)
         m_eucPlane2 = false;
         if (!inRange(b, 0xA1, 0xFE)) {
             ++m_eucErrors;
+            ++m_euc2004Errors;
             return;
         }
         const std::size_t at = (lead - 0xA1) * 94 + b - 0xA1;
+        const bool in2004 =
+            m_jis0213->cells[Jis0213Tables::IndexOf(plane2 ? 2 : 1, lead - 0xA0, b - 0xA0)] != Jis0213Tables::kNone;
+        if (!in2004) {
+            ++m_euc2004Errors;
+        }
         if ((plane2 ? m_tables->jis0212[at] : m_tables->jis0208[at]) == kNoChar) {
             ++m_eucErrors;
             return;
@@ -221,6 +240,7 @@ void EncodingDetector::eucJp(unsigned b)
         m_eucLead = b;
     } else {
         ++m_eucErrors;
+        ++m_euc2004Errors;
     }
 }
 
@@ -230,10 +250,21 @@ InputEncoding EncodingDetector::earlyVerdict() const
     if (!m_utf8Broken) {
         return m_utf8Sequences >= 16 ? InputEncoding::Utf8 : InputEncoding::Auto;
     }
-    if (m_sjisErrors == 0 && m_eucErrors > 0 && m_sjisChars >= 8) {
+    // (Unless every code EUC-JP breaks is one of JIS X 0213: EUC-JIS-2004 text reads as half-width
+    // kana in Shift_JIS, which the likeness tells at the end.)
+    if (m_sjisErrors == 0 && m_eucErrors > 0 && m_euc2004Errors > 0 && m_sjisChars >= 8) {
         return InputEncoding::Sjis;
     }
-    if (m_eucErrors == 0 && m_sjisErrors > 0 && m_eucChars >= 8) {
+    // Codes only JIS X 0213 has, and nothing either JIS X 0213 form breaks but in the other.
+    if (m_sjisErrors >= kJis0213Codes && m_sjis2004Errors == 0 && m_eucErrors > 0 && m_euc2004Errors > 0 &&
+        m_sjisChars >= 8) {
+        return InputEncoding::Sjis2004;
+    }
+    if (m_eucErrors >= kJis0213Codes && m_euc2004Errors == 0 && m_sjisErrors > 0 && m_sjis2004Errors > 0 &&
+        m_eucChars >= 8) {
+        return InputEncoding::EucJis2004;
+    }
+    if (m_eucErrors == 0 && m_sjisErrors > 0 && m_sjis2004Errors > 0 && m_eucChars >= 8) {
         return InputEncoding::EucJp;
     }
     if (m_sjisErrors == 0 && m_eucErrors == 0 && m_bytes >= 1024) {
@@ -246,6 +277,7 @@ InputEncoding EncodingDetector::Feed(const unsigned char* p, std::size_t n)
 {
     if (m_tables == nullptr) {
         m_tables = &Cp932Tables::Get();
+        m_jis0213 = &Jis0213Tables::Get();
     }
     for (std::size_t i = 0; i < n && m_verdict == InputEncoding::Auto; ++i) {
         const unsigned b = p[i];
@@ -268,11 +300,38 @@ InputEncoding EncodingDetector::Finish()
     if (!m_utf8Broken && m_utf8Sequences > 0) {
         m_verdict = InputEncoding::Utf8;
     } else if (m_sjisErrors != m_eucErrors) {
-        m_verdict = m_eucErrors < m_sjisErrors ? InputEncoding::EucJp : InputEncoding::Sjis;
+        m_verdict = withJis0213(m_eucErrors < m_sjisErrors ? InputEncoding::EucJp : InputEncoding::Sjis);
     } else {
-        m_verdict = m_eucScore > m_sjisScore ? InputEncoding::EucJp : InputEncoding::Sjis;
+        m_verdict = withJis0213(m_eucScore > m_sjisScore ? InputEncoding::EucJp : InputEncoding::Sjis);
     }
     return m_verdict;
+}
+
+InputEncoding EncodingDetector::withJis0213(InputEncoding verdict) const
+{
+    if (m_jis0213 == nullptr) {
+        return verdict;  // no byte above 0x7F was seen
+    }
+    // The JIS X 0213 form when only it reads the bytes without a broken rule, or when it and the
+    // other encoding both do and its reading is the more like Japanese text.
+    const bool sjis2004 = m_sjisErrors >= kJis0213Codes && m_sjis2004Errors == 0;
+    const bool euc2004 = m_eucErrors >= kJis0213Codes && m_euc2004Errors == 0;
+    if (sjis2004 && (verdict == InputEncoding::Sjis || m_euc2004Errors > 0 ||
+                     (m_eucErrors == 0 && m_sjisScore > m_eucScore))) {
+        return InputEncoding::Sjis2004;
+    }
+    if (euc2004 && (verdict == InputEncoding::EucJp || m_sjis2004Errors > 0 ||
+                    (m_sjisErrors == 0 && m_eucScore > m_sjisScore))) {
+        return InputEncoding::EucJis2004;
+    }
+    return verdict;
+}
+
+InputEncoding LookalikeWatch::lookalike(InputEncoding verdict)
+{
+    // Shift_JIS-2004 is Shift_JIS with more codes: a file read as Shift_JIS is what it plainly is,
+    // its codes only JIS X 0213 has broken ones as before.
+    return verdict == InputEncoding::Sjis2004 ? InputEncoding::Sjis : verdict;
 }
 
 void LookalikeWatch::Begin()
@@ -361,7 +420,7 @@ void LookalikeWatch::Feed(const unsigned char* p, std::size_t n)
                 verdict = m_detector.Finish();
             }
             if (verdict != InputEncoding::Auto) {
-                m_found = verdict;
+                m_found = lookalike(verdict);
                 m_phase = Phase::Done;
             }
             break;
@@ -381,7 +440,7 @@ InputEncoding LookalikeWatch::Finish()
         Feed(reinterpret_cast<const unsigned char*>(head.data()), head.size());
     }
     if (m_phase == Phase::Guess) {
-        m_found = m_detector.Finish();
+        m_found = lookalike(m_detector.Finish());
         m_phase = Phase::Done;
     }
     m_phase = Phase::Done;

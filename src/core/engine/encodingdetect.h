@@ -9,12 +9,16 @@
 // other two, the one the bytes break fewer rules of, and when both fit, the one whose reading is
 // more like Japanese text (hiragana, katakana and common kanji rather than half-width kana, rare
 // kanji and vendor extensions). It decides as soon as the bytes are clear, usually within a few
-// characters, and at the latest after kDetectWindow bytes.
+// characters, and at the latest after kDetectWindow bytes. A file that Shift_JIS (or EUC-JP) reads
+// with two or more broken codes, all of them characters of JIS X 0213, is Shift_JIS-2004
+// (EUC-JIS-2004): the bytes show it (one such code alone is as likely a broken code, and stays
+// one); text that both read alike stays Shift_JIS or EUC-JP.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "engine/inputencoding.h"
+#include "engine/jisx0213.h"
 #include "engine/unicodecp932.h"
 
 namespace kazoemi {
@@ -37,7 +41,8 @@ public:
     // Starts again with no bytes seen.
     void Reset();
     // Takes the next bytes, from the first byte above 0x7F on. Returns the encoding once the bytes
-    // tell (Utf8, Sjis or EucJp; the same from then on), Auto while they do not yet.
+    // tell (Utf8, Sjis, EucJp, Sjis2004 or EucJis2004; the same from then on), Auto while they do
+    // not yet.
     InputEncoding Feed(const unsigned char* p, std::size_t n);
     // No more bytes will come (the file ended, or the window is full): the encoding.
     InputEncoding Finish();
@@ -48,7 +53,11 @@ private:
     void utf8(unsigned b);
     InputEncoding earlyVerdict() const;
 
+    // The choice between Sjis and EucJp, made the JIS X 0213 form where the bytes show it.
+    InputEncoding withJis0213(InputEncoding verdict) const;
+
     const Cp932Tables* m_tables = nullptr;  // fetched at the first byte, built on first use
+    const Jis0213Tables* m_jis0213 = nullptr;
     InputEncoding m_verdict = InputEncoding::Auto;
     std::size_t m_bytes = 0;
     // UTF-8: bytes still needed by the sequence under way and the range of the next one.
@@ -63,11 +72,13 @@ private:
     std::int64_t m_sjisErrors = 0;
     std::int64_t m_sjisChars = 0;
     std::int64_t m_sjisScore = 0;
+    std::int64_t m_sjis2004Errors = 0;  // the rules Shift_JIS-2004 finds broken
     unsigned m_eucLead = 0;
     bool m_eucPlane2 = false;  // after 0x8F
     std::int64_t m_eucErrors = 0;
     std::int64_t m_eucChars = 0;
     std::int64_t m_eucScore = 0;
+    std::int64_t m_euc2004Errors = 0;  // the rules EUC-JIS-2004 finds broken
 };
 
 // Watches a file read as Shift_JIS, as it is read, for the plain signs that it is in another
@@ -92,6 +103,7 @@ public:
 private:
     enum class Phase { Start, Plain, Guess, Done };
     const unsigned char* plain(const unsigned char* p, const unsigned char* end);
+    static InputEncoding lookalike(InputEncoding verdict);
 
     Phase m_phase = Phase::Start;
     InputEncoding m_found = InputEncoding::Sjis;

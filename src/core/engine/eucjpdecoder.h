@@ -30,7 +30,19 @@ public:
     // The sequence at p; Char gives its key.
     static DecodeStep Step(const Cp932Tables& tables, const unsigned char* p, std::size_t available, bool atEnd);
 
+    // What the decoder driver (decodedriver.h) asks of it.
+    PendingBytes& pending() { return m_pending; }
+    DecodeStep step(const unsigned char* p, std::size_t available, bool atEnd) const
+    {
+        return Step(*m_tables, p, available, atEnd);
+    }
+    void switchTo(std::uint32_t) {}
+    template <typename Walk>
+    const unsigned char* fastLoop(KeyCounter& keys, const unsigned char* p, const unsigned char* end,
+                                  unsigned& last, Walk walk);
+
 private:
+    const Cp932Tables* m_tables = &Cp932Tables::Get();
     PendingBytes m_pending;
 };
 

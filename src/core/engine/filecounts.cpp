@@ -49,6 +49,19 @@ void FileCounts::AddDecoded(std::int64_t invalidBytes, const std::unordered_map<
     m_outside.assign(outside.begin(), outside.end());
 }
 
+void FileCounts::AddOutside(const std::unordered_map<char32_t, std::int64_t>& outside)
+{
+    for (const auto& [codePoint, count] : outside) {
+        const auto same = std::find_if(m_outside.begin(), m_outside.end(),
+                                       [codePoint = codePoint](const auto& e) { return e.first == codePoint; });
+        if (same != m_outside.end()) {
+            same->second += count;
+        } else {
+            m_outside.emplace_back(codePoint, count);
+        }
+    }
+}
+
 void FileCounts::Add(const FileCounts& other)
 {
     // The parts of one file together hold no more than its size, which fits.
@@ -88,6 +101,83 @@ std::int64_t FileCounts::outsideTotal() const
         total += count;
     }
     return total;
+}
+
+void CountSheet::Add(const FileCounts& file)
+{
+    if (m_cells.empty()) {
+        m_cells.resize(kCatalogueSize);
+    }
+    for (const FileCounts::Entry& e : file.m_entries) {
+        Cell& cell = m_cells[static_cast<std::size_t>(e.index)];
+        cell.count += e.count;
+        cell.docs += e.count > 0 ? 1 : 0;
+    }
+    for (const auto& [codePoint, count] : file.m_outside) {
+        Cell& cell = m_outside[codePoint];
+        cell.count += count;
+        cell.docs += count > 0 ? 1 : 0;
+    }
+}
+
+void CountSheet::Add(const CountSheet& other)
+{
+    if (m_cells.empty()) {
+        m_cells.resize(kCatalogueSize);
+    }
+    // The files of one run together hold no more characters than bytes, which fit.
+    for (std::size_t i = 0; i < other.m_cells.size(); ++i) {
+        m_cells[i].count += other.m_cells[i].count;
+        m_cells[i].docs += other.m_cells[i].docs;
+    }
+    for (const auto& [codePoint, cell] : other.m_outside) {
+        Cell& mine = m_outside[codePoint];
+        mine.count += cell.count;
+        mine.docs += cell.docs;
+    }
+}
+
+void CountSheet::Remove(const FileCounts& file)
+{
+    for (const FileCounts::Entry& e : file.m_entries) {
+        Cell& cell = m_cells[static_cast<std::size_t>(e.index)];
+        cell.count -= e.count;
+        cell.docs -= e.count > 0 ? 1 : 0;
+    }
+    for (const auto& [codePoint, count] : file.m_outside) {
+        Cell& cell = m_outside[codePoint];
+        cell.count -= count;
+        cell.docs -= count > 0 ? 1 : 0;
+    }
+}
+
+void CountSheet::AddTo(CharCatalogue& catalogue) const
+{
+    auto& entries = catalogue.entries();
+    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+        std::int64_t count = entries[i].count;
+        std::int64_t docs = entries[i].docs;
+        if (!AddCount(count, m_cells[i].count) || !AddCount(docs, m_cells[i].docs)) {
+            throw CountOverflowError();
+        }
+    }
+    for (const auto& [codePoint, cell] : m_outside) {
+        std::int64_t count = catalogue.OutsideEntry(codePoint).count;
+        if (!AddCount(count, cell.count)) {
+            throw CountOverflowError();
+        }
+    }
+    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+        entries[i].count += m_cells[i].count;
+        entries[i].docs += m_cells[i].docs;
+    }
+    for (const auto& [codePoint, cell] : m_outside) {
+        if (cell.docs > 0 || cell.count > 0) {
+            CharEntry& entry = catalogue.OutsideEntry(codePoint);
+            entry.count += cell.count;
+            entry.docs += cell.docs;
+        }
+    }
 }
 
 }  // namespace kazoemi

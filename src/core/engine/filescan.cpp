@@ -61,8 +61,10 @@ bool LooksLikeText(std::string_view bytes)
     return true;
 }
 
-FileScanner::FileScanner(CharCatalogue& catalogue, std::size_t chunkSize, FileOpener& opener, InputEncoding encoding)
-    : m_catalogue(catalogue), m_opener(opener), m_encoding(encoding), m_buffer(std::max(chunkSize, kTextCheckBytes))
+FileScanner::FileScanner(CharCatalogue& catalogue, std::size_t chunkSize, FileOpener& opener, InputEncoding encoding,
+                         std::shared_ptr<BufferPool> pool)
+    : m_catalogue(catalogue), m_opener(opener), m_encoding(encoding), m_chunk(std::max(chunkSize, kTextCheckBytes)),
+      m_pool(pool ? std::move(pool) : std::make_shared<BufferPool>(m_chunk))
 {
     // Made on the thread that makes the scanner, before a worker runs short of descriptors with
     // files of its own open and a conversion to make.
@@ -70,7 +72,32 @@ FileScanner::FileScanner(CharCatalogue& catalogue, std::size_t chunkSize, FileOp
     ChangedWhileReadText();
 }
 
-FileScanner::~FileScanner() = default;
+FileScanner::~FileScanner()
+{
+    m_pool->Give(m_buffer);
+}
+
+std::size_t FileScanner::readChunk(ByteSource& source, std::size_t expected)
+{
+    m_pool->Grow(m_buffer, std::min(expected, m_chunk), 0);
+    std::size_t filled = 0;
+    for (;;) {
+        const std::size_t room = std::min(m_buffer.size(), m_chunk);
+        filled += ReadFull(source, m_buffer.data() + filled, room - filled);
+        if (filled < room || room == m_chunk) {
+            return filled;
+        }
+        // The file holds more than was thought: the chunk goes on in a larger buffer.
+        m_pool->Grow(m_buffer, std::min(m_chunk, 2 * room), filled);
+    }
+}
+
+void FileScanner::giveBackLarge()
+{
+    if (m_buffer.size() > kOwnBufferBytes) {
+        m_pool->Give(m_buffer);
+    }
+}
 
 ScanResult FileScanner::ScanFile(const std::string& path, HalfWidthTally& half,
                                  FullWidthTally& full, const LineSink& log)
@@ -92,13 +119,18 @@ ScanResult FileScanner::ScanFile(const std::string& path, HalfWidthTally& half,
                 m_ngrams.TakeCounts(m_fileNgrams);
             }
             m_counter.FoldInto(m_catalogue, half, full);
-            if (m_encoding != InputEncoding::Sjis) {
+            if (m_fileEncoding != InputEncoding::Sjis) {
                 half.invalid += m_decoding.invalidBytes();
-                for (const auto& [codePoint, count] : m_decoding.outside()) {
-                    CharEntry& entry = m_catalogue.OutsideEntry(codePoint);
-                    entry.count += count;
-                    entry.docs += count > 0 ? 1 : 0;
-                }
+            }
+            FileCounts outside;
+            if (m_fileEncoding != InputEncoding::Sjis) {
+                outside.AddOutside(m_decoding.outside());
+            }
+            outside.AddOutside(m_markupOutside);
+            for (const auto& [codePoint, count] : outside.outside()) {
+                CharEntry& entry = m_catalogue.OutsideEntry(codePoint);
+                entry.count += count;
+                entry.docs += count > 0 ? 1 : 0;
             }
         }
         return result;
@@ -129,9 +161,10 @@ void FileScanner::CountFile(const std::string& path, ScannedFile& out, const std
             } else {
                 m_ngrams.TakeCounts(out.counts.ngrams);
             }
-            if (m_encoding != InputEncoding::Sjis) {
+            if (m_fileEncoding != InputEncoding::Sjis) {
                 out.counts.AddDecoded(m_decoding.invalidBytes(), m_decoding.outside());
             }
+            out.counts.AddOutside(m_markupOutside);
         }
     } catch (const std::bad_alloc&) {
         out.failure = outOfMemoryFailure();
@@ -155,19 +188,42 @@ ScanResult FileScanner::readAndCount(const std::string& path, const LineSink& lo
         return result;
     };
     m_wasSplit = false;
+    struct GiveBack {
+        FileScanner& scanner;
+        ~GiveBack() { scanner.giveBackLarge(); }
+    } giveBack{*this};
+    m_fileEncoding = m_encoding;
+    m_markupOutside.clear();
     OpenResult opened = m_opener.open(path);
     if (!opened.source) {
         return failed(std::move(opened.reason));
     }
+    // Outside plain mode the file is read through its markup, its text being what is counted.
+    std::optional<MarkupSource> markup;
+    if (m_textMode != TextMode::Plain) {
+        markup.emplace(*opened.source, m_textMode, m_encoding);
+    }
+    ByteSource& source = markup ? static_cast<ByteSource&>(*markup) : *opened.source;
+    m_markup = markup ? &*markup : nullptr;
     ScanResult result;
     try {
-        result = readOpened(*opened.source, log, cancel);
+        result = readOpened(source, log, cancel);
     } catch (const SystemError& e) {
         // A read failed: this file is an error file, and the run goes on with the next.
+        m_markup = nullptr;
         return failed(e.what());
     }
+    m_markup = nullptr;
+    if (markup && result.outcome == FileOutcome::Processed) {
+        result.size = markup->fileBytes();
+        result.markup = markup->counts();
+        m_markupOutside = markup->outside();
+        for (const auto& [codePoint, count] : m_markupOutside) {
+            result.outsideCp932 += count;
+        }
+    }
     const bool whole = result.outcome == FileOutcome::Processed || result.outcome == FileOutcome::EmptyFile;
-    if (whole && opened.source->changed(result.size)) {
+    if (whole && source.changed(result.size)) {
         // What was counted is neither the file as it was nor as it is now.
         return failed(ChangedWhileReadText());
     }
@@ -179,13 +235,22 @@ ScanResult FileScanner::readOpened(ByteSource& source, const LineSink& log, cons
     const std::string& emptyError = scanTexts().emptyError;
     const std::string& notTextError = scanTexts().notTextError;
 
-    // The first chunk holds at least the bytes the text check looks at (or the whole file).
-    std::size_t filled = ReadFull(source, m_buffer.data(), m_buffer.size());
+    // The first chunk holds at least the bytes the text check looks at (or the whole file). A
+    // file that tells its size is read into a buffer of that size and one byte more, to meet its
+    // end; one that does not into a buffer that grows as it goes.
+    const std::int64_t told = source.size();
+    const std::size_t expected = told >= 0 && static_cast<std::uint64_t>(told) < m_chunk
+                                     ? static_cast<std::size_t>(told) + 1
+                                     : (told < 0 ? kUnknownSizeBytes : m_chunk);
+    std::size_t filled = readChunk(source, std::max(expected, kTextCheckBytes));
+    if (m_markup != nullptr) {
+        m_fileEncoding = m_markup->readAs();
+    }
     if (filled == 0) {
         LogFileError(log, emptyError);
         return {FileOutcome::EmptyFile, 0};
     }
-    if (m_encoding != InputEncoding::Sjis) {
+    if (m_fileEncoding != InputEncoding::Sjis) {
         return readDecoded(source, filled, log, cancel);
     }
     // What the file plainly is, if not Shift_JIS: only watched, for a word to the user.
@@ -211,13 +276,13 @@ ScanResult FileScanner::readOpened(ByteSource& source, const LineSink& log, cons
         size += static_cast<std::int64_t>(filled);
         m_counter.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled, log);
         m_ngrams.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled);
-        if (size == static_cast<std::int64_t>(filled) && filled == m_buffer.size() && m_jobs > 1) {
+        if (size == static_cast<std::int64_t>(filled) && filled == m_chunk && m_jobs > 1) {
             // The first chunk is counted (and checked): the rest may go in parts.
             if (std::optional<ScanResult> split = countSplit(source, size, InputEncoding::Sjis, log, cancel)) {
                 return *split;
             }
         }
-        filled = ReadFull(source, m_buffer.data(), m_buffer.size());
+        filled = readChunk(source, m_chunk);
         if (filled > 0) {
             m_watch.Feed(reinterpret_cast<const unsigned char*>(m_buffer.data()), filled);
         }
@@ -237,8 +302,8 @@ ScanResult FileScanner::readDecoded(ByteSource& source, std::size_t filled, cons
     const std::string& notTextError = scanTexts().notTextError;
     // The lines go on through m_ownLog, which holds them instead once the file is counted in parts.
     m_ownLog.Pass(log);
-    m_decoding.Begin(m_encoding, m_ownLog.sink());
-    m_ngrams.Begin(m_encoding);
+    m_decoding.Begin(m_fileEncoding, m_ownLog.sink());
+    m_ngrams.Begin(m_fileEncoding);
     std::int64_t size = 0;
     bool text = true;
     bool triedSplit = false;
@@ -254,7 +319,7 @@ ScanResult FileScanner::readDecoded(ByteSource& source, std::size_t filled, cons
                 m_ngrams.Settle(m_decoding.encoding());
             }
         }
-        if (!triedSplit && text && filled == m_buffer.size() && m_jobs > 1 && m_decoding.settled()) {
+        if (!triedSplit && text && filled == m_chunk && m_jobs > 1 && m_decoding.settled()) {
             // The encoding is known and the text check over: the rest may go in parts.
             triedSplit = true;
             if (std::optional<ScanResult> split = countSplit(source, size, m_decoding.encoding(), log, cancel)) {
@@ -262,7 +327,7 @@ ScanResult FileScanner::readDecoded(ByteSource& source, std::size_t filled, cons
             }
         }
         if (text) {
-            filled = ReadFull(source, m_buffer.data(), m_buffer.size());
+            filled = readChunk(source, m_chunk);
         }
     }
     if (text) {

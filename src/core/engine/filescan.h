@@ -4,8 +4,9 @@
 // turns out to be in (see DecodingCounter), counting every character into the catalogue and the
 // file's category counters.
 //
-// Files are read in fixed-size chunks, so memory stays bounded whatever the file size, and the
-// results are identical to decoding the whole file at once: the text check looks at the first 300
+// Files are read in fixed-size chunks, into a buffer no larger than the file needs (see
+// BufferPool), so memory stays bounded whatever the file size, and the results are identical to
+// decoding the whole file at once: the text check looks at the first 300
 // bytes, and pairs, voiced marks and line numbers carry across chunk edges. A file's counts reach
 // the catalogue only once the whole file has been read, so a read failure half way leaves nothing
 // of that file behind. With jobs to spare, a large file is counted in parts at the same time (see
@@ -18,8 +19,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/bufferpool.h"
 #include "engine/bytecounter.h"
 #include "engine/charcatalogue.h"
 #include "engine/decodingcounter.h"
@@ -29,8 +32,11 @@
 #include "engine/filesplit.h"
 #include "engine/inputencoding.h"
 #include "engine/linesink.h"
+#include "engine/markupsource.h"
 #include "engine/ngramcounter.h"
+#include "engine/surveyview.h"
 #include "engine/tallies.h"
+#include "engine/textmode.h"
 #include "util/systemerror.h"
 
 namespace kazoemi {
@@ -52,13 +58,17 @@ struct ScanResult {
     // ("No such file or directory", "Input/output error"), NotRegularFileText() or
     // ChangedWhileReadText(); empty when nobody knows (a played-back survey keeps no reasons).
     std::string reason{};
+    // What leaving out a processed file's markup changed (kind None in plain mode, and for a
+    // file read as it is).
+    MarkupCounts markup{};
 
     // The reason is what the system said at the time, kept for the people reading about the run;
     // it is no part of what the run found, and a saved survey does not keep it.
     bool operator==(const ScanResult& other) const
     {
         return outcome == other.outcome && size == other.size && encoding == other.encoding &&
-               lookalike == other.lookalike && outsideCp932 == other.outsideCp932;
+               lookalike == other.lookalike && outsideCp932 == other.outsideCp932 &&
+               markup == other.markup;
     }
 };
 
@@ -83,14 +93,18 @@ struct ScannedFile {
     std::vector<std::string> log;  // the file's progress-log lines, in order
     FileCounts counts;             // for Processed
     std::exception_ptr failure;    // what ScanFile would have thrown, after the lines in `log`
+    ReportBlock report;            // the file's report block, when made ahead (see FileFinisher)
 };
 
 class FileScanner {
 public:
     // `encoding` is how every file is read: Shift_JIS (the scan as it always was), Auto (each file
     // in the encoding it turns out to be in) or a named one.
+    // A file is read into a buffer from `pool` sized to it (at most a chunk), which the scanner
+    // gives back once it has read a large file; without a pool it has one of its own.
     explicit FileScanner(CharCatalogue& catalogue, std::size_t chunkSize = kDefaultChunkSize,
-                         FileOpener& opener = DefaultFileOpener(), InputEncoding encoding = InputEncoding::Sjis);
+                         FileOpener& opener = DefaultFileOpener(), InputEncoding encoding = InputEncoding::Sjis,
+                         std::shared_ptr<BufferPool> pool = nullptr);
     ~FileScanner();
     FileScanner(const FileScanner&) = delete;
     FileScanner& operator=(const FileScanner&) = delete;
@@ -111,6 +125,9 @@ public:
 
     // How the next files are read (see the constructor).
     void SetInputEncoding(InputEncoding encoding) { m_encoding = encoding; }
+    // What of the next files is counted: all their bytes (Plain, the default), or their text
+    // without its markup (see MarkupSource), read in one pass each.
+    void SetTextMode(TextMode mode) { m_textMode = mode; }
 
     // Jobs for one large file (1, the default: every file is counted in one pass). With more, a
     // file of at least `splitBytes` bytes whose source tells its size and gives readers of its
@@ -183,7 +200,28 @@ private:
     CharCatalogue& m_catalogue;
     FileOpener& m_opener;
     InputEncoding m_encoding;
-    std::vector<char> m_buffer;  // one chunk; the only file data held at any time
+    // Reads the next chunk of the file as ReadFull into a whole chunk would (fewer bytes only at the
+    // end of the file), into m_buffer, which grows as the bytes come: to `expected` bytes at first
+    // (what the file is thought to hold), then as far as a chunk. Returns the bytes read.
+    std::size_t readChunk(ByteSource& source, std::size_t expected);
+    // Gives a buffer larger than a small file needs back to the pool, after a file.
+    void giveBackLarge();
+
+    // A scanner keeps a buffer of up to this many bytes from one file to the next; a larger one
+    // goes back to the pool, for the next large file of any scanner.
+    static constexpr std::size_t kOwnBufferBytes = std::size_t{64} << 10;
+    // What the first read of a file that does not tell its size expects.
+    static constexpr std::size_t kUnknownSizeBytes = std::size_t{64} << 10;
+
+    std::size_t m_chunk;  // bytes read and counted at a time
+    std::shared_ptr<BufferPool> m_pool;
+    ReadBuffer m_buffer;  // up to a chunk; the only file data held at any time
+
+    TextMode m_textMode = TextMode::Plain;
+    // How the file under way is decoded: m_encoding, or what its markup's text comes out in.
+    InputEncoding m_fileEncoding = InputEncoding::Sjis;
+    MarkupSource* m_markup = nullptr;  // the file under way's, while it is read
+    std::unordered_map<char32_t, std::int64_t> m_markupOutside;  // of the file just read
     ByteCounter m_counter;
     DecodingCounter m_decoding{m_counter};
     LookalikeWatch m_watch;

@@ -110,7 +110,7 @@ std::vector<std::int64_t> FileScanner::cutPoints(ByteSource& source, std::int64_
 std::optional<ScanResult> FileScanner::countSplit(ByteSource& source, std::int64_t counted, InputEncoding encoding,
                                                   const LineSink& log, const std::atomic<bool>* cancel)
 {
-    const auto chunk = static_cast<std::int64_t>(m_buffer.size());
+    const auto chunk = static_cast<std::int64_t>(m_chunk);
     const std::int64_t size = source.size();
     if (m_jobs < 2 || !m_partThreads || size < m_splitBytes || size < 4 * chunk || counted % chunk != 0) {
         return std::nullopt;
@@ -159,7 +159,7 @@ std::optional<ScanResult> FileScanner::countSplit(ByteSource& source, std::int64
             if (!part.source) {
                 return std::nullopt;
             }
-            part.own = std::make_unique<PartCounters>(m_buffer.size());
+            part.own = std::make_unique<PartCounters>(m_chunk);
             part.own->ngrams.SetLength(m_ngrams.length());
         }
     }
@@ -290,7 +290,7 @@ bool FileScanner::findModes(ByteSource& source, std::size_t count, const std::at
                     return;
                 }
                 const auto want = static_cast<std::size_t>(
-                    std::min<std::int64_t>(part.end - at, static_cast<std::int64_t>(m_buffer.size())));
+                    std::min<std::int64_t>(part.end - at, static_cast<std::int64_t>(m_chunk)));
                 const std::size_t n = ReadFull(*reader, buffer, want);
                 if (n == 0) {
                     break;
@@ -349,7 +349,7 @@ void FileScanner::countPart(FilePart& part, ByteSource& source, bool first, Inpu
     }
     // Reads end where one pass's chunks end, so that a failed read takes back the lines of the
     // same chunk as in one pass.
-    const auto chunk = static_cast<std::int64_t>(m_buffer.size());
+    const auto chunk = static_cast<std::int64_t>(m_chunk);
     std::int64_t at = part.begin;
     for (;;) {
         std::int64_t want = chunk - at % chunk;
@@ -416,7 +416,7 @@ void FileScanner::watchParts(ByteSource& source, std::size_t parts)
         std::unique_ptr<ByteSource> reader = source.readerAt(from);
         for (std::int64_t at = from; reader && at < part.end && !m_watch.decided();) {
             const auto want = static_cast<std::size_t>(
-                std::min<std::int64_t>(part.end - at, static_cast<std::int64_t>(m_buffer.size())));
+                std::min<std::int64_t>(part.end - at, static_cast<std::int64_t>(m_chunk)));
             const std::size_t n = ReadFull(*reader, m_buffer.data(), want);
             if (n == 0) {
                 break;

@@ -23,6 +23,10 @@ std::string_view EncodingName(InputEncoding encoding)
         return "EUC-JP";
     case InputEncoding::Iso2022Jp:
         return "ISO-2022-JP";
+    case InputEncoding::Sjis2004:
+        return "Shift_JIS-2004";
+    case InputEncoding::EucJis2004:
+        return "EUC-JIS-2004";
     case InputEncoding::Ascii:
         return "ASCII";
     }
@@ -46,6 +50,10 @@ std::string_view EncodingOptionName(InputEncoding encoding)
         return "euc-jp";
     case InputEncoding::Iso2022Jp:
         return "iso-2022-jp";
+    case InputEncoding::Sjis2004:
+        return "shift_jis-2004";
+    case InputEncoding::EucJis2004:
+        return "euc-jis-2004";
     case InputEncoding::Ascii:
         return "ascii";
     }
@@ -68,6 +76,9 @@ std::optional<InputEncoding> InputEncodingNamed(std::string_view name)
         {"utf8", InputEncoding::Utf8},          {"utf16le", InputEncoding::Utf16Le},
         {"utf16be", InputEncoding::Utf16Be},    {"eucjp", InputEncoding::EucJp},
         {"iso2022jp", InputEncoding::Iso2022Jp},
+        {"shiftjis2004", InputEncoding::Sjis2004},  {"sjis2004", InputEncoding::Sjis2004},
+        {"shiftjisx0213", InputEncoding::Sjis2004}, {"sjisx0213", InputEncoding::Sjis2004},
+        {"eucjis2004", InputEncoding::EucJis2004},  {"eucjisx0213", InputEncoding::EucJis2004},
     };
     for (const auto& [known, encoding] : kNames) {
         if (key == known) {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/decodeloops.h"
+#include "engine/decodedriver.h"
 
 namespace kazoemi {
 namespace {
@@ -126,43 +126,19 @@ DecodeStep Iso2022JpDecoder::Step(const Cp932Tables& tables, std::uint32_t state
     }
 }
 
-void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, KeyCounter& keys)
+template <typename Walk>
+const unsigned char* Iso2022JpDecoder::fastLoop(KeyCounter& keys, const unsigned char* p, const unsigned char* end,
+                                                unsigned& last, Walk)
 {
-    const Cp932Tables& tables = Cp932Tables::Get();
-    keys.Reserve(static_cast<std::size_t>(end - p));
-    const auto take = [&](const DecodeStep& s) {
-        if (s.kind == DecodeStep::Char) {
-            keys.Char(s.value);
-        } else if (s.kind == DecodeStep::Switch) {
-            m_state = s.value;
-        } else {
-            keys.Error(s.length);
-        }
-    };
-    const auto step = [&](const unsigned char* q, std::size_t available, bool atEnd) {
-        return Step(tables, m_state, q, available, atEnd);
-    };
-    p = m_pending.Resume(p, end, step, take);
-
-    const auto slow = [&](const unsigned char* stop) {
-        p = m_pending.Walk(p, stop, end, step, take, [&keys] { return keys.notText(); });
-    };
-    while (p < end && !keys.fast() && !keys.notText()) {
-        slow(p + 1);
-    }
-    if (keys.notText()) {
-        return;
-    }
-
+    const Cp932Tables& tables = *m_tables;
     // Runs of plain ASCII (16 bytes at a time where they are long), of JIS X 0208 pairs and of
     // half-width kana the short way; escapes, shifts, marks and errors a step at a time.
     std::uint32_t* const cells = keys.cells();
     const auto* const jis0208 = tables.jis0208.data();
-    unsigned last = kViaKeys;  // the key the fast loops counted last
-    const bool vector = keys.vectorLoops();
+    const detail::ModeKernel kernel = keys.kernels().iso2022Jp;
     while (end - p >= 4) {
-        if (vector && end - p >= 66 && (m_state == Ascii || m_state == Katakana || m_state == Jis0208)) {
-            p = detail::CountIso2022JpBlocksAvx512(keys, p, end, last, m_state);
+        if (kernel != nullptr && end - p >= 66 && (m_state == Ascii || m_state == Katakana || m_state == Jis0208)) {
+            p = kernel(keys, p, end, last, m_state);
             if (end - p < 4) {
                 break;
             }
@@ -251,17 +227,19 @@ void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, Ke
         const unsigned char* const stepStop = p + (rest >= 19 ? 16 : rest >= 4 ? rest - 3 : 0);
         while (p < stepStop) {
             const DecodeStep s = Step(tables, m_state, p, static_cast<std::size_t>(end - p), false);
-            take(s);
+            detail::TakeStep(*this, keys, s);
             p += s.length;
             if (s.kind == DecodeStep::Switch || s.kind == DecodeStep::Char) {
                 break;  // back to the fast loop of the mode
             }
         }
     }
-    if (last != kViaKeys) {
-        keys.SetPairingKana(last);
-    }
-    slow(end);
+    return p;
+}
+
+void Iso2022JpDecoder::Feed(const unsigned char* p, const unsigned char* end, KeyCounter& keys)
+{
+    detail::DriveFeed(*this, p, end, keys);
 }
 
 void ModeScan::Feed(const unsigned char* p, std::size_t n)
@@ -325,21 +303,7 @@ void ModeScan::Feed(const unsigned char* p, std::size_t n)
 
 void Iso2022JpDecoder::End(KeyCounter& keys)
 {
-    const Cp932Tables& tables = Cp932Tables::Get();
-    m_pending.Finish(
-        [&](const unsigned char* q, std::size_t available, bool atEnd) {
-            return Step(tables, m_state, q, available, atEnd);
-        },
-        [&](const DecodeStep& s) {
-            if (s.kind == DecodeStep::Char) {
-                keys.Char(s.value);
-            } else if (s.kind == DecodeStep::Switch) {
-                m_state = s.value;
-            } else {
-                keys.Error(s.length);
-            }
-        });
-    m_pending.clear();
+    detail::DriveEnd(*this, keys);
 }
 
 }  // namespace kazoemi

@@ -64,7 +64,19 @@ public:
     // recognised as ISO-2022-JP.
     static int EscapeLength(const unsigned char* p, std::size_t available);
 
+    // What the decoder driver (decodedriver.h) asks of it.
+    PendingBytes& pending() { return m_pending; }
+    DecodeStep step(const unsigned char* p, std::size_t available, bool atEnd) const
+    {
+        return Step(*m_tables, m_state, p, available, atEnd);
+    }
+    void switchTo(std::uint32_t state) { m_state = state; }
+    template <typename Walk>
+    const unsigned char* fastLoop(KeyCounter& keys, const unsigned char* p, const unsigned char* end,
+                                  unsigned& last, Walk walk);
+
 private:
+    const Cp932Tables* m_tables = &Cp932Tables::Get();
     std::uint32_t m_state = Ascii;
     PendingBytes m_pending;
 };

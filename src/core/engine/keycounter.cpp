@@ -43,7 +43,7 @@ std::size_t nextUsed(const std::uint32_t* cells, std::size_t key)
 }  // namespace
 
 KeyCounter::KeyCounter(ByteCounter& counter)
-    : m_counter(counter), m_cells(kKeys, 0)
+    : m_counter(counter), m_cells(kKeys, 0), m_kernels(&detail::KernelsFor(BlockLoopChoice::Fastest))
 {
     m_counterLog = [this](const std::string& line) { logLine(line); };
 }

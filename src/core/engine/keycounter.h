@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/bytecounter.h"
+#include "engine/kernels.h"
 #include "engine/linesink.h"
 #include "engine/sjisbytes.h"
 #include "engine/unicodecp932.h"
@@ -88,9 +89,9 @@ public:
     // space is: in the surrogates for Unicode (which no decoder counts), below 0x0900 for EUC-JP
     // (no character's first byte there is above 0x7F or between 0x21 and 0x7E).
     bool fast() const { return !m_checking && !m_notText; }
-    // Whether the decoders use their vector loops (see decodeloops.h).
-    bool vectorLoops() const { return m_vectorLoops; }
-    void SetVectorLoops(bool use) { m_vectorLoops = use; }
+    // The kernels the decoders count with (see kernels.h): one instruction set for all of them.
+    const detail::Kernels& kernels() const { return *m_kernels; }
+    void SetKernels(const detail::Kernels& kernels) { m_kernels = &kernels; }
     std::uint32_t* cells() { return m_cells.data(); }
     std::uint32_t* ascii(unsigned copy) { return m_cells.data() + asciiCopyKey(copy, 0); }
     // The key of ASCII byte `b` in copy `copy`.
@@ -167,7 +168,7 @@ private:
     std::size_t m_checkSkip = 0;  // the trail byte of a raw unit cut at the end of the last piece
     bool m_checking = false;
     bool m_notText = false;
-    bool m_vectorLoops = true;
+    const detail::Kernels* m_kernels;
     std::vector<std::string> m_waiting;  // error lines held until the text check is over
 };
 

@@ -138,4 +138,23 @@ void WriteFileReport(const std::string& path, std::int64_t size, const HalfWidth
     writeFile(path, size, half, full, &encoding, &outsideCp932, report);
 }
 
+void WriteMarkupReport(const MarkupCounts& markup, const LineSink& report)
+{
+    if (markup.kind == MarkupKind::None) {
+        return;
+    }
+    const char* format = markup.kind == MarkupKind::Aozora       ? "青空文庫"
+                         : markup.kind == MarkupKind::AozoraHtml ? "青空文庫XHTML"
+                                                                 : "HTML";
+    report(Utf8ToSjis("テキスト形式  ： ") + Utf8ToSjis(format));
+    if (markup.kind == MarkupKind::Html) {
+        return;
+    }
+    report(CountedLine(Utf8ToSjis("ルビ除去（文字）"), markup.rubyChars));
+    report(CountedLine(Utf8ToSjis("注記除去"), markup.notes));
+    report(CountedLine(Utf8ToSjis("外字注記（解決）"), markup.gaijiResolved));
+    report(CountedLine(Utf8ToSjis("外字注記（未解決）"), markup.gaijiUnresolved));
+    report(CountedLine(Utf8ToSjis("表題・底本（文字）"), markup.blockChars));
+}
+
 }  // namespace kazoemi

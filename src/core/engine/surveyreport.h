@@ -7,6 +7,7 @@
 #include "engine/filescan.h"
 #include "engine/inputencoding.h"
 #include "engine/tallies.h"
+#include "engine/textmode.h"
 
 namespace kazoemi {
 
@@ -30,5 +31,12 @@ void WriteTallyReport(const HalfWidthTally& half, const FullWidthTally& full, st
 void WriteFileReport(const std::string& path, std::int64_t size, const HalfWidthTally& half,
                      const FullWidthTally& full, InputEncoding encoding, std::int64_t outsideCp932,
                      const LineSink& report);
+
+// What leaving out a file's markup changed, after its report: a line naming the format
+// ("テキスト形式  ： 青空文庫", "青空文庫XHTML" or "HTML"), then for Aozora Bunko's two forms the
+// counted lines "ルビ除去（文字）", "注記除去", "外字注記（解決）", "外字注記（未解決）" (the notes
+// counted as the one 外字注記 entry, U+FFFC in the table) and "表題・底本（文字）". Nothing for a file
+// read as it is (kind None).
+void WriteMarkupReport(const MarkupCounts& markup, const LineSink& report);
 
 }  // namespace kazoemi

@@ -55,7 +55,10 @@ std::string FileNamePart(const std::string& path)
 
 Survey::Survey(CharCatalogue& catalogue, SurveyView& view, std::size_t chunkSize, FileOpener& opener)
     : m_catalogue(catalogue), m_view(view), m_chunkSize(chunkSize), m_opener(opener),
-      m_scanner(catalogue, chunkSize, opener)
+      // As many chunk buffers kept as there can be threads reading large files at once.
+      m_pool(std::make_shared<BufferPool>(std::max(chunkSize, kTextCheckBytes) *
+                                          static_cast<std::size_t>(UsefulJobs(1 << 20)))),
+      m_scanner(catalogue, chunkSize, opener, InputEncoding::Sjis, m_pool)
 {
     m_state.now = localNow;
 }
@@ -121,6 +124,7 @@ bool Survey::SurveyFiles()
     m_scanner.SetNgramTotals(&m_ngrams);
     m_threadNgrams.clear();
     m_scanner.SetInputEncoding(m_runEncoding);
+    m_scanner.SetTextMode(m_textMode);
     // A large file met while no other file is read ahead is counted in parts by the jobs.
     m_scanner.SetJobs(m_jobs);
     m_state.used = UsedCounts{};
@@ -150,6 +154,8 @@ bool Survey::SurveyFiles()
         m_ngrams.Reset(m_ngrams.length());
         m_threadNgrams.clear();
     }
+    // The buffers of the run's large files go back to the system; the next run makes its own.
+    m_pool->Release();
     keepFirstFailure(failure, [this] { closeRun(); });
     m_cancel.store(false, std::memory_order_relaxed);  // asked for this run, which is over
     if (failure) {
@@ -172,100 +178,141 @@ void Survey::scanFiles()
     };
     static const std::string doneLine = Utf8ToSjis("・・・終了");
 
-    // With more than one job the files are read ahead; everything that depends on their order
-    // still happens here, in order. On a failure the workers are stopped as this returns, before
-    // the closing steps run.
+    // With more than one job the files are read ahead, and each file's thread also folds its
+    // counts into a sheet of its own and makes its report block; everything that depends on the
+    // files' order still happens here, in order. On a failure the workers are stopped as this
+    // returns, before the closing steps run.
     std::optional<ReadAhead> ahead;
     if (m_jobs > 1 && total > 1 && m_replay == nullptr) {
+        const bool wantsReport = m_view.WantsReport();
+        const FileFinisher finish = [this, wantsReport](std::size_t index, ScannedFile& file) {
+            file.report.lines.clear();
+            file.report.bytes.clear();
+            if (!wantsReport || file.failure || file.result.outcome != FileOutcome::Processed) {
+                return;
+            }
+            try {
+                writeFileReport(m_state.paths[index], file.result, file.counts.half(), file.counts.full(),
+                                [&file](const std::string& line) { file.report.lines.push_back(line); });
+                m_view.PrepareReportBlock(file.report);
+            } catch (const std::bad_alloc&) {
+                file.failure = std::make_exception_ptr(OutOfMemoryError());
+            }
+        };
         try {
             // The workers' scanners only read the catalogue's fixed table, never its counts.
-            ahead.emplace(m_state.paths, m_jobs, m_scanner, [this] {
-                auto scanner = std::make_unique<FileScanner>(m_catalogue, m_chunkSize, m_opener, m_runEncoding);
-                scanner->SetNgrams(m_ngrams.length());
-                m_threadNgrams.push_back(std::make_unique<NgramTable>());
-                scanner->SetNgramTotals(m_threadNgrams.back().get());
-                return scanner;
-            });
+            ahead.emplace(
+                m_state.paths, m_jobs, m_scanner,
+                [this] {
+                    auto scanner =
+                        std::make_unique<FileScanner>(m_catalogue, m_chunkSize, m_opener, m_runEncoding, m_pool);
+                    scanner->SetTextMode(m_textMode);
+                    scanner->SetNgrams(m_ngrams.length());
+                    m_threadNgrams.push_back(std::make_unique<NgramTable>());
+                    scanner->SetNgramTotals(m_threadNgrams.back().get());
+                    return scanner;
+                },
+                finish, true);
         } catch (const std::system_error&) {
             // No threads to be had: the run goes on with one job.
         }
     }
+    // The files whose counts the catalogue takes from the read-ahead's sheets at the end.
+    std::size_t taken = 0;
+    try {
+        for (int i = 0; i < total; ++i) {
+            if (m_cancel.load(std::memory_order_relaxed)) {
+                throw RunCancelled();
+            }
+            const std::string& path = m_state.paths[static_cast<std::size_t>(i)];
+            const std::string counter = std::to_string(i + 1) + " / " + std::to_string(total);
+            m_view.SetFileCounterText(counter);
+            ResetTallies(m_state.fileHalf, m_state.fileFull);
+            m_view.AppendProgress("---  " + counter + " --- " + PathText(path));
+            m_view.ProcessPendingEvents();
+            if (m_recording) {
+                kept = &m_records.emplace_back();
+                kept->path = path;
+            }
 
-    for (int i = 0; i < total; ++i) {
-        if (m_cancel.load(std::memory_order_relaxed)) {
-            throw RunCancelled();
-        }
-        const std::string& path = m_state.paths[static_cast<std::size_t>(i)];
-        const std::string counter = std::to_string(i + 1) + " / " + std::to_string(total);
-        m_view.SetFileCounterText(counter);
-        ResetTallies(m_state.fileHalf, m_state.fileFull);
-        m_view.AppendProgress("---  " + counter + " --- " + PathText(path));
-        m_view.ProcessPendingEvents();
-        if (m_recording) {
-            kept = &m_records.emplace_back();
-            kept->path = path;
-        }
-
-        ScanResult result;
-        if (m_replay != nullptr) {
-            // The catalogue already holds the record's counts; the file brings its lines and
-            // tallies.
-            const FileRecord& file = m_replay->files[static_cast<std::size_t>(i)];
-            for (const std::string& line : file.log) {
-                progress(line);
-            }
-            result = file.result;
-            m_state.fileHalf = file.half;
-            m_state.fileFull = file.full;
-        } else if (ahead) {
-            const ScannedFile& file = ahead->Take(static_cast<std::size_t>(i));
-            for (const std::string& line : file.log) {
-                progress(line);
-            }
-            if (file.failure) {
-                std::rethrow_exception(file.failure);
-            }
-            result = file.result;
-            if (result.outcome == FileOutcome::Processed) {
-                file.counts.AddTo(m_catalogue, m_state.fileHalf, m_state.fileFull);
-            }
-        } else {
-            result = m_scanner.ScanFile(path, m_state.fileHalf, m_state.fileFull, progress);
-        }
-        m_results.push_back(result);
-        if (kept != nullptr) {
-            kept->result = result;
-            kept->half = m_state.fileHalf;
-            kept->full = m_state.fileFull;
-            kept = nullptr;
-        }
-        if (result.lookalike != InputEncoding::Sjis) {
-            ++m_lookalikes[result.lookalike];
-        }
-        if (result.outcome == FileOutcome::Processed) {
-            ++m_processed;
-            // Replayed tallies come from a record, which may hold anything: a total past the
-            // 64-bit range ends the run rather than being reported wrapped.
-            if (!AddCount(m_state.totalSize, result.size) || !AddCount(m_state.totalOutside, result.outsideCp932)) {
-                throw CountOverflowError();
-            }
-            m_view.AppendProgress(doneLine);
-            if (m_runEncoding == InputEncoding::Sjis) {
-                WriteFileReport(path, result.size, m_state.fileHalf, m_state.fileFull, report);
+            ScanResult result;
+            ScannedFile* scanned = nullptr;
+            if (m_replay != nullptr) {
+                // The catalogue already holds the record's counts; the file brings its lines and
+                // tallies.
+                const FileRecord& file = m_replay->files[static_cast<std::size_t>(i)];
+                for (const std::string& line : file.log) {
+                    progress(line);
+                }
+                result = file.result;
+                m_state.fileHalf = file.half;
+                m_state.fileFull = file.full;
+            } else if (ahead) {
+                scanned = &ahead->Take(static_cast<std::size_t>(i));
+                for (const std::string& line : scanned->log) {
+                    progress(line);
+                }
+                if (scanned->failure) {
+                    std::rethrow_exception(scanned->failure);
+                }
+                result = scanned->result;
+                if (result.outcome == FileOutcome::Processed) {
+                    // Its counts are in a sheet; the file's tallies start from zero.
+                    m_state.fileHalf = scanned->counts.half();
+                    m_state.fileFull = scanned->counts.full();
+                }
+                taken = static_cast<std::size_t>(i) + 1;
             } else {
-                WriteFileReport(path, result.size, m_state.fileHalf, m_state.fileFull, result.encoding,
-                                result.outsideCp932, report);
+                result = m_scanner.ScanFile(path, m_state.fileHalf, m_state.fileFull, progress);
             }
-            if (!AddTallies(m_state.fileHalf, m_state.fileFull, m_state.totalHalf, m_state.totalFull)) {
-                throw CountOverflowError();
+            m_results.push_back(result);
+            if (kept != nullptr) {
+                kept->result = result;
+                kept->half = m_state.fileHalf;
+                kept->full = m_state.fileFull;
+                kept = nullptr;
             }
-        } else {
-            ++m_errors;
-            if (!result.reason.empty()) {
-                m_view.ShowFileError(path, result.reason);
+            if (result.lookalike != InputEncoding::Sjis) {
+                ++m_lookalikes[result.lookalike];
+            }
+            if (result.outcome == FileOutcome::Processed) {
+                ++m_processed;
+                // Replayed tallies come from a record, which may hold anything: a total past the
+                // 64-bit range ends the run rather than being reported wrapped.
+                if (!AddCount(m_state.totalSize, result.size) ||
+                    !AddCount(m_state.totalOutside, result.outsideCp932)) {
+                    throw CountOverflowError();
+                }
+                m_view.AppendProgress(doneLine);
+                if (scanned != nullptr && (!scanned->report.lines.empty() || !scanned->report.bytes.empty())) {
+                    m_view.AppendReportBlock(scanned->report);
+                } else {
+                    writeFileReport(path, result, m_state.fileHalf, m_state.fileFull, report);
+                }
+                if (!AddTallies(m_state.fileHalf, m_state.fileFull, m_state.totalHalf, m_state.totalFull)) {
+                    throw CountOverflowError();
+                }
+            } else {
+                ++m_errors;
+                if (!result.reason.empty()) {
+                    m_view.ShowFileError(path, result.reason);
+                }
+            }
+            m_view.StepProgress();
+        }
+    } catch (...) {
+        if (ahead) {
+            // The counts of the files taken before the failure, as one job would have left them;
+            // the failure that ended the run is the one that passes.
+            try {
+                ahead->FoldInto(m_catalogue, taken);
+            } catch (...) {
             }
         }
-        m_view.StepProgress();
+        throw;
+    }
+    if (ahead) {
+        ahead->FoldInto(m_catalogue, taken);
     }
     // Every file is taken: the read-ahead threads are done, and what they counted is the run's.
     ahead.reset();
@@ -273,6 +320,17 @@ void Survey::scanFiles()
         m_ngrams.Add(std::move(*counted));
     }
     m_threadNgrams.clear();
+}
+
+void Survey::writeFileReport(const std::string& path, const ScanResult& result, const HalfWidthTally& half,
+                             const FullWidthTally& full, const LineSink& report) const
+{
+    if (m_runEncoding == InputEncoding::Sjis) {
+        WriteFileReport(path, result.size, half, full, report);
+    } else {
+        WriteFileReport(path, result.size, half, full, result.encoding, result.outsideCp932, report);
+    }
+    WriteMarkupReport(result.markup, report);
 }
 
 void Survey::closeRun()

@@ -114,7 +114,7 @@ public:
     int errorFiles() const { return m_errors; }
 
     // Files read and counted at the same time (at least 1, the default). With more than one, worker
-    // threads read and count files ahead of their turn (at most 4 per job ahead; never more
+    // threads read and count files ahead of their turn (at most 16 per job ahead; never more
     // threads than files, nor than twice the cores: see UsefulJobs), and the run takes them in
     // order: the report, the progress log, the totals and the events the view sees are those of a
     // run with one job. The opener is then called from the worker threads, and a file that changes
@@ -130,6 +130,12 @@ public:
     // cannot hold (see WriteFileReport).
     void setInputEncoding(InputEncoding encoding) { m_encoding = encoding; }
     InputEncoding inputEncoding() const { return m_encoding; }
+    // What of the files of the next runs is counted: all their bytes (Plain, the default), the
+    // text of their markup (Aozora, Html) or whichever each file turns out to need (Auto). A file
+    // read through its markup gets report lines saying what leaving it out changed (see
+    // WriteMarkupReport).
+    void setTextMode(TextMode mode) { m_textMode = mode; }
+    TextMode textMode() const { return m_textMode; }
     // Whether the next runs count n-grams, and of how many characters (2 or 3; 0, the default:
     // none). A played-back record brings its own.
     void setNgrams(int length) { m_ngramLength = length; }
@@ -153,6 +159,9 @@ private:
     void scanFiles();
     // The closing steps of SurveyFiles: the summary, the view put back, the used counts.
     void closeRun();
+    // The report block of a processed file.
+    void writeFileReport(const std::string& path, const ScanResult& result, const HalfWidthTally& half,
+                         const FullWidthTally& full, const LineSink& report) const;
     void writeHeading();
     void writeSummary();
 
@@ -160,6 +169,7 @@ private:
     SurveyView& m_view;
     std::size_t m_chunkSize;
     FileOpener& m_opener;
+    std::shared_ptr<BufferPool> m_pool;  // the read buffers of the run's scanners
     FileScanner m_scanner;
     SurveyState m_state;
     int m_jobs = 1;
@@ -168,6 +178,7 @@ private:
     std::vector<std::unique_ptr<NgramTable>> m_threadNgrams;  // the read-ahead threads' scanners'
     InputEncoding m_encoding = InputEncoding::Sjis;
     InputEncoding m_runEncoding = InputEncoding::Sjis;
+    TextMode m_textMode = TextMode::Plain;
     const SurveyRecord* m_replay = nullptr;  // during ReplaySurvey only
     bool m_keep = false;
     bool m_recording = false;  // the last run kept its files' records

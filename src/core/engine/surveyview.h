@@ -7,6 +7,13 @@
 
 namespace kazoemi {
 
+// A processed file's report lines (CP932), and what the view made of them for itself
+// (PrepareReportBlock) on the thread that counted the file.
+struct ReportBlock {
+    std::vector<std::string> lines;
+    std::string bytes;
+};
+
 class SurveyView {
 public:
     virtual ~SurveyView() = default;
@@ -19,6 +26,20 @@ public:
     virtual void EndReportUpdate() = 0;
     // Puts the caret at the start of the report and repaints it.
     virtual void ShowReportStart() = 0;
+    // False when the report goes nowhere: the files' report blocks are then not made at all.
+    virtual bool WantsReport() const { return true; }
+    // With more than one job: turns a file's report lines into whatever the view appends, on the
+    // thread that counted the file and for different files at the same time, so that the run's
+    // own thread only appends (AppendReportBlock). Must not change the view. By default nothing:
+    // the lines are appended one by one.
+    virtual void PrepareReportBlock(ReportBlock& block) const { (void)block; }
+    // Appends a file's report block, as AppendReport of each of its lines would.
+    virtual void AppendReportBlock(ReportBlock& block)
+    {
+        for (const std::string& line : block.lines) {
+            AppendReport(line);
+        }
+    }
 
     // The progress-log memo.
     virtual void AppendProgress(const std::string& line) = 0;

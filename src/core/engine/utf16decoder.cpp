@@ -5,7 +5,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "engine/decodeloops.h"
+#include "engine/decodedriver.h"
 
 namespace kazoemi {
 namespace {
@@ -13,17 +13,6 @@ namespace {
 inline unsigned unitAt(const unsigned char* p, bool bigEndian)
 {
     return bigEndian ? static_cast<unsigned>(p[0]) << 8 | p[1] : static_cast<unsigned>(p[1]) << 8 | p[0];
-}
-
-inline void take(KeyCounter& keys, const DecodeStep& s)
-{
-    if (s.kind == DecodeStep::Error) {
-        keys.Error(s.length);
-    } else if (s.value < 0x10000) {
-        keys.Char(s.value);
-    } else {
-        keys.Outside(s.value);
-    }
 }
 
 constexpr std::size_t kBlockUnits = 16;
@@ -79,36 +68,19 @@ DecodeStep Utf16Decoder::Step(const unsigned char* p, std::size_t available, boo
     return {DecodeStep::Char, 4, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)};
 }
 
-void Utf16Decoder::Feed(const unsigned char* p, const unsigned char* end, KeyCounter& keys)
+template <typename Walk>
+const unsigned char* Utf16Decoder::fastLoop(KeyCounter& keys, const unsigned char* p, const unsigned char* end,
+                                            unsigned& last, Walk walk)
 {
-    const bool bigEndian = m_bigEndian;
-    keys.Reserve(static_cast<std::size_t>(end - p));
-    const auto step = [bigEndian](const unsigned char* q, std::size_t available, bool atEnd) {
-        return Step(q, available, atEnd, bigEndian);
-    };
-    const auto takeStep = [&keys](const DecodeStep& s) { take(keys, s); };
-    p = m_pending.Resume(p, end, step, takeStep);
-
-    // A unit (or pair) at a time up to `stop`: while the text check looks, and for the blocks with
-    // surrogates or marks.
-    const auto slow = [&](const unsigned char* stop) {
-        p = m_pending.Walk(p, stop, end, step, takeStep, [&keys] { return keys.notText(); });
-    };
-    while (p < end && !keys.fast() && !keys.notText()) {
-        slow(p + 1);
-    }
-    if (keys.notText()) {
-        return;
-    }
-
     // Blocks of 16 units without surrogates: every unit is its own key; a half-width kana mark
-    // goes to the KeyCounter, which pairs it with the kana before it.
+    // goes to the KeyCounter, which pairs it with the kana before it. Blocks with surrogates go
+    // through the steps.
+    const bool bigEndian = m_bigEndian;
     std::uint32_t* const cells = keys.cells();
-    unsigned last = kViaKeys;  // the unit the fast loop counted last
-    const bool vector = keys.vectorLoops();
+    const detail::Utf16Kernel kernel = keys.kernels().utf16;
     while (end - p >= static_cast<std::ptrdiff_t>(2 * kBlockUnits + 2)) {
-        if (vector && end - p >= 128) {
-            p = detail::CountUtf16BlocksAvx512(keys, p, end, last, bigEndian);
+        if (kernel != nullptr && end - p >= 128) {
+            p = kernel(keys, p, end, last, bigEndian);
             if (end - p < static_cast<std::ptrdiff_t>(2 * kBlockUnits + 2)) {
                 break;
             }
@@ -118,8 +90,8 @@ void Utf16Decoder::Feed(const unsigned char* p, const unsigned char* end, KeyCou
                 keys.SetPairingKana(last);
                 last = kViaKeys;
             }
-            // A pair that starts in the block may end beyond it: the slow steps go on to its end.
-            slow(p + 2 * kBlockUnits);
+            // A pair that starts in the block may end beyond it: the steps go on to its end.
+            p = walk(p, p + 2 * kBlockUnits);
             continue;
         }
         for (std::size_t k = 0; k < kBlockUnits; ++k) {
@@ -137,19 +109,17 @@ void Utf16Decoder::Feed(const unsigned char* p, const unsigned char* end, KeyCou
         }
         p += 2 * kBlockUnits;
     }
-    if (last != kViaKeys) {
-        keys.SetPairingKana(last);
-    }
-    slow(end);
+    return p;
+}
+
+void Utf16Decoder::Feed(const unsigned char* p, const unsigned char* end, KeyCounter& keys)
+{
+    detail::DriveFeed(*this, p, end, keys);
 }
 
 void Utf16Decoder::End(KeyCounter& keys)
 {
-    const bool bigEndian = m_bigEndian;
-    m_pending.Finish([bigEndian](const unsigned char* q, std::size_t available,
-                                 bool atEnd) { return Step(q, available, atEnd, bigEndian); },
-                     [&keys](const DecodeStep& s) { take(keys, s); });
-    m_pending.clear();
+    detail::DriveEnd(*this, keys);
 }
 
 }  // namespace kazoemi

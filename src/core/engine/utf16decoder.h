@@ -22,6 +22,17 @@ public:
     // The unit (or surrogate pair) at p; Char gives the code point.
     static DecodeStep Step(const unsigned char* p, std::size_t available, bool atEnd, bool bigEndian);
 
+    // What the decoder driver (decodedriver.h) asks of it.
+    PendingBytes& pending() { return m_pending; }
+    DecodeStep step(const unsigned char* p, std::size_t available, bool atEnd) const
+    {
+        return Step(p, available, atEnd, m_bigEndian);
+    }
+    void switchTo(std::uint32_t) {}
+    template <typename Walk>
+    const unsigned char* fastLoop(KeyCounter& keys, const unsigned char* p, const unsigned char* end,
+                                  unsigned& last, Walk walk);
+
 private:
     bool m_bigEndian;
     PendingBytes m_pending;

@@ -25,6 +25,17 @@ public:
     // point.
     static DecodeStep Step(const unsigned char* p, std::size_t available, bool atEnd);
 
+    // What the decoder driver (decodedriver.h) asks of it.
+    PendingBytes& pending() { return m_pending; }
+    DecodeStep step(const unsigned char* p, std::size_t available, bool atEnd) const
+    {
+        return Step(p, available, atEnd);
+    }
+    void switchTo(std::uint32_t) {}
+    template <typename Walk>
+    const unsigned char* fastLoop(KeyCounter& keys, const unsigned char* p, const unsigned char* end,
+                                  unsigned& last, Walk walk);
+
 private:
     PendingBytes m_pending;
 };

@@ -58,6 +58,10 @@ struct AppSettings {
     // own encoding detected, 2.. UTF-8, UTF-16LE, UTF-16BE, EUC-JP, ISO-2022-JP (the values of
     // InputEncoding).
     std::int32_t InputCode = 0;
+    // What of each file is counted: 0 every byte, 1 the body of a work in Aozora Bunko's format
+    // (青空文庫形式), 2 the text of an HTML page, 3 each file as its start shows (the values of
+    // TextMode).
+    std::int32_t TextMode = 0;
     // The export's text: 0 Shift_JIS, 1 UTF-8, 2 UTF-8 with a byte-order mark (ExportEncoding).
     std::int32_t ExportCode = 0;
     // The character n-grams a survey also counts: 0 none, 1 of two characters, 2 of three.
@@ -203,6 +207,7 @@ inline constexpr SettingKey kSettingKeys[] = {
     {kSettingsOpt, "JCode", &AppSettings::JCode, SettingControl::CheckBox, "Ck_JCode"},
     {kSettingsOpt, "SubDir", &AppSettings::SubDir, SettingControl::CheckBox, "Ck_SubDir"},
     {kSettingsOpt, "InputCode", &AppSettings::InputCode, SettingControl::ComboData, "Cb_InputCode"},
+    {kSettingsOpt, "TextMode", &AppSettings::TextMode, SettingControl::ComboIndex, "Cb_TextMode"},
     {kSettingsOpt, "ExportCode", &AppSettings::ExportCode, SettingControl::ComboIndex, "Cb_ExportCode"},
     {kSettingsOpt, "NGram", &AppSettings::NGram, SettingControl::ComboIndex, "Cb_NGram"},
     {kSettingsOpt, "Ruiseki", &AppSettings::Ruiseki, SettingControl::CheckBox, "Ck_Ruiseki"},

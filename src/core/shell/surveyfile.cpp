@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -80,6 +81,31 @@ CREATE TABLE outside (
 );
 )sql";
 
+// Format 4: a row for each file read through its markup.
+constexpr const char* kMarkupSchema = R"sql(
+CREATE TABLE markup (
+  file_seq INTEGER PRIMARY KEY REFERENCES files (seq),
+  kind TEXT NOT NULL,
+  ruby_chars INTEGER NOT NULL,
+  notes INTEGER NOT NULL,
+  gaiji_resolved INTEGER NOT NULL,
+  gaiji_unresolved INTEGER NOT NULL,
+  block_chars INTEGER NOT NULL
+);
+)sql";
+
+constexpr std::array<std::pair<MarkupKind, const char*>, 3> kMarkupKinds{{
+    {MarkupKind::Aozora, "aozora"},
+    {MarkupKind::AozoraHtml, "aozora_xhtml"},
+    {MarkupKind::Html, "html"},
+}};
+
+bool hasMarkup(const SurveyRecord& record)
+{
+    return std::any_of(record.files.begin(), record.files.end(),
+                       [](const FileRecord& f) { return f.result.markup.kind != MarkupKind::None; });
+}
+
 // What format 3 adds: the n-grams' length in `survey`, after `heading`, and their totals, each
 // n-gram by its key (its members packed, see NgramCounter).
 constexpr const char* kNgramLengthColumn = "  ngram_length INTEGER NOT NULL,\n";
@@ -109,9 +135,10 @@ constexpr std::array<std::pair<FileOutcome, const char*>, 4> kOutcomes{{
     {FileOutcome::NotText, "not_text"},
 }};
 
-constexpr std::array<InputEncoding, 8> kEncodings{
-    InputEncoding::Sjis,    InputEncoding::Auto,  InputEncoding::Utf8,      InputEncoding::Utf16Le,
-    InputEncoding::Utf16Be, InputEncoding::EucJp, InputEncoding::Iso2022Jp, InputEncoding::Ascii,
+constexpr std::array<InputEncoding, 10> kEncodings{
+    InputEncoding::Sjis,      InputEncoding::Auto,  InputEncoding::Utf8,      InputEncoding::Utf16Le,
+    InputEncoding::Utf16Be,   InputEncoding::EucJp, InputEncoding::Iso2022Jp, InputEncoding::Ascii,
+    InputEncoding::Sjis2004,  InputEncoding::EucJis2004,
 };
 
 std::string damagedText(const std::string& why)
@@ -657,6 +684,32 @@ void writeRecord(Database& db, const SurveyRecord& record)
         }
         digest.endTable();
     }
+    if (hasMarkup(record)) {
+        db.exec(kMarkupSchema);
+        Statement row(db, "INSERT INTO markup VALUES (?, ?, ?, ?, ?, ?, ?)");
+        row.digestInto(digest);
+        std::int64_t seq = 0;
+        for (const FileRecord& f : record.files) {
+            ++seq;
+            const MarkupCounts& m = f.result.markup;
+            if (m.kind == MarkupKind::None) {
+                continue;
+            }
+            row.bind(1, seq);
+            for (const auto& [kind, name] : kMarkupKinds) {
+                if (kind == m.kind) {
+                    row.bindText(2, name);
+                }
+            }
+            row.bind(3, m.rubyChars);
+            row.bind(4, m.notes);
+            row.bind(5, m.gaijiResolved);
+            row.bind(6, m.gaijiUnresolved);
+            row.bind(7, m.blockChars);
+            row.run();
+        }
+        digest.endTable();
+    }
     {
         Statement line(db, "INSERT INTO log VALUES (?, ?, ?)");
         line.digestInto(digest);
@@ -740,7 +793,9 @@ std::optional<T> byName(const std::array<T, N>& values, std::string_view name, s
 // What a run gives a file, checked against itself and the run's mode: a file that was not
 // processed has no size, encoding or counts; a processed one is read in one encoding (Shift_JIS
 // in Shift_JIS mode) and holds at least a byte for every character and broken byte it counted.
-void checkFile(const FileRecord& file, InputEncoding mode, std::int64_t seq)
+// With `markupLater` the characters CP932 cannot hold in a Shift_JIS survey are checked once
+// the file's markup is known (checkMarkup).
+void checkFile(const FileRecord& file, InputEncoding mode, std::int64_t seq, bool markupLater)
 {
     const ScanResult& r = file.result;
     const auto wrong = [seq](const std::string& what) { damaged("seq " + std::to_string(seq) + " の files " + what); };
@@ -761,7 +816,7 @@ void checkFile(const FileRecord& file, InputEncoding mode, std::int64_t seq)
          (r.outcome != FileOutcome::Processed && r.outcome != FileOutcome::NotText))) {
         wrong("lookalike が調査の文字コードやファイルの結果と合いません");
     }
-    if (mode == InputEncoding::Sjis && r.outsideCp932 != 0) {
+    if (mode == InputEncoding::Sjis && r.outsideCp932 != 0 && !markupLater) {
         wrong("outside_cp932 が Shift_JIS の調査にあります");
     }
     const HalfWidthTally& h = file.half;
@@ -851,8 +906,73 @@ CharTotal characterTotal(const Statement& row, std::int64_t code, std::int64_t p
     return total;
 }
 
+// Format 3: what leaving out the markup changed in each file read through it, in ascending
+// file_seq, each a processed file; then the characters CP932 cannot hold in a Shift_JIS survey,
+// which only the gaiji notes of Aozora Bunko's texts (one or two characters each) and the text
+// of HTML pages bring.
+void readMarkup(Database& db, ContentDigest& digest, SurveyRecord& record)
+{
+    Statement m(db,
+                "SELECT file_seq, kind, ruby_chars, notes, gaiji_resolved, gaiji_unresolved, block_chars FROM markup "
+                "ORDER BY file_seq",
+                "markup");
+    std::int64_t last = 0;
+    const auto files = static_cast<std::int64_t>(record.files.size());
+    while (m.step()) {
+        m.digestRow(digest, 7);
+        const std::int64_t seq = m.number(0);
+        m.setRow("file_seq", seq);
+        if (seq < 1 || seq > files || seq <= last ||
+            record.files[static_cast<std::size_t>(seq - 1)].result.outcome != FileOutcome::Processed) {
+            m.fault(0, "が処理したファイルの行ではないか、順に並んでいません");
+        }
+        last = seq;
+        MarkupCounts counts;
+        const std::string_view kind = m.textView(1);
+        for (const auto& [value, name] : kMarkupKinds) {
+            if (kind == name) {
+                counts.kind = value;
+            }
+        }
+        if (counts.kind == MarkupKind::None) {
+            m.fault(1, "がテキスト形式の名前ではありません");
+        }
+        counts.rubyChars = m.count(2);
+        counts.notes = m.count(3);
+        counts.gaijiResolved = m.count(4);
+        counts.gaijiUnresolved = m.count(5);
+        counts.blockChars = m.count(6);
+        record.files[static_cast<std::size_t>(seq - 1)].result.markup = counts;
+    }
+    digest.endTable();
+    if (record.mode != InputEncoding::Sjis) {
+        return;
+    }
+    std::int64_t seq = 0;
+    for (const FileRecord& file : record.files) {
+        ++seq;
+        const MarkupCounts& counts = file.result.markup;
+        const std::int64_t outside = file.result.outsideCp932;
+        // A page may hold any character (as itself or as a reference); a text only its notes'.
+        const bool named = counts.kind == MarkupKind::Html || counts.kind == MarkupKind::AozoraHtml ||
+                           (counts.kind == MarkupKind::Aozora && counts.gaijiResolved <= INT64_MAX / 4 &&
+                            counts.gaijiUnresolved <= INT64_MAX / 4 &&
+                            outside <= 2 * counts.gaijiResolved + counts.gaijiUnresolved);
+        if (outside != 0 && !named) {
+            damaged("seq " + std::to_string(seq) + " の files outside_cp932 が Shift_JIS の調査にあります");
+        }
+    }
+}
+
 SurveyRecord readRecord(Database& db, int format)
 {
+    // Format 3 holds n-grams; format 4 when its survey has the column of their length.
+    bool ngramsStored = format == 3;
+    if (format >= 4) {
+        sqlite3_stmt* probe = nullptr;
+        ngramsStored = sqlite3_prepare_v2(db.handle(), "SELECT ngram_length FROM survey", -1, &probe, nullptr) == SQLITE_OK;
+        sqlite3_finalize(probe);
+    }
     SurveyRecord record;
     ContentDigest digest;
     std::string stored;
@@ -867,7 +987,7 @@ SurveyRecord readRecord(Database& db, int format)
             }
         }
         Statement s(db,
-                    format >= 3   ? "SELECT id, program, input_encoding, heading, digest, ngram_length FROM survey "
+                    ngramsStored  ? "SELECT id, program, input_encoding, heading, digest, ngram_length FROM survey "
                                     "ORDER BY id"
                     : format >= 2 ? "SELECT id, program, input_encoding, heading, digest FROM survey ORDER BY id"
                                   : "SELECT id, program, input_encoding, heading FROM survey ORDER BY id",
@@ -876,7 +996,7 @@ SurveyRecord readRecord(Database& db, int format)
             damaged("survey に行がありません");
         }
         s.digestRow(digest, 4);
-        if (format >= 3) {
+        if (ngramsStored) {
             s.digestColumn(digest, 5);
             const std::int64_t length = s.number(5);
             if (length < kMinNgram || length > kMaxNgram) {
@@ -956,11 +1076,14 @@ SurveyRecord readRecord(Database& db, int format)
             for (std::int64_t* value : TallyCounters(file.half, file.full)) {
                 *value = f.count(column++);
             }
-            checkFile(file, record.mode, expected);
+            checkFile(file, record.mode, expected, format >= 4);
             processed += file.result.outcome == FileOutcome::Processed ? 1 : 0;
             record.files.push_back(std::move(file));
         }
         digest.endTable();
+    }
+    if (format >= 4) {
+        readMarkup(db, digest, record);
     }
     {
         Statement line(db, "SELECT file_seq, line_no, text FROM log ORDER BY file_seq, line_no", "log");
@@ -1018,7 +1141,7 @@ SurveyRecord readRecord(Database& db, int format)
             o.digestRow(digest, 4);
             const std::int64_t codePoint = o.number(0);
             o.setRow("code_point", codePoint);
-            if (record.mode == InputEncoding::Sjis) {
+            if (record.mode == InputEncoding::Sjis && !hasMarkup(record)) {
                 o.fault(0, "が Shift_JIS の調査にあります");
             }
             // Only a character CP932 cannot hold has a row here; a surrogate is no character.
@@ -1037,7 +1160,7 @@ SurveyRecord readRecord(Database& db, int format)
         }
         digest.endTable();
     }
-    if (format >= 3) {
+    if (ngramsStored) {
         Statement n(db, "SELECT key, count, docs FROM ngrams ORDER BY key", "ngrams");
         std::int64_t last = -1;
         while (n.step()) {
@@ -1075,7 +1198,11 @@ SurveyRecord readRecord(Database& db, int format)
 void writeDatabase(Database& db, const SurveyRecord& record)
 {
     db.exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
-    const int format = record.ngramLength != 0 ? kSurveyFileFormat : kSurveyFileFormatWithoutNgrams;
+    // Format 4 only with a file read through its markup, else 3 only with n-grams, so that older
+    // programs read the rest.
+    const int format = hasMarkup(record)          ? kSurveyFileFormat
+                       : record.ngramLength != 0 ? kSurveyFileFormatWithNgrams
+                                                 : kSurveyFileFormatWithoutNgrams;
     db.exec(("PRAGMA user_version = " + std::to_string(format)).c_str());
     db.exec("BEGIN");
     writeRecord(db, record);

@@ -11,11 +11,15 @@
 namespace kazoemi {
 
 // The newest format this program writes and reads.
+// Format 4 adds the table `markup`, what leaving out the markup of files read through it changed
+// (with or without the n-grams of format 3); a survey with no such file is written as format 3 or
+// 2 as before, which older programs read.
 // Format 3 is format 2 with the n-grams of a run that counted them (`survey.ngram_length`, the
 // `ngrams` table); a survey without n-grams is written as format 2, as it always was, so older
 // programs still read it. Format 2 carries a digest of its content and the characters themselves
 // in `chars.char`; format 1 files (no digest, the table's labels there) are read as well.
-inline constexpr int kSurveyFileFormat = 3;
+inline constexpr int kSurveyFileFormat = 4;
+inline constexpr int kSurveyFileFormatWithNgrams = 3;
 inline constexpr int kSurveyFileFormatWithoutNgrams = 2;
 
 // Writes `record` to `path`. The database is built in one transaction in a new file beside `path`

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "engine/jisx0213.h"
 #include "util/sjistext.h"
 
 namespace kazoemi {
@@ -71,6 +72,22 @@ bool PassesKanjiClass(const CharEntry& e, const DisplayFilter& filter, const Kan
     return true;
 }
 
+// An entry outside CP932 by its place in JIS X 0213.
+bool PassesJis0213Class(const CharEntry& e, const DisplayFilter& filter)
+{
+    if (!filter.byJis0213) {
+        return filter.Sonota;
+    }
+    const std::optional<Jis0213Cell> place = Jis0213Tables::Get().CellOf(e.codePoint);
+    if (!place) {
+        return filter.NonJis;
+    }
+    if (place->plane == 2) {
+        return filter.Jis4;
+    }
+    return place->row >= 14 ? filter.Jis3 : filter.Jis0213;
+}
+
 }  // namespace
 
 bool FilterShows(const CharEntry& e, const DisplayFilter& filter, const KanjiLevels* levels)
@@ -105,7 +122,7 @@ bool BuildDisplayList(const CharCatalogue& catalogue, const DisplayFilter& filte
     // other characters ("その他").
     std::vector<const CharEntry*> outside = catalogue.OutsideEntries();
     std::erase_if(outside, [&](const CharEntry* e) {
-        return e->count <= 0 || !filter.Sonota || !PassesKanjiClass(*e, filter, levels);
+        return e->count <= 0 || !PassesJis0213Class(*e, filter) || !PassesKanjiClass(*e, filter, levels);
     });
     list.CodeOrder.reserve(rows + outside.size());
     for (const CharEntry& e : catalogue.entries()) {
@@ -145,9 +162,9 @@ const std::string& NoDisplayDataText()
 
 std::optional<DisplayFilter> DisplayFilterFromNames(std::string_view names, bool* byKanjiList)
 {
-    static constexpr std::array<std::string_view, 12> kNames{"tab",    "space",  "ascii",  "kana",
-                                                             "zspace", "kanji1", "kanji2", "other",
-                                                             "kyoiku", "joyo",   "jinmei", "hyogai"};
+    static constexpr std::array<std::string_view, 16> kNames{
+        "tab",    "space", "ascii",  "kana",   "zspace", "kanji1", "kanji2",  "other",
+        "kyoiku", "joyo",  "jinmei", "hyogai", "jis3",   "jis4",   "jis0213", "nonjis"};
     std::array<bool, kNames.size()> shown{};
     std::size_t start = 0;
     while (start <= names.size()) {
@@ -163,9 +180,24 @@ std::optional<DisplayFilter> DisplayFilterFromNames(std::string_view names, bool
     if (byKanjiList != nullptr) {
         *byKanjiList = byList;
     }
-    return DisplayFilter{shown[0], shown[1], shown[2],  shown[3],  shown[4],  shown[5],
-                         shown[6], shown[7], !byList || shown[8], !byList || shown[9],
-                         !byList || shown[10], !byList || shown[11]};
+    const bool byJis = shown[12] || shown[13] || shown[14] || shown[15];
+    return DisplayFilter{shown[0],
+                         shown[1],
+                         shown[2],
+                         shown[3],
+                         shown[4],
+                         shown[5],
+                         shown[6],
+                         shown[7],
+                         !byList || shown[8],
+                         !byList || shown[9],
+                         !byList || shown[10],
+                         !byList || shown[11],
+                         !byJis || shown[12],
+                         !byJis || shown[13],
+                         !byJis || shown[14],
+                         !byJis || shown[15],
+                         byJis};
 }
 
 }  // namespace kazoemi

@@ -26,6 +26,14 @@ struct DisplayFilter {
     bool Jouyou = true;
     bool Jinmei = true;
     bool Hyougai = true;
+    // Characters CP932 cannot hold, by where JIS X 0213 has them (see Jis0213PlaceText): 第3水準,
+    // 第4水準, its other additions (non-kanji of plane 1), and JIS外. Shown as "other" is, unless
+    // some of these are named: then those alone.
+    bool Jis3 = true;
+    bool Jis4 = true;
+    bool Jis0213 = true;
+    bool NonJis = true;
+    bool byJis0213 = false;  // some of the four were named
 };
 
 // References into the catalogue, which outlives every list. Grid row r shows SortedOrder[r - 1].

@@ -59,7 +59,8 @@ struct ExportOptions {
     // No, rank, character, count, frequency, S-JIS, JIS; cumulative frequency, documents, Unicode,
     // ku-ten, KANJIDIC's list and newspaper rank (off unless chosen, so an export is what it
     // always was).
-    std::array<bool, kGridColumns> items{true, true, true, true, true, true, true, false, false, false, false, false, false};
+    std::array<bool, kGridColumns> items{true,  true,  true,  true,  true,  true,  true,
+                                         false, false, false, false, false, false, false};
     ExportSummary summary;  // for JSON only
 };
 

@@ -14,14 +14,16 @@ namespace kazoemi {
 
 // No, rank, character, count, frequency, S-JIS, JIS; then the columns a user may add: the
 // cumulative frequency down the rows, the number of files with the character, its Unicode, its
-// ku-ten, and KANJIDIC's list (区分) and newspaper rank of a kanji.
-inline constexpr int kGridColumns = 13;
+// ku-ten, KANJIDIC's list (区分) and newspaper rank of a kanji, and where JIS X 0213 has a
+// character CP932 cannot hold (面区点).
+inline constexpr int kGridColumns = 14;
 inline constexpr int kGridCumulative = 7;
 inline constexpr int kGridDocuments = 8;
 inline constexpr int kGridUnicode = 9;
 inline constexpr int kGridKuten = 10;
 inline constexpr int kGridLevel = 11;
 inline constexpr int kGridNewsRank = 12;
+inline constexpr int kGridJis0213 = 13;
 // The columns of the table as it always was; the others are off until chosen.
 inline constexpr int kClassicGridColumns = 7;
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/jisx0213.h"
 #include "table/sortrank.h"
 #include "util/sjistext.h"
 
@@ -82,6 +83,8 @@ const std::array<TableColumn, kGridColumns>& TableColumns()
         {"kuten", Utf8ToSjis("区点"), 6, ColumnKind::Text, "Kuten", "ShowKuten"},
         {"level", Utf8ToSjis("区分"), 8, ColumnKind::Text, "Kubun", "ShowKubun"},
         {"news", Utf8ToSjis("新聞順位"), 10, ColumnKind::Integer, "Sinbun", "ShowSinbun"},
+        // Not saved in the settings: off whenever the window starts.
+        {"menkuten", Utf8ToSjis("面区点"), 15, ColumnKind::Text, "", ""},
     }};
     return columns;
 }
@@ -121,6 +124,8 @@ std::string CellText(const ResultTable& table, const ResultRow& row, std::int64_
         return KanjiLevelText(row.kanji.level);
     case kGridNewsRank:
         return row.kanji.newsRank != 0 ? std::to_string(row.kanji.newsRank) : std::string();
+    case kGridJis0213:
+        return e.codePoint == 0 ? std::string() : Jis0213PlaceText(e.codePoint);
     default:
         return std::string();
     }
