@@ -159,7 +159,7 @@ void ResultTablePage::setUpMenus()
             }
             const Survey& survey = m_survey.survey();
             const std::vector<std::string>& paths = m_survey.paths();
-            WhereSource source{{}, survey.runEncoding()};
+            WhereSource source{{}, survey.runEncoding(), &m_survey.opener()};
             for (std::size_t i = 0; i < survey.fileResults().size() && i < paths.size(); ++i) {
                 if (survey.fileResults()[i].outcome == FileOutcome::Processed) {
                     source.paths.push_back(paths[i]);

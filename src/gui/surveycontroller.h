@@ -63,6 +63,9 @@ public:
     // `paths` with each archive among them standing for its members (ArchiveOpener::Expand); not
     // while a run is under way, since the run opens the members listed.
     std::vector<std::string> expandArchives(std::vector<std::string> paths) { return m_archives->Expand(std::move(paths)); }
+    // What the survey opens its files with: archive members from their archives, other files as
+    // they are.
+    FileOpener& opener() { return *m_archives; }
 
     // Starts a run over paths() read as `encoding`, on a thread of its own with the command line's
     // default jobs; the run-ended callback follows.

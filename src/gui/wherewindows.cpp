@@ -45,7 +45,7 @@ TextViewer::TextViewer(QWidget* parent) : QPlainTextEdit(parent)
 }
 
 void TextViewer::ShowPlace(const std::string& path, InputEncoding mode, std::int64_t line,
-                           std::int64_t column)
+                           std::int64_t column, FileOpener& opener)
 {
     // The text as the walk reads it, so that lines and columns are those of the list: a line feed
     // ends a line, a carriage return shows as nothing, a tab as a tab.
@@ -53,7 +53,7 @@ void TextViewer::ShowPlace(const std::string& path, InputEncoding mode, std::int
     std::size_t markAt = std::string::npos;
     std::size_t markLength = 0;
     PlaceCounter place;
-    CharWalker walker(mode);
+    CharWalker walker(mode, opener);
     try {
         walker.Walk(path, [&](std::span<const PackedChar> batch) {
             for (const PackedChar c : batch) {
@@ -228,7 +228,7 @@ void OccurrenceWindow::start(CharMatcher matcher)
                         problems = Utf8(p.path) + QStringLiteral(": ") + Utf8(SjisToUtf8(p.error));
                     }
                 },
-                &m_cancel);
+                &m_cancel, m_source.opener != nullptr ? *m_source.opener : DefaultFileOpener());
         } catch (const std::exception& e) {
             problems = Utf8(SjisToUtf8(e.what()));
         }
@@ -292,7 +292,8 @@ void OccurrenceWindow::showRow(int row)
         return;
     }
     const Occurrence& o = m_found[static_cast<std::size_t>(row)];
-    m_viewer->ShowPlace(o.path, m_source.mode, o.line, o.column);
+    m_viewer->ShowPlace(o.path, m_source.mode, o.line, o.column,
+                        m_source.opener != nullptr ? *m_source.opener : DefaultFileOpener());
 }
 
 void OccurrenceWindow::Bt_CheckClick()

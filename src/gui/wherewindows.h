@@ -35,6 +35,9 @@ namespace kazoemi {
 struct WhereSource {
     std::vector<std::string> paths;
     InputEncoding mode = InputEncoding::Sjis;
+    // What the survey opened them with, so that an archive's members are read again from their
+    // archive; the plain file opener when none is given. It must outlive the windows.
+    FileOpener* opener = nullptr;
 };
 
 // A file's text, read as the survey reads it, shown at one place with the character there marked.
@@ -44,7 +47,7 @@ public:
     explicit TextViewer(QWidget* parent = nullptr);
     // Shows `path` read in `mode` with the character at `line` and `column` marked and in view.
     void ShowPlace(const std::string& path, InputEncoding mode, std::int64_t line,
-                   std::int64_t column);
+                   std::int64_t column, FileOpener& opener = DefaultFileOpener());
     // The marked character and the line it is on (from 1), for the tests; empty and 0 for none.
     QString markedText() const;
     int markedLine() const;

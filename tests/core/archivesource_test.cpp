@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/archivesource.h"
@@ -20,6 +21,7 @@
 #include "scantestutil.h"
 #include "shell/surveyfile.h"
 #include "structuredtext.h"
+#include "table/concordance.h"
 #include "util/sjistext.h"
 
 namespace kazoemi {
@@ -477,6 +479,73 @@ TEST(ArchiveInputs, JobsSavedSurveyAndMerge)
         MergeRecords(LoadSurvey(dir.path("tgz.kzs")), LoadSurvey(dir.path("zip.kzs")), ofBoth.record.heading);
     EXPECT_EQ(merged, ofBoth.record);
     EXPECT_EQ(merged.files[3].path, tgz + "/m3.txt");
+}
+
+// A name held more than once (tar's appended members, a ZIP written twice) is as many files,
+// each with its own member's bytes whichever thread opens which first: the counts are those of
+// the extracted files, for any number of jobs, and a saved survey's paths named again reopen the
+// same members; the places the concordance finds are each in its own member, in the list's
+// order. Opened out of the list's order, each place still gives its own member.
+TEST(ArchiveInputs, NameHeldTwiceKeepsEachMembersCounts)
+{
+    TempDir dir;
+    const std::vector<Member> members = {
+        {"same.txt", "\x82\xA0\x82\xA0\r\n"},
+        {"other.txt", "abc\x82\xA0"},
+        {"same.txt", "\x82\xA2\x82\xA4\x82\xA4 xyz"},
+        {"same.txt", "\x88\x9F"},
+    };
+    std::vector<std::string> extracted;
+    for (const Member& m : members) {
+        extracted.push_back(dir.write("plain-" + std::to_string(extracted.size()), m.data));
+    }
+    const SurveyRunOf plain = survey(extracted, DefaultFileOpener());
+    struct Case {
+        const char* file;
+        int format;
+    };
+    for (const Case c : {Case{"twice.tar", ARCHIVE_FORMAT_TAR_PAX_RESTRICTED}, Case{"twice.zip", ARCHIVE_FORMAT_ZIP}}) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.path(c.file);
+        writeArchive(path, members, c.format, ARCHIVE_FILTER_NONE);
+        ArchiveOpener opener;
+        const std::vector<std::string> paths = opener.Expand({path});
+        const std::string same = path + "/same.txt";
+        ASSERT_EQ(paths, (std::vector<std::string>{same, path + "/other.txt", same, same}));
+        std::optional<SurveyRunOf> one;
+        for (const int jobs : {1, 2, 4, 8}) {
+            SCOPED_TRACE(jobs);
+            const SurveyRunOf run = survey(paths, opener, jobs);
+            EXPECT_EQ(withoutPaths(run.record), withoutPaths(plain.record));
+            const std::optional<CharMatcher> matcher = CharMatcher::FromText("\xE3\x81\x82");  // あ
+            ASSERT_TRUE(matcher);
+            ConcordanceOptions options;
+            options.jobs = jobs;
+            std::vector<std::pair<std::string, std::int64_t>> found;
+            RunConcordance(
+                paths, *matcher, options, [&](Occurrence&& o) { found.emplace_back(o.path, o.column); },
+                [](const ConcordanceProblem& p) { ADD_FAILURE() << p.path; }, nullptr, opener);
+            EXPECT_EQ(found, (std::vector<std::pair<std::string, std::int64_t>>{
+                                 {same, 1}, {same, 2}, {path + "/other.txt", 4}}));
+            if (!one) {
+                one = run;
+            } else {
+                EXPECT_EQ(run.report, one->report);
+                EXPECT_EQ(run.progress, one->progress);
+            }
+        }
+        ArchiveOpener fresh;
+        EXPECT_EQ(fresh.Expand(paths), paths);
+        EXPECT_EQ(survey(paths, fresh, 4).record, one->record);
+
+        for (const std::size_t position : {std::size_t{3}, std::size_t{0}, std::size_t{2}}) {
+            OpenResult opened = opener.openListed(same, position);
+            ASSERT_TRUE(opened.source) << opened.reason;
+            std::string bytes(64, '\0');
+            bytes.resize(ReadFull(*opened.source, bytes.data(), bytes.size()));
+            EXPECT_EQ(bytes, members[position].data) << position;
+        }
+    }
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ private slots:
     void doubleClickListsTheRowsOccurrences();
     void contextMenuAndTheViewersMarkedLine();
     void checkWindowByRulesAndItsExport();
+    void anArchiveMemberIsReadFromItsArchive();
 };
 
 void WhereTest::doubleClickListsTheRowsOccurrences()
@@ -108,6 +109,31 @@ void WhereTest::contextMenuAndTheViewersMarkedLine()
     QCOMPARE(window->viewer()->markedLine(), 3);
     QVERIFY(window->viewer()->isReadOnly());
     QCOMPARE(window->viewer()->toPlainText(), Text("aあb\nあ\n①ｶﾞ"));
+}
+
+// A member of an archive dropped is found and shown as the survey read it, from its archive: the
+// plain file opener cannot open a path below an archive at all.
+void WhereTest::anArchiveMemberIsReadFromItsArchive()
+{
+    WindowHarness h;
+    // "あabc", CR LF, compressed with gzip.
+    const QString gz = h.writeFile(
+        QStringLiteral("note.txt.gz"),
+        QByteArray("\x1F\x8B\x08\x00\x00\x00\x00\x00\x02\x03\x6B\x5A\x90\x98\x94\xCC\xCB\x05\x00\x14\xB6\x6E\xB1\x07"
+                   "\x00\x00\x00",
+                   27));
+    h.dropFiles({gz});
+    const int row = RowOf(h.window(), Text("あ"));
+    QVERIFY(row >= 0);
+    emit h.child<QTableView>("SgList")->doubleClicked(h.window().resultTable().index(row, 2));
+    OccurrenceWindow* window = h.window().whereWindows().lastWindow();
+    QVERIFY(WaitFinished(window));
+    QCOMPARE(window->list()->rowCount(), 1);
+    QCOMPARE(RowCells(window->list(), 0).mid(0, 3),
+             QStringList({gz + QStringLiteral("/note.txt"), QStringLiteral("1"), QStringLiteral("1")}));
+    window->list()->setCurrentCell(0, 0);
+    QCOMPARE(window->viewer()->markedText(), Text("あ"));
+    QCOMPARE(window->viewer()->toPlainText(), Text("あabc\n"));
 }
 
 void WhereTest::checkWindowByRulesAndItsExport()

@@ -605,7 +605,11 @@ OpenResult ArchiveReader::open(const Location& at)
 struct ArchiveOpener::Members {
     struct Listed {
         std::vector<Location> at;  // more than one when an archive holds a name twice
-        std::size_t next = 0;
+        // With more than one: which of them each place in the expanded list is, the first place
+        // the name has there being the first of them, and so on. Jobs open files in no fixed
+        // order, so the place rather than the order of the opens says which member is meant.
+        std::unordered_map<std::size_t, std::size_t> byPosition;
+        std::size_t next = 0;  // for an open that names no place: the next of them in turn
     };
     std::mutex mutex;
     std::unordered_map<std::string, Listed> byPath;
@@ -833,11 +837,23 @@ std::vector<std::string> ArchiveOpener::Expand(std::vector<std::string> paths)
             members->expand(archive, unused);
         }
     }
+    std::unordered_map<Members::Listed*, std::size_t> seen;
+    for (std::size_t position = 0; position < out.size(); ++position) {
+        const auto found = members->byPath.find(out[position]);
+        if (found != members->byPath.end() && found->second.at.size() > 1) {
+            found->second.byPosition.emplace(position, seen[&found->second]++);
+        }
+    }
     m_members = std::move(members);
     return out;
 }
 
 OpenResult ArchiveOpener::open(const std::string& path)
+{
+    return openListed(path, kNoListPosition);
+}
+
+OpenResult ArchiveOpener::openListed(const std::string& path, std::size_t position)
 {
     Location at;
     {
@@ -848,8 +864,15 @@ OpenResult ArchiveOpener::open(const std::string& path)
             at.turn = SIZE_MAX;
         } else {
             Members::Listed& listed = found->second;
-            at = listed.at[listed.next % listed.at.size()];
-            ++listed.next;
+            const auto place = listed.byPosition.find(position);
+            if (listed.at.size() == 1) {
+                at = listed.at.front();
+            } else if (place != listed.byPosition.end()) {
+                at = listed.at[place->second % listed.at.size()];
+            } else {
+                at = listed.at[listed.next % listed.at.size()];
+                ++listed.next;
+            }
         }
     }
     if (at.turn == SIZE_MAX) {

@@ -60,7 +60,11 @@ public:
     // this opener.
     std::vector<std::string> Expand(std::vector<std::string> paths);
 
+    // A name the archive holds more than once (tar's appended members, a ZIP written twice) is as
+    // many files of the list: openListed() opens the one at that place of Expand()'s list, and
+    // open() without a place each of them in turn.
     OpenResult open(const std::string& path) override;
+    OpenResult openListed(const std::string& path, std::size_t position) override;
 
 private:
     struct Members;

@@ -34,9 +34,9 @@ private:
 };
 
 // The one place the walker opens a file.
-OpenResult OpenInput(FileOpener& opener, const std::string& path)
+OpenResult OpenInput(FileOpener& opener, const std::string& path, std::size_t position)
 {
-    return opener.open(path);
+    return opener.openListed(path, position);
 }
 
 // The CP932 target of an EUC-JP key (see EucJpDecoder), as the survey's fold turns keys into
@@ -265,9 +265,9 @@ CharWalker::CharWalker(InputEncoding mode, FileOpener& opener, std::size_t chunk
 {
 }
 
-WalkResult CharWalker::Walk(const std::string& path, const Visit& visit)
+WalkResult CharWalker::Walk(const std::string& path, const Visit& visit, std::size_t position)
 {
-    return walkSource([&] { return OpenInput(m_opener, path); }, visit);
+    return walkSource([&] { return OpenInput(m_opener, path, position); }, visit);
 }
 
 WalkResult CharWalker::WalkBytes(std::string_view bytes, const Visit& visit)

@@ -100,7 +100,9 @@ public:
 
     // Walks the file at `path`. A file that cannot be opened, is empty or is no text yields
     // nothing and says so. Throws SystemError when a read fails.
-    WalkResult Walk(const std::string& path, const Visit& visit);
+    // `position`: the file's place in the list of paths walked, for the opener (see
+    // FileOpener::openListed).
+    WalkResult Walk(const std::string& path, const Visit& visit, std::size_t position = kNoListPosition);
 
     // The same for bytes in memory (what the tests and the fuzzer drive).
     WalkResult WalkBytes(std::string_view bytes, const Visit& visit);

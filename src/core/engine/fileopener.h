@@ -57,7 +57,18 @@ public:
     virtual ~FileOpener() = default;
     // No source, with the reason, when the path cannot be opened as a regular file.
     virtual OpenResult open(const std::string& path) = 0;
+
+    // The same for the file at `position` in the list of paths a run reads (kNoListPosition when
+    // the caller has no list): two files of a list may have one name (an archive can hold a name
+    // twice), and the place tells them apart however the run's threads order their opens.
+    virtual OpenResult openListed(const std::string& path, std::size_t position)
+    {
+        (void)position;
+        return open(path);
+    }
 };
+
+inline constexpr std::size_t kNoListPosition = SIZE_MAX;
 
 // The default opener. When the process runs out of descriptors (EMFILE, ENFILE) an open waits
 // for an input file of the process to be closed and tries again, and from then on no more input

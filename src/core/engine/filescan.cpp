@@ -100,10 +100,10 @@ void FileScanner::giveBackLarge()
 }
 
 ScanResult FileScanner::ScanFile(const std::string& path, HalfWidthTally& half,
-                                 FullWidthTally& full, const LineSink& log)
+                                 FullWidthTally& full, const LineSink& log, std::size_t position)
 {
     try {
-        const ScanResult result = readAndCount(path, log, nullptr);
+        const ScanResult result = readAndCount(path, log, nullptr, position);
         m_fileNgrams.clear();
         if (result.outcome == FileOutcome::Processed && m_wasSplit) {
             m_splitCounts.AddTo(m_catalogue, half, full);
@@ -140,13 +140,14 @@ ScanResult FileScanner::ScanFile(const std::string& path, HalfWidthTally& half,
     }
 }
 
-void FileScanner::CountFile(const std::string& path, ScannedFile& out, const std::atomic<bool>* cancel)
+void FileScanner::CountFile(const std::string& path, ScannedFile& out, const std::atomic<bool>* cancel,
+                            std::size_t position)
 {
     out.result = ScanResult{};
     out.log.clear();
     out.failure = nullptr;
     try {
-        out.result = readAndCount(path, [&out](const std::string& line) { out.log.push_back(line); }, cancel);
+        out.result = readAndCount(path, [&out](const std::string& line) { out.log.push_back(line); }, cancel, position);
         if (out.result.outcome == FileOutcome::Processed && m_wasSplit) {
             std::swap(out.counts, m_splitCounts);  // both keep their memory
             if (m_ngramTotals != nullptr) {
@@ -175,7 +176,8 @@ void FileScanner::CountFile(const std::string& path, ScannedFile& out, const std
     }
 }
 
-ScanResult FileScanner::readAndCount(const std::string& path, const LineSink& log, const std::atomic<bool>* cancel)
+ScanResult FileScanner::readAndCount(const std::string& path, const LineSink& log, const std::atomic<bool>* cancel,
+                                     std::size_t position)
 {
     const std::string& openError = scanTexts().openError;
     // The log says what it always said of a file it could not take; the reason goes with the
@@ -194,7 +196,7 @@ ScanResult FileScanner::readAndCount(const std::string& path, const LineSink& lo
     } giveBack{*this};
     m_fileEncoding = m_encoding;
     m_markupOutside.clear();
-    OpenResult opened = m_opener.open(path);
+    OpenResult opened = m_opener.openListed(path, position);
     if (!opened.source) {
         return failed(std::move(opened.reason));
     }

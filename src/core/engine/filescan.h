@@ -114,14 +114,17 @@ public:
     // or read, or that changes while it is read, is OpenFailed with its reason, its lines up to
     // where it failed and the open-error line in the log, and nothing of it counted. Throws
     // OutOfMemoryError when memory ran out.
+    // `position`: the file's place in the run's list of paths, for the opener (see
+    // FileOpener::openListed).
     ScanResult ScanFile(const std::string& path, HalfWidthTally& half, FullWidthTally& full,
-                        const LineSink& log);
+                        const LineSink& log, std::size_t position = kNoListPosition);
 
     // Reads and counts one file into `out` (reusing its memory) without touching the catalogue,
     // so that scanners on other threads can read other files meanwhile. Throws nothing: a failure
     // is kept in `out`. When `cancel` becomes true the file is left half read and `out` is
     // meaningless.
-    void CountFile(const std::string& path, ScannedFile& out, const std::atomic<bool>* cancel = nullptr);
+    void CountFile(const std::string& path, ScannedFile& out, const std::atomic<bool>* cancel = nullptr,
+                   std::size_t position = kNoListPosition);
 
     // How the next files are read (see the constructor).
     void SetInputEncoding(InputEncoding encoding) { m_encoding = encoding; }
@@ -173,7 +176,8 @@ private:
     // Opens, checks and counts the file into m_counter; the counts are left there for the caller
     // (with what decoding adds in m_decoding). A failed open or read, or a file that changed, is
     // the file's outcome (OpenFailed with its reason), with nothing of it left to take.
-    ScanResult readAndCount(const std::string& path, const LineSink& log, const std::atomic<bool>* cancel);
+    ScanResult readAndCount(const std::string& path, const LineSink& log, const std::atomic<bool>* cancel,
+                            std::size_t position);
     ScanResult readOpened(ByteSource& source, const LineSink& log, const std::atomic<bool>* cancel);
     ScanResult readDecoded(ByteSource& source, std::size_t filled, const LineSink& log,
                            const std::atomic<bool>* cancel);

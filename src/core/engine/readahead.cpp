@@ -113,7 +113,7 @@ void ReadAhead::count(FileScanner& scanner, std::size_t sheet, std::unique_lock<
     slot.folded = false;
     lock.unlock();
     ScannedFile& file = slot.file;
-    scanner.CountFile(m_paths[index], file, &m_cancel);
+    scanner.CountFile(m_paths[index], file, &m_cancel, index);
     if (!m_cancel.load(std::memory_order_relaxed)) {
         if (m_foldCounts && !file.failure && file.result.outcome == FileOutcome::Processed) {
             try {

@@ -263,7 +263,7 @@ void Survey::scanFiles()
                 }
                 taken = static_cast<std::size_t>(i) + 1;
             } else {
-                result = m_scanner.ScanFile(path, m_state.fileHalf, m_state.fileFull, progress);
+                result = m_scanner.ScanFile(path, m_state.fileHalf, m_state.fileFull, progress, static_cast<std::size_t>(i));
             }
             m_results.push_back(result);
             if (kept != nullptr) {

@@ -633,7 +633,7 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
                         if (out.size() >= kHandOver) {
                             handOver(false, std::nullopt);
                         }
-                    });
+                    }, i);
                     finder.Finish();
                     if (r.outcome != FileOutcome::Processed) {
                         trouble = ConcordanceProblem{paths[i], r.outcome, r.reason};
