@@ -702,5 +702,72 @@ TEST(FileSplitFailureTest, AFailedReadInAnyPartFailsTheFileAsOnePassDoes)
     }
 }
 
+// A scanner adding each file's n-grams to a table of totals, as the run's threads do: a file cut
+// into parts adds its n-grams once, as one file; one whose read fails in a part adds nothing; the
+// files after either count on their own as before.
+TEST(FileSplitNgramTotalsTest, FilesInPartsAndFailedOnesAmongOthersAddWhatTheWalkGives)
+{
+    struct Case {
+        const char* name;
+        Form form;
+        InputEncoding read;
+        int length;
+    };
+    const Case cases[] = {
+        {"Shift_JIS, bigrams", Form::Sjis, InputEncoding::Sjis, 2},
+        {"Auto on UTF-8, trigrams", Form::Utf8, InputEncoding::Auto, 3},
+        {"EUC-JP, bigrams", Form::EucJp, InputEncoding::EucJp, 2},
+    };
+    TempDir dir;
+    constexpr std::size_t kChunk = 2048;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Cut in parts, failing in its second part, too small to cut, cut in parts.
+        const std::vector<std::string> paths = {
+            dir.write("big1.txt", makeText(c.form, 3, kChunk * 8 + 77, 1500)),
+            dir.write("fails.txt", makeText(c.form, 4, kChunk * 8 + 5, 1500)),
+            dir.write("small.txt", makeText(c.form, 5, 300, 0)),
+            dir.write("big2.txt", makeText(c.form, 6, kChunk * 9 + 13, 1500)),
+        };
+        NgramTable expected;
+        expected.Reset(c.length);
+        for (const std::string& path : paths) {
+            if (path.find("fails") == std::string::npos) {
+                expected.AddFile(walkedNgrams(path, c.read, c.length));
+            }
+        }
+        FailingReadOpener failing(kChunk * 5 + 11);
+        for (const bool ahead : {false, true}) {
+            SCOPED_TRACE(ahead ? "CountFile" : "ScanFile");
+            CountingOpener counting(failing);
+            auto catalogue = std::make_unique<CharCatalogue>();
+            FileScanner scanner(*catalogue, kChunk, counting, c.read);
+            scanner.SetJobs(3, 1);
+            scanner.SetNgrams(c.length);
+            NgramTable totals;
+            totals.Reset(c.length);
+            scanner.SetNgramTotals(&totals);
+            for (const std::string& path : paths) {
+                if (ahead) {
+                    ScannedFile file;
+                    scanner.CountFile(path, file);
+                    EXPECT_TRUE(file.counts.ngrams.empty());
+                } else {
+                    HalfWidthTally half;
+                    FullWidthTally full;
+                    try {
+                        scanner.ScanFile(path, half, full, [](const std::string&) {});
+                    } catch (const std::exception&) {
+                        EXPECT_NE(path.find("fails"), std::string::npos);
+                    }
+                    EXPECT_TRUE(scanner.fileNgrams().empty());
+                }
+            }
+            EXPECT_GT(counting.readers(), 4);  // the large files were cut
+            EXPECT_EQ(totals.sorted(), expected.sorted());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kazoemi

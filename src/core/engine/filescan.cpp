@@ -109,8 +109,8 @@ ScanResult FileScanner::ScanFile(const std::string& path, HalfWidthTally& half,
             m_splitCounts.AddTo(m_catalogue, half, full);
             std::swap(m_fileNgrams, m_splitCounts.ngrams);
             if (m_ngramTotals != nullptr) {
-                m_ngramTotals->AddFile(m_fileNgrams);
-                m_fileNgrams.clear();
+                m_ngramTotals->AddFile(m_partNgrams);
+                m_partNgrams.Clear();
             }
         } else if (result.outcome == FileOutcome::Processed) {
             if (m_ngramTotals != nullptr) {
@@ -151,8 +151,8 @@ void FileScanner::CountFile(const std::string& path, ScannedFile& out, const std
         if (out.result.outcome == FileOutcome::Processed && m_wasSplit) {
             std::swap(out.counts, m_splitCounts);  // both keep their memory
             if (m_ngramTotals != nullptr) {
-                m_ngramTotals->AddFile(out.counts.ngrams);
-                out.counts.ngrams.clear();
+                m_ngramTotals->AddFile(m_partNgrams);
+                m_partNgrams.Clear();
             }
         } else if (out.result.outcome == FileOutcome::Processed) {
             m_counter.TakeCounts(out.counts);

@@ -166,7 +166,11 @@ public:
     // it, instead of being handed over (fileNgrams() and ScannedFile::counts stay empty); nullptr,
     // the default: handed over. A survey gives each of its threads a table of its own, which
     // spares the thread that takes the files in order one addition per distinct n-gram of each.
-    void SetNgramTotals(NgramTable* totals) { m_ngramTotals = totals; }
+    void SetNgramTotals(NgramTable* totals)
+    {
+        m_ngramTotals = totals;
+        m_ngrams.CountInto(totals);
+    }
 
 private:
     // Opens, checks and counts the file into m_counter; the counts are left there for the caller
@@ -235,6 +239,7 @@ private:
     PartLog m_ownLog;  // the first part's lines, while a file is counted in parts
     std::vector<std::unique_ptr<FilePart>> m_parts;  // of the last file counted in parts
     FileCounts m_splitCounts;  // that file's counts, joined
+    SharedNgramCounts m_partNgrams;  // its n-grams, when they go to m_ngramTotals
     bool m_wasSplit = false;   // the file just read was counted in parts
 };
 

@@ -171,6 +171,27 @@ std::optional<ScanResult> FileScanner::countSplit(ByteSource& source, std::int64
     }
     m_ownLog.Clear();
 
+    // Every part counts its n-grams into one map for the file. The first part's counter is the
+    // scanner's, which counts on its own again once the parts are through, whatever their end.
+    m_partNgrams.Clear();
+    struct Unshare {
+        NgramCounter& counter;
+        SharedNgramCounts& counts;
+        bool keep = false;  // a file counted whole, for the survey's table
+        ~Unshare()
+        {
+            counter.ShareInto(nullptr);
+            if (!keep) {
+                counts.Clear();
+            }
+        }
+    } unshare{m_ngrams, m_partNgrams};
+    if (m_ngrams.on()) {
+        m_ngrams.ShareInto(&m_partNgrams);
+        for (std::size_t j = 1; j < count; ++j) {
+            m_parts[j]->own->ngrams.ShareInto(&m_partNgrams);
+        }
+    }
     const auto run = [this, &source, encoding, cancel](std::size_t j) noexcept {
         FilePart& part = *m_parts[j];
         try {
@@ -227,25 +248,19 @@ std::optional<ScanResult> FileScanner::countSplit(ByteSource& source, std::int64
         std::rethrow_exception(m_parts[failed]->failure);
     }
 
-    // The parts' n-grams are joined apart from the rest, in pairs, so that each is copied a few
-    // times rather than once for every part after it.
-    std::vector<NgramCounts> ngrams(count);
-    for (std::size_t j = 0; j < count; ++j) {
-        std::swap(ngrams[j], m_parts[j]->counts.ngrams);
-    }
     m_splitCounts = m_parts[0]->counts;
     std::int64_t total = m_parts[0]->end;
     for (std::size_t j = 1; j < count; ++j) {
         m_splitCounts.Add(m_parts[j]->counts);
         total += m_parts[j]->end - m_parts[j]->begin;
     }
-    for (std::size_t step = 1; step < count; step *= 2) {
-        for (std::size_t j = 0; j + step < count; j += 2 * step) {
-            AddNgramCounts(ngrams[j], ngrams[j + step]);
-            NgramCounts().swap(ngrams[j + step]);
-        }
+    // The n-grams stay in m_partNgrams, for the survey's table to take them from there; counts
+    // handed over are sorted out of it.
+    m_ngrams.ShareInto(nullptr);
+    if (m_ngramTotals == nullptr) {
+        m_partNgrams.TakeCounts(m_splitCounts.ngrams);
     }
-    m_splitCounts.ngrams = std::move(ngrams[0]);
+    unshare.keep = true;
     m_wasSplit = true;
     ScanResult result{FileOutcome::Processed, total};
     if (m_encoding == InputEncoding::Sjis) {

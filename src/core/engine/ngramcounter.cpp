@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "engine/charcatalogue.h"
 #include "engine/charwalker.h"
@@ -115,9 +116,14 @@ void NgramCounter::Begin(InputEncoding mode)
     m_decoder.reset();
     m_window = 0;
     m_run = 0;
+    m_sharedFill.fill(0);
+    std::fill(m_recent.begin(), m_recent.end(), std::pair<NgramKey, std::int64_t>{0, 0});
     m_fileStart = true;
     if (m_length == 0) {
         return;  // nothing to count: no decoder either
+    }
+    if (m_direct != nullptr) {
+        m_direct->BeginFile();
     }
     // UTF-16 reads no byte as a character of its own.
     m_plainAhead = mode != InputEncoding::Utf16Le && mode != InputEncoding::Utf16Be;
@@ -203,6 +209,7 @@ void NgramCounter::End(InputEncoding encoding)
     Settle(encoding);
     m_batch.resize(std::max<std::size_t>(m_batch.size(), CharDecoder::kSlack));
     count(m_batch.data(), m_decoder->End(m_batch.data()));
+    flushShared();
 }
 
 void NgramCounter::count(const std::uint32_t* c, const std::uint32_t* end)
@@ -212,19 +219,162 @@ void NgramCounter::count(const std::uint32_t* c, const std::uint32_t* end)
     NgramKey window = m_window;
     int run = m_run;
     const MemberCodes& codes = memberCodes();
-    for (; c < end; ++c) {
-        const std::uint32_t member = memberOf(*c, codes);
-        if (member == 0) {
-            run = 0;
+    // The keys of a batch of characters come first, then their look-ups, each slot asked for some
+    // keys ahead: the look-ups then wait on memory side by side, not one after the other.
+    constexpr std::ptrdiff_t kBatch = 512;
+    constexpr std::size_t kAhead = 12;
+    std::array<NgramKey, kBatch> keys;
+    while (c < end) {
+        const std::uint32_t* const stop = c + std::min(end - c, kBatch);
+        std::size_t n = 0;
+        for (; c < stop; ++c) {
+            const std::uint32_t member = memberOf(*c, codes);
+            if (member == 0) {
+                run = 0;
+                continue;
+            }
+            window = (window << kNgramMemberBits | member) & mask;
+            run += run < m_length ? 1 : 0;  // (held at the length: a line may be longer than int)
+            keys[n] = window;
+            n += run == m_length ? 1 : 0;
+        }
+        if (m_shared != nullptr) {
+            share(keys.data(), n);
             continue;
         }
-        window = (window << kNgramMemberBits | member) & mask;
-        if (++run >= m_length) {
-            ++m_counts[window];
+        if (m_direct != nullptr) {
+            m_direct->CountKeys(keys.data(), n);
+            continue;
+        }
+        m_counts.reserveMore(n);
+        for (std::size_t i = 0; i < std::min(n, kAhead); ++i) {
+            m_counts.prefetch(keys[i]);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+                m_counts.prefetch(keys[i + kAhead]);
+            }
+            m_counts.bump(keys[i], 1);
         }
     }
     m_window = window;
     m_run = run;
+}
+
+void NgramCounter::ShareInto(SharedNgramCounts* shared)
+{
+    flushShared();
+    m_shared = shared;
+    if (shared != nullptr) {
+        shared->Add(m_counts);
+        m_counts.clear();
+        m_recent.assign(std::size_t{1} << kRecentBits, {0, 0});
+        m_sharedKeys.resize(SharedNgramCounts::kShards * kSharedBatch);
+    } else {
+        std::vector<std::pair<NgramKey, std::int64_t>>().swap(m_recent);
+        std::vector<std::pair<NgramKey, std::int64_t>>().swap(m_sharedKeys);
+    }
+}
+
+void NgramCounter::share(const NgramKey* keys, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const NgramKey key = keys[i];
+        auto& recent = m_recent[static_cast<std::size_t>((key * 0xD6E8FEB86659FD93ull) >> (64 - kRecentBits))];
+        if (recent.first == key) {
+            ++recent.second;
+            continue;
+        }
+        if (recent.first != 0) {
+            pend(recent.first, recent.second);
+        }
+        recent = {key, 1};
+    }
+}
+
+void NgramCounter::pend(NgramKey key, std::int64_t n)
+{
+    const std::size_t shard = SharedNgramCounts::ShardOf(key);
+    std::uint16_t& fill = m_sharedFill[shard];
+    auto* const pending = m_sharedKeys.data() + shard * kSharedBatch;
+    pending[fill] = {key, n};
+    if (++fill == kSharedBatch) {
+        m_shared->Add(shard, pending, fill);
+        fill = 0;
+    }
+}
+
+void NgramCounter::flushShared()
+{
+    if (m_shared == nullptr) {
+        return;
+    }
+    for (auto& recent : m_recent) {
+        if (recent.first != 0) {
+            pend(recent.first, recent.second);
+            recent = {0, 0};
+        }
+    }
+    for (std::size_t shard = 0; shard < SharedNgramCounts::kShards; ++shard) {
+        if (m_sharedFill[shard] > 0) {
+            m_shared->Add(shard, m_sharedKeys.data() + shard * kSharedBatch, m_sharedFill[shard]);
+            m_sharedFill[shard] = 0;
+        }
+    }
+}
+
+void SharedNgramCounts::Add(std::size_t shard, const std::pair<NgramKey, std::int64_t>* counts, std::size_t n)
+{
+    constexpr std::size_t kAhead = 12;
+    Shard& into = m_shards[shard];
+    const std::lock_guard<std::mutex> held(into.lock);
+    into.counts.reserveMore(n);
+    for (std::size_t i = 0; i < std::min(n, kAhead); ++i) {
+        into.counts.prefetch(counts[i].first);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            into.counts.prefetch(counts[i + kAhead].first);
+        }
+        into.counts.bump(counts[i].first, counts[i].second);
+    }
+}
+
+void SharedNgramCounts::Add(const NgramMap<std::int64_t>& counts)
+{
+    counts.forEach([this](NgramKey key, std::int64_t n) {
+        Shard& into = m_shards[ShardOf(key)];
+        const std::lock_guard<std::mutex> held(into.lock);
+        into.counts[key] += n;
+    });
+}
+
+void SharedNgramCounts::Clear()
+{
+    for (Shard& shard : m_shards) {
+        shard.counts.clear();
+        shard.counts.shrink();
+    }
+}
+
+std::size_t SharedNgramCounts::size() const
+{
+    std::size_t n = 0;
+    for (const Shard& shard : m_shards) {
+        n += shard.counts.size();
+    }
+    return n;
+}
+
+void SharedNgramCounts::TakeCounts(NgramCounts& counts)
+{
+    counts.clear();
+    counts.reserve(size());
+    for (const Shard& shard : m_shards) {
+        shard.counts.forEach([&counts](NgramKey key, std::int64_t n) { counts.emplace_back(key, n); });
+    }
+    std::sort(counts.begin(), counts.end());
+    Clear();
 }
 
 void NgramCounter::TakeCounts(NgramCounts& counts)
@@ -270,13 +420,151 @@ void NgramTable::AddFile(const NgramMap<std::int64_t>& counts)
     });
 }
 
+void NgramTable::AddFile(const SharedNgramCounts& counts)
+{
+    if (!m_open) {
+        BeginFile();
+    }
+    counts.forEachShard([this](const NgramMap<std::int64_t>& shard) {
+        constexpr std::size_t kAhead = 8;
+        const std::size_t n = shard.size();
+        m_tally.reserveMore(n);
+        for (std::size_t i = 0; i < std::min(n, kAhead); ++i) {
+            m_tally.prefetch(shard.keyAt(i));
+        }
+        std::size_t i = 0;
+        shard.forEach([&](NgramKey key, std::int64_t count) {
+            if (i + kAhead < n) {
+                m_tally.prefetch(shard.keyAt(i + kAhead));
+            }
+            ++i;
+            Tally& tally = m_tally.roomy(key);
+            if (tally.stamp != m_stamp) {
+                fold(tally);
+                tally.stamp = m_stamp;
+            }
+            tally.pending += count;
+        });
+    });
+    EndFile(true);
+}
+
+void NgramTable::BeginFile()
+{
+    EndFile(false);
+    if (m_stamp == std::numeric_limits<std::uint32_t>::max()) {
+        settle();
+        m_stamp = 0;
+    }
+    ++m_stamp;
+    m_open = true;
+}
+
+void NgramTable::EndFile(bool fileCounted)
+{
+    if (m_open && !fileCounted) {
+        m_failed.push_back(m_stamp);
+    }
+    m_open = false;
+}
+
+void NgramTable::CountKeys(const NgramKey* keys, std::size_t n)
+{
+    constexpr std::size_t kAhead = 12;
+    m_tally.reserveMore(n);
+    for (std::size_t i = 0; i < std::min(n, kAhead); ++i) {
+        m_tally.prefetch(keys[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            m_tally.prefetch(keys[i + kAhead]);
+        }
+        Tally& tally = m_tally.roomy(keys[i]);
+        if (!m_failed.empty()) {
+            if (tally.stamp != m_stamp) {
+                fold(tally);
+                tally.stamp = m_stamp;
+            }
+            ++tally.pending;
+            continue;
+        }
+        // Every file before this one counted: the count of the one the n-gram was met in last
+        // moves to the totals without a branch, since whether the n-gram is new to this file is
+        // as hard to foresee as a coin.
+        const bool fresh = tally.stamp != m_stamp;
+        const std::int64_t carried = fresh ? tally.pending : 0;
+        tally.count += carried;
+        tally.docs += carried != 0 ? 1 : 0;
+        tally.pending = (fresh ? 0 : tally.pending) + 1;
+        tally.stamp = m_stamp;
+    }
+}
+
+bool NgramTable::counted(std::uint32_t stamp) const
+{
+    return !(m_open && stamp == m_stamp) && !std::binary_search(m_failed.begin(), m_failed.end(), stamp);
+}
+
+void NgramTable::fold(Tally& tally) const
+{
+    if (tally.pending != 0 && counted(tally.stamp)) {
+        tally.count += tally.pending;
+        tally.docs += 1;
+    }
+    tally.pending = 0;
+}
+
+void NgramTable::settle() const
+{
+    if (m_tally.size() == 0) {
+        return;
+    }
+    if (m_totals.size() == 0 && m_failed.empty() && !m_open) {
+        // Every n-gram met was met in a file that counted: the totals take the tallies' slots.
+        m_totals.assignFrom(m_tally, [this](Tally tally) {
+            fold(tally);
+            return NgramTotal{tally.count, tally.docs};
+        });
+        m_tally.clear();
+        m_tally.shrink();
+        return;
+    }
+    m_tally.forEach([this](NgramKey key, Tally tally) {
+        fold(tally);
+        if (tally.docs != 0) {
+            NgramTotal& total = m_totals[key];
+            total.count += tally.count;
+            total.docs += tally.docs;
+        }
+    });
+    m_tally.clear();
+    m_tally.shrink();
+    m_failed.clear();
+    m_open = false;
+}
+
+void NgramTable::Add(NgramTable&& other)
+{
+    other.settle();
+    settle();
+    if (m_totals.size() == 0 && m_length == other.m_length) {
+        std::swap(m_totals, other.m_totals);
+        return;
+    }
+    Add(other);
+}
+
 void NgramTable::Add(const NgramTable& other)
 {
+    other.settle();
     other.m_totals.forEach([this](NgramKey key, const NgramTotal& total) { AddTotal(key, total); });
 }
 
 void NgramCounter::AddTo(NgramTable& table)
 {
+    if (&table == m_direct) {
+        table.EndFile(true);
+    }
     table.AddFile(m_counts);
     m_counts.clear();
     m_counts.shrink();
@@ -294,6 +582,7 @@ void NgramTable::AddTotal(NgramKey key, const NgramTotal& total)
 
 std::vector<std::pair<NgramKey, NgramTotal>> NgramTable::sorted() const
 {
+    settle();
     std::vector<std::pair<NgramKey, NgramTotal>> rows;
     rows.reserve(m_totals.size());
     m_totals.forEach([&rows](NgramKey key, const NgramTotal& total) { rows.emplace_back(key, total); });

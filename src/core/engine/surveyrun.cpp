@@ -317,7 +317,7 @@ void Survey::scanFiles()
     // Every file is taken: the read-ahead threads are done, and what they counted is the run's.
     ahead.reset();
     for (const std::unique_ptr<NgramTable>& counted : m_threadNgrams) {
-        m_ngrams.Add(*counted);
+        m_ngrams.Add(std::move(*counted));
     }
     m_threadNgrams.clear();
 }
