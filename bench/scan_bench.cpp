@@ -546,20 +546,24 @@ void BM_IconvEncoded(benchmark::State& state, TextKind kind, kazoemi::InputEncod
 #define KAZOEMI_BENCH_ENCODING(fn, kind, kindName, encoding, encodingName)                          \
     BENCHMARK_CAPTURE(fn, kindName##_##encodingName, TextKind::kind, kazoemi::InputEncoding::encoding) \
         ->Unit(benchmark::kMillisecond)
-#define KAZOEMI_BENCH_ENCODINGS(fn, kind, kindName)                       \
+// The generated texts hold no code only JIS X 0213 has, so the automatic choice reads their
+// Shift_JIS-2004 and EUC-JIS-2004 forms as Shift_JIS and EUC-JP: those two are timed named only.
+#define KAZOEMI_BENCH_CHOOSABLE(fn, kind, kindName)                      \
     KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Sjis, sjis);               \
     KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Utf8, utf8);               \
     KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Utf16Le, utf16le);         \
     KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Utf16Be, utf16be);         \
     KAZOEMI_BENCH_ENCODING(fn, kind, kindName, EucJp, eucjp);             \
-    KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Iso2022Jp, iso2022jp);             \
-    KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Sjis2004, sjis2004);               \
+    KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Iso2022Jp, iso2022jp)
+#define KAZOEMI_BENCH_ENCODINGS(fn, kind, kindName)                       \
+    KAZOEMI_BENCH_CHOOSABLE(fn, kind, kindName);                          \
+    KAZOEMI_BENCH_ENCODING(fn, kind, kindName, Sjis2004, sjis2004);       \
     KAZOEMI_BENCH_ENCODING(fn, kind, kindName, EucJis2004, eucjis2004)
 
 KAZOEMI_BENCH_ENCODINGS(BM_ScanEncoded, Prose, prose);
 KAZOEMI_BENCH_ENCODINGS(BM_ScanEncoded, Markup, markup);
-KAZOEMI_BENCH_ENCODINGS(BM_ScanEncodedAuto, Prose, prose);
-KAZOEMI_BENCH_ENCODINGS(BM_ScanEncodedAuto, Markup, markup);
+KAZOEMI_BENCH_CHOOSABLE(BM_ScanEncodedAuto, Prose, prose);
+KAZOEMI_BENCH_CHOOSABLE(BM_ScanEncodedAuto, Markup, markup);
 KAZOEMI_BENCH_ENCODINGS(BM_IconvEncoded, Prose, prose);
 KAZOEMI_BENCH_ENCODINGS(BM_IconvEncoded, Markup, markup);
 KAZOEMI_BENCH_ENCODINGS(BM_InTurns, Prose, prose);

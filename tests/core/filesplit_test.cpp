@@ -4,6 +4,7 @@
 // (its number and its place), the encoding read and the lookalike must be the same, in every input
 // encoding, and so must a failed read. Small chunks and a split size of one byte keep the files a
 // few kilobytes long while they are cut into two or three parts.
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -315,29 +316,29 @@ public:
         }
         return real;
     }
-    int readers() const { return m_readers; }
+    int readers() const { return m_readers.load(); }
 
 private:
     class Source : public ByteSource {
     public:
-        Source(std::unique_ptr<ByteSource> real, int& readers) : m_real(std::move(real)), m_readers(readers) {}
+        Source(std::unique_ptr<ByteSource> real, std::atomic<int>& readers) : m_real(std::move(real)), m_readers(readers) {}
         std::size_t read(char* dst, std::size_t capacity) override { return m_real->read(dst, capacity); }
         std::int64_t size() const override { return m_real->size(); }
         bool changed(std::int64_t bytesRead) const override { return m_real->changed(bytesRead); }
         std::unique_ptr<ByteSource> readerAt(std::int64_t offset) override
         {
-            ++m_readers;  // only ever from the thread that opened the file
+            ++m_readers;  // also from the threads that find each ISO-2022-JP part's starting mode
             std::unique_ptr<ByteSource> real = m_real->readerAt(offset);
             return real ? std::make_unique<Source>(std::move(real), m_readers) : nullptr;
         }
 
     private:
         std::unique_ptr<ByteSource> m_real;
-        int& m_readers;
+        std::atomic<int>& m_readers;
     };
 
     FileOpener& m_inner;
-    int m_readers = 0;
+    std::atomic<int> m_readers{0};
 };
 
 struct FileSurvey {

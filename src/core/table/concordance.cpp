@@ -465,7 +465,10 @@ std::optional<CharMatcher> CharMatcher::FromClass(std::string_view names, const 
             if (std::find(ClassNames().begin(), ClassNames().end(), name) == ClassNames().end()) {
                 return std::nullopt;
             }
-            display += (display.empty() ? "" : ",") + std::string(name);
+            if (!display.empty()) {
+                display += ',';
+            }
+            display += name;
             continue;
         }
         any = true;
