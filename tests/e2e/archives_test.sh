@@ -89,6 +89,29 @@ check "a path naming a member surveys it" \
 check "where --survey of an archive's survey: where over the archive" \
   $(cmp -s <("$cli" where の --survey "$work/a.kzs" 2>/dev/null) <("$cli" where の "$work/tree.tar.gz" 2>/dev/null); echo $?)
 
+# where with members read as they stream. One whose first piece leaves its encoding open is read
+# again from its start (it once waited for itself); members named out of the archive's order, the
+# later ones full of what is looked for, are searched as the extracted files are (the readers
+# once blocked each other).
+{ seq -f 'line %g' 30000; printf '\xe6\xbc\xa2\n'; } >"$work/late.txt"
+gzip -n -c "$work/late.txt" >"$work/late.txt.gz"
+timeout 120 "$cli" where --input-encoding auto 漢 "$work/late.txt.gz" >"$work/late.out" 2>&1
+check "where, auto, a streamed member settled late: found ($(head -c 200 "$work/late.out"))" \
+  $(grep -q "late.txt.gz/late.txt:30001:1" "$work/late.out"; echo $?)
+mkdir -p "$work/many"
+# More than 4 MiB each (streamed) and more hits than a reader holds before its file's turn.
+for name in a b; do
+  { yes $'\x82\xcc' | head -n 200000; yes 'abcdefghijklmnopqrstuvwxyz0123456789' | head -n 130000; } \
+    >"$work/many/$name.txt"
+done
+printf 'x\n' >"$work/many/c.txt"
+(cd "$work/many" && zip -q -X "$work/many.zip" a.txt b.txt c.txt)
+timeout 300 "$cli" where の "$work/many.zip/c.txt" "$work/many.zip/b.txt" "$work/many.zip/a.txt" \
+  >"$work/many.out" 2>&1
+check "where over members out of the archive's order: the extracted files' findings" \
+  $(cmp -s <(sed "s|$work/many.zip/|$work/many/|" "$work/many.out") \
+    <("$cli" where の "$work/many/c.txt" "$work/many/b.txt" "$work/many/a.txt" 2>&1); echo $?)
+
 # Damage: a cut archive's members up to the cut are counted, the rest are open errors with
 # libarchive's reason, and the run goes on.
 head -c $(($(stat -c %s "$work/tree.tar.gz") / 2)) "$work/tree.tar.gz" >"$work/cut.tar.gz"

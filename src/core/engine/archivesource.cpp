@@ -566,8 +566,9 @@ OpenResult ArchiveReader::open(const Location& at)
     }
     const la_int64_t size = lib().archive_entry_size_is_set(m_entry) != 0 ? lib().archive_entry_size(m_entry) : -1;
     if (size < 0 || size > kWholeMemberBytes) {
-        m_busy = true;
-        return {std::make_unique<StreamedMember>(shared_from_this(), from, at.turn), {}};
+        auto member = std::make_unique<StreamedMember>(shared_from_this(), from, at.turn);
+        m_busy = true;  // only once the member exists: a failed allocation must leave it free
+        return {std::move(member), {}};
     }
     auto whole = std::make_unique<WholeMember>();
     whole->data.resize(static_cast<std::size_t>(size));
@@ -851,6 +852,12 @@ std::vector<std::string> ArchiveOpener::Expand(std::vector<std::string> paths)
 OpenResult ArchiveOpener::open(const std::string& path)
 {
     return openListed(path, kNoListPosition);
+}
+
+bool ArchiveOpener::sharesAStream(const std::string& path) const
+{
+    const std::lock_guard lock(m_members->mutex);
+    return m_members->byPath.count(path) != 0;
 }
 
 OpenResult ArchiveOpener::openListed(const std::string& path, std::size_t position)

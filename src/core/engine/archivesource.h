@@ -65,6 +65,7 @@ public:
     // open() without a place each of them in turn.
     OpenResult open(const std::string& path) override;
     OpenResult openListed(const std::string& path, std::size_t position) override;
+    bool sharesAStream(const std::string& path) const override;
 
 private:
     struct Members;

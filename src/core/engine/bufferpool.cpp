@@ -58,8 +58,15 @@ void BufferPool::Give(ReadBuffer& buffer)
     const std::lock_guard lock(m_mutex);
     const auto at = std::lower_bound(m_kept.begin(), m_kept.end(), given.m_size,
                                      [](const ReadBuffer& b, std::size_t size) { return b.m_size < size; });
-    m_keptBytes += given.m_size;
-    m_kept.insert(at, std::move(given));
+    const std::size_t size = given.m_size;
+    try {
+        m_kept.insert(at, std::move(given));
+    } catch (const std::bad_alloc&) {
+        // No room to keep it (this runs in destructors, so it must not throw): it is let go.
+        m_liveBytes -= size;
+        return;
+    }
+    m_keptBytes += size;
     // The largest buffers are the ones a later large file cannot do without; the small ones are
     // made again in no time.
     while (m_keptBytes > m_keepBytes && !m_kept.empty()) {

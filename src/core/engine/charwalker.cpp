@@ -313,6 +313,9 @@ WalkResult CharWalker::walkSource(const Opener& open, const Visit& visit)
                 m_detect.End();
                 text = !m_detect.notText();
             }
+            // Closed before it is opened again: an archive member read as it streams holds its
+            // archive until it is closed, and the second open would wait for it for ever.
+            source.reset();
             opened = open();
             if (!opened.source) {
                 return {FileOutcome::OpenFailed, InputEncoding::Sjis, std::move(opened.reason)};

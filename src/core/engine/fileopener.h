@@ -66,6 +66,15 @@ public:
         (void)position;
         return open(path);
     }
+
+    // Whether the file is one of several read from one stream, one at a time (an archive's
+    // members): a reader that keeps one of them open while it waits for another reader must
+    // then not be one of several.
+    virtual bool sharesAStream(const std::string& path) const
+    {
+        (void)path;
+        return false;
+    }
 };
 
 inline constexpr std::size_t kNoListPosition = SIZE_MAX;

@@ -197,6 +197,9 @@ void Survey::scanFiles()
                 m_view.PrepareReportBlock(file.report);
             } catch (const std::bad_alloc&) {
                 file.failure = std::make_exception_ptr(OutOfMemoryError());
+            } catch (...) {
+                // A worker's thread must not end in an exception; the run thread throws it in turn.
+                file.failure = std::current_exception();
             }
         };
         try {
@@ -214,7 +217,9 @@ void Survey::scanFiles()
                 },
                 finish, true);
         } catch (const std::system_error&) {
-            // No threads to be had: the run goes on with one job.
+            // No threads to be had: the run goes on with one job, which counts every file again.
+            // What the workers that did start counted is dropped with them, n-grams included.
+            m_threadNgrams.clear();
         }
     }
     // The files whose counts the catalogue takes from the read-ahead's sheets at the end.

@@ -579,8 +579,14 @@ std::int64_t RunConcordance(const std::vector<std::string>& paths, const CharMat
     struct Stopped {};
 
     const std::size_t n = paths.size();
-    const std::size_t jobs = std::clamp<std::size_t>(
-        static_cast<std::size_t>(std::max(options.jobs, 1)), 1, std::max<std::size_t>(n, 1));
+    // A reader holding a file it may not hand on yet keeps it open; members of an archive are read
+    // from one stream, so a reader waiting to hand on one of them could block another reader of
+    // the same archive whose file must come first: those are read by one job.
+    const bool shared = std::any_of(paths.begin(), paths.end(),
+                                    [&opener](const std::string& path) { return opener.sharesAStream(path); });
+    const std::size_t jobs = shared ? 1
+                                    : std::clamp<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), 1,
+                                                              std::max<std::size_t>(n, 1));
     // Files read ahead of the one being handed on: enough to keep every thread busy when files
     // are small, few enough to bound the memory their occurrences take.
     const std::size_t window = jobs * 8;
