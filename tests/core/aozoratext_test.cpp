@@ -235,6 +235,9 @@ TEST(AozoraText, MarksInOneLine)
         {"title and notation blocks", "題\n----------\n記号\n----------\n本文\n", "\n\n\n\n本文\n", 0, 0},
         {"a hyphen line in the body is text", "題\n----------\n記\n----------\n本\n----------\n",
          "\n\n\n\n本\n----------\n", 0, 0},
+        // A lone line of hyphens opens no block that swallows the rest of the work.
+        {"a notation block that never closes is body", "題\n----------\n本《ほん》文\n続き\n",
+         "\n\n本文\n続き\n", 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -153,6 +153,9 @@ void AozoraText::Feed(std::string_view bytes, std::string& out)
                 if (m_stage == Stage::Head) {
                     flushHead(out);
                 }
+                if (m_stage == Stage::Notation) {
+                    flushNotation(out);
+                }
                 if (m_stage == Stage::Body) {
                     m_carry.erase(0, body(m_carry, false, out));
                 } else {
@@ -182,6 +185,9 @@ void AozoraText::Finish(std::string& out)
     if (m_stage == Stage::Head) {
         flushHead(out);
     }
+    if (m_stage == Stage::Notation) {
+        flushNotation(out);
+    }
 }
 
 void AozoraText::line(std::string_view text, std::string& out)
@@ -202,9 +208,18 @@ void AozoraText::line(std::string_view text, std::string& out)
         }
         return;
     case Stage::Notation:
-        drop(text, out);
+        // Held until the closing line of hyphens: a block that does not close within as many
+        // lines as a title block may have, or by the end of the file, was no block.
         if (hyphenLine(text)) {
+            drop(m_notation, out);
+            drop(text, out);
+            m_notation.clear();
             m_stage = Stage::Body;
+            return;
+        }
+        m_notation.append(text);
+        if (++m_notationLines >= kHeadLines || m_notation.size() > kLongLine) {
+            flushNotation(out);
         }
         return;
     case Stage::Body:
@@ -227,6 +242,20 @@ void AozoraText::flushHead(std::string& out)
     std::string head;
     head.swap(m_head);
     std::string_view rest = head;
+    while (!rest.empty()) {
+        const std::size_t lf = rest.find('\n');
+        const std::size_t length = lf == std::string_view::npos ? rest.size() : lf + 1;
+        line(rest.substr(0, length), out);
+        rest.remove_prefix(length);
+    }
+}
+
+void AozoraText::flushNotation(std::string& out)
+{
+    m_stage = Stage::Body;
+    std::string held;
+    held.swap(m_notation);
+    std::string_view rest = held;
     while (!rest.empty()) {
         const std::size_t lf = rest.find('\n');
         const std::size_t length = lf == std::string_view::npos ? rest.size() : lf + 1;

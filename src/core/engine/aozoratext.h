@@ -9,8 +9,9 @@
 // GaijiNamed), or, naming none, one kGaijiNoteCodePoint.
 //
 // The format keeps every ruby and note on one line, so the text is taken a line at a time and
-// nothing is held across a line feed but the head of the file, until its title block is known (at
-// most kHeadLines lines). A ruby or note still open at the end of its line is text, as it was
+// nothing is held across a line feed but the head of the file, until its title block is known, and
+// the notation block, until its closing line comes (each at most kHeadLines lines: a block that
+// does not close within them, or by the end of the file, was no block and is body text). A ruby or note still open at the end of its line is text, as it was
 // written. Line ends are kept everywhere, also in the blocks left out, so line numbers and the
 // file's line count stay the file's own. A line longer than kLongLine bytes is taken in pieces of
 // about that size, so memory stays bounded whatever the file.
@@ -59,6 +60,8 @@ private:
     // A gaiji note, its text between ※［＃ and ］.
     void gaiji(std::string_view note, std::string& out);
     void flushHead(std::string& out);
+    // A notation block that never closed (a lone line of hyphens): its lines are body text.
+    void flushNotation(std::string& out);
     std::size_t charLength(std::string_view text, std::size_t at) const;
     std::int64_t charCount(std::string_view text) const;
 
@@ -69,6 +72,8 @@ private:
     std::string m_carry;  // the line under way
     std::string m_head;   // the lines held while the title block is not known
     std::size_t m_headLines = 0;
+    std::string m_notation;  // the lines held while the notation block is open
+    std::size_t m_notationLines = 0;
 };
 
 }  // namespace kazoemi
