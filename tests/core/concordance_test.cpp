@@ -195,6 +195,12 @@ TEST(ConcordanceSurveyFiles, OnlyTheFilesWhoseCountsMayHoldTheCharacters)
     CharMatcher unassigned;
     unassigned.SetCode(0x8240, 1);
     EXPECT_EQ(FilesThatMayHold(record, unassigned), (Paths{"kanji1.txt", "invalid.txt", "outside.txt", "voiced.txt"}));
+    // A name held twice (two members of one archive): the copy that may hold it comes with the
+    // copies before it, so that it is opened as the one at its own place among them.
+    file("a.tar/x.txt", FileOutcome::Processed).full.hiragana = 3;
+    file("a.tar/x.txt", FileOutcome::Processed).full.kanji1 = 2;
+    file("a.tar/x.txt", FileOutcome::Processed).full.hiragana = 1;
+    EXPECT_EQ(FilesThatMayHold(record, matcherFor("亜")), (Paths{"kanji1.txt", "a.tar/x.txt", "a.tar/x.txt"}));
 }
 
 // On several files and jobs: in path order, each file in order, and as many as the table counts.

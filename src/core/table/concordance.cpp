@@ -7,7 +7,9 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "engine/sjisbytes.h"
 #include "engine/unicodecp932.h"
@@ -368,11 +370,28 @@ std::vector<std::string> FilesThatMayHold(const SurveyRecord& record, const Char
     if (matcher.matchesInvalid()) {
         wanted |= std::uint32_t{1} << (kHalfBase + 11);
     }
-    std::vector<std::string> paths;
-    for (const FileRecord& f : record.files) {
+    const std::size_t n = record.files.size();
+    std::vector<bool> kept(n, false);
+    // A name held twice (an archive may hold one twice) is opened as the one at its place among
+    // the files of that name, so a copy kept brings every copy before it: the places line up.
+    std::unordered_map<std::string_view, std::size_t> lastKept;
+    for (std::size_t i = 0; i < n; ++i) {
+        const FileRecord& f = record.files[i];
         if (f.result.outcome == FileOutcome::Processed &&
             ((wanted >> kNoCategory) != 0 || (CategoriesOf(f) & wanted) != 0)) {
-            paths.push_back(f.path);
+            kept[i] = true;
+            lastKept[f.path] = i;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (const auto last = lastKept.find(record.files[i].path); last != lastKept.end() && i < last->second) {
+            kept[i] = true;
+        }
+    }
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (kept[i]) {
+            paths.push_back(record.files[i].path);
         }
     }
     return paths;
