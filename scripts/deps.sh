@@ -30,6 +30,7 @@ packages=(
   gettext  # msgfmt: kazoemi-cli's message catalogues; xgettext, msgmerge, msgcmp: their upkeep and check
   libsqlite3-dev  # saved surveys
   libarchive-dev  # ZIP and tar files, and compressed ones, as inputs
+  zip unzip xz-utils  # the archive tests make and list their archives as users' tools do
   nettle-dev pkgconf  # SHA-256 of a saved survey's content (nettle, found through pkg-config)
   libunistring-dev  # the check's suggestions: NFKC normalisation (GNU libunistring)
   libxml2-dev  # --text html and aozora: the text of HTML pages, through libxml2's HTML parser
