@@ -21,45 +21,22 @@ MergeError tooLargeError()
     return MergeError(Utf8ToSjis("合わせた数が大きすぎます（64 ビットの範囲を超えます）"));
 }
 
-// The totals of both lists, each in ascending code, summed where a code is in both.
-std::vector<CharTotal> mergedTotals(const std::vector<CharTotal>& a, const std::vector<CharTotal>& b)
+// The totals of both lists, each in ascending key, summed where a key is in both: the characters
+// by code, the n-grams by their key.
+template <typename Total, typename Key>
+std::vector<Total> mergedTotals(const std::vector<Total>& a, const std::vector<Total>& b, Key Total::*key)
 {
-    std::vector<CharTotal> out;
+    std::vector<Total> out;
     out.reserve(std::max(a.size(), b.size()));
     auto i = a.begin();
     auto j = b.begin();
     while (i != a.end() || j != b.end()) {
-        if (j == b.end() || (i != a.end() && i->code < j->code)) {
+        if (j == b.end() || (i != a.end() && (*i).*key < (*j).*key)) {
             out.push_back(*i++);
-        } else if (i == a.end() || j->code < i->code) {
+        } else if (i == a.end() || (*j).*key < (*i).*key) {
             out.push_back(*j++);
         } else {
-            CharTotal sum = *i;
-            if (!AddCount(sum.count, j->count) || !AddCount(sum.docs, j->docs)) {
-                throw tooLargeError();
-            }
-            out.push_back(sum);
-            ++i;
-            ++j;
-        }
-    }
-    return out;
-}
-
-std::vector<NgramRecordTotal> mergedNgrams(const std::vector<NgramRecordTotal>& a,
-                                           const std::vector<NgramRecordTotal>& b)
-{
-    std::vector<NgramRecordTotal> out;
-    out.reserve(std::max(a.size(), b.size()));
-    auto i = a.begin();
-    auto j = b.begin();
-    while (i != a.end() || j != b.end()) {
-        if (j == b.end() || (i != a.end() && i->key < j->key)) {
-            out.push_back(*i++);
-        } else if (i == a.end() || j->key < i->key) {
-            out.push_back(*j++);
-        } else {
-            NgramRecordTotal sum = *i;
+            Total sum = *i;
             if (!AddCount(sum.count, j->count) || !AddCount(sum.docs, j->docs)) {
                 throw tooLargeError();
             }
@@ -81,13 +58,13 @@ void appendRecord(SurveyRecord& into, const SurveyRecord& next)
         into.mode = InputEncoding::Auto;
     }
     into.files.insert(into.files.end(), next.files.begin(), next.files.end());
-    into.chars = mergedTotals(into.chars, next.chars);
-    into.outside = mergedTotals(into.outside, next.outside);
+    into.chars = mergedTotals(into.chars, next.chars, &CharTotal::code);
+    into.outside = mergedTotals(into.outside, next.outside, &CharTotal::code);
     if (next.ngramLength != into.ngramLength) {
         // The merge would hold n-grams of only some of its files.
         throw MergeError(Utf8ToSjis("数えた n-gram の長さが違う調査は合わせられません"));
     }
-    into.ngrams = mergedNgrams(into.ngrams, next.ngrams);
+    into.ngrams = mergedTotals(into.ngrams, next.ngrams, &NgramRecordTotal::key);
 }
 
 // Playing the merge back adds up its files' sizes and tallies, and the table adds up every
